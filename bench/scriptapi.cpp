@@ -55,7 +55,7 @@ void PrepareSynthetic() {
   for (int i = real; i < kFullApi; ++i)
     SyntheticTexts().push_back("function BenchSynthetic" + std::to_string(i) + "(GOHandle: Integer): Integer");
   for (const std::string& text : SyntheticTexts())
-    SyntheticRows().push_back(scriptapi::Row<&TagForms::ByHandle>(1, text.c_str()));
+    SyntheticRows().push_back(scriptapi::Row<&TagForms::ByHandle>(text.c_str()));
 }
 
 void BM_ScriptCallsHandleFunction(benchmark::State& state) {
@@ -124,9 +124,8 @@ void CallGetter(benchmark::State& state, TGetter getter) {
 void BM_BareGetterRoutine(benchmark::State& state) { CallGetter(state, &PlainTag); }
 BENCHMARK(BM_BareGetterRoutine)->Unit(benchmark::kMillisecond);
 void BM_GuardedGetterRow(benchmark::State& state) {
-  static const scriptapi::TApiRow row =
-      scriptapi::Row<&PlainTag>(1, "function BenchPlainTag(GOHandle: Integer): Integer",
-                                scriptapi::HandleArg(scriptapi::THandleKind::GameObject));
+  static const scriptapi::TApiRow row = scriptapi::Row<&PlainTag>(
+      "function BenchPlainTag(GOHandle: Integer): Integer", scriptapi::HandleArg(scriptapi::THandleKind::GameObject));
   CallGetter(state, reinterpret_cast<TGetter>(row.Routine));
 }
 BENCHMARK(BM_GuardedGetterRow)->Unit(benchmark::kMillisecond);

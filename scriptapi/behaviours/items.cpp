@@ -377,165 +377,138 @@ void InertiaBounce(int32_t handle, float x, float y, float z, float w, float res
 // Rows
 
 using K = THandleKind;
-template <int16_t N>
-constexpr int16_t O = behaviour_order::Items + N;
 
 constexpr auto kGo = &GameObjectOf;
 constexpr auto kObj = &SceneObjectOf;
 const TApiFailure kItem = HandleArg(K::Behaviour);
 const TApiFailure kItemZeroed = HandleArg(K::Behaviour, 0, TVarsOnFailure::Zeroed);
 
-const TApiRow kRows[] = {
-    Row<&BehavioursCanAdd>(O<1>, "function GetBehavioursCanAdd(objHnd : Integer; const className : String) : Boolean",
+const auto kRows = Places<behaviour_order::Items + 1>({
+    Row<&BehavioursCanAdd>("function GetBehavioursCanAdd(objHnd : Integer; const className : String) : Boolean",
                            HandleArg(K::SceneObject)),
-    Row<&EffectsCanAdd>(O<2>, "function GetEffectsCanAdd(objHnd : Integer; const className : String) : Boolean",
+    Row<&EffectsCanAdd>("function GetEffectsCanAdd(objHnd : Integer; const className : String) : Boolean",
                         HandleArg(K::SceneObject)),
-    Row<&UniqueItem>(O<3>, "function GetBehaviourUniqueItem(const className : String) : Boolean"),
-    Row<&Destroy>(O<4>, "procedure BehaviourDestroy(behaviour: Integer)", kItem),
-    Row<&Create<kGo, Behaviours>>(O<5>,
-                                  "function BehaviourCreate(goHnd: Integer; const className: String; uniq: Boolean; "
+    Row<&UniqueItem>("function GetBehaviourUniqueItem(const className : String) : Boolean"),
+    Row<&Destroy>("procedure BehaviourDestroy(behaviour: Integer)", kItem),
+    Row<&Create<kGo, Behaviours>>("function BehaviourCreate(goHnd: Integer; const className: String; uniq: Boolean; "
                                   "useCurrentParser: Boolean): Integer",
                                   HandleArg(K::GameObject)),
-    Row<&CreateWithKey<kGo, Behaviours>>(O<6>,
-                                         "function BehaviourCreateWithKey(goHnd : Integer; const className, key : "
+    Row<&CreateWithKey<kGo, Behaviours>>("function BehaviourCreateWithKey(goHnd : Integer; const className, key : "
                                          "String; useCurrentParser : Boolean) : Integer",
                                          HandleArg(K::GameObject)),
-    Row<&Clear<kGo, Behaviours>>(O<7>, "procedure BehaviourClear(goHnd: Integer)", HandleArg(K::GameObject)),
+    Row<&Clear<kGo, Behaviours>>("procedure BehaviourClear(goHnd: Integer)", HandleArg(K::GameObject)),
     Row<&ByClassName<kGo, Behaviours>>(
-        O<8>, "function GetBehaviourByClassName(goHnd: Integer; const className: String): Integer",
-        HandleArg(K::GameObject)),
-    Row<&ByKey<kGo, Behaviours>>(O<9>, "function GetBehaviourByKey(goHnd : Integer; const key : String) : Integer",
+        "function GetBehaviourByClassName(goHnd: Integer; const className: String): Integer", HandleArg(K::GameObject)),
+    Row<&ByKey<kGo, Behaviours>>("function GetBehaviourByKey(goHnd : Integer; const key : String) : Integer",
                                  HandleArg(K::GameObject)),
-    Row<&ByIndex<kGo, Behaviours>>(O<10>, "function GetBehaviourByIndex(goHnd: Integer; const index: Integer): Integer",
+    Row<&ByIndex<kGo, Behaviours>>("function GetBehaviourByIndex(goHnd: Integer; const index: Integer): Integer",
                                    HandleArg(K::GameObject)),
-    Row<&Count<kGo, Behaviours>>(O<11>, "function GetBehaviourCount(goHnd: Integer): Integer",
-                                 HandleArg(K::GameObject)),
-    Row<&Create<kObj, Behaviours>>(O<12>,
-                                   "function BaseObjectBehaviourCreate(const objHnd : Integer; const className : "
+    Row<&Count<kGo, Behaviours>>("function GetBehaviourCount(goHnd: Integer): Integer", HandleArg(K::GameObject)),
+    Row<&Create<kObj, Behaviours>>("function BaseObjectBehaviourCreate(const objHnd : Integer; const className : "
                                    "String; uniq : Boolean; useCurrentParser : Boolean) : Integer",
                                    HandleArg(K::SceneObject)),
-    Row<&CreateWithKey<kObj, Behaviours>>(O<13>,
-                                          "function BaseObjectBehaviourCreateWithKey(const objHnd : Integer; const "
+    Row<&CreateWithKey<kObj, Behaviours>>("function BaseObjectBehaviourCreateWithKey(const objHnd : Integer; const "
                                           "className, key : String; useCurrentParser : Boolean) : Integer",
                                           HandleArg(K::SceneObject)),
-    Row<&Clear<kObj, Behaviours>>(O<14>, "procedure BaseObjectBehaviourClear(const objHnd : Integer)",
+    Row<&Clear<kObj, Behaviours>>("procedure BaseObjectBehaviourClear(const objHnd : Integer)",
                                   HandleArg(K::SceneObject)),
-    Row<&Assign<Behaviours>>(O<15>, "procedure BaseObjectBehavioursAssign(const srcHnd, dstHnd : Integer)",
+    Row<&Assign<Behaviours>>("procedure BaseObjectBehavioursAssign(const srcHnd, dstHnd : Integer)",
                              HandleArg(K::SceneObject)),
-    Row<&Assign<Effects>>(O<16>, "procedure BaseObjectEffectsAssign(const srcHnd, dstHnd : Integer)",
+    Row<&Assign<Effects>>("procedure BaseObjectEffectsAssign(const srcHnd, dstHnd : Integer)",
                           HandleArg(K::SceneObject)),
     Row<&ByClassName<kObj, Behaviours>>(
-        O<17>, "function GetBaseObjectBehaviourByClassName(const objHnd : Integer; const className : String) : Integer",
+        "function GetBaseObjectBehaviourByClassName(const objHnd : Integer; const className : String) : Integer",
         HandleArg(K::SceneObject)),
     Row<&ByKey<kObj, Behaviours>>(
-        O<18>, "function GetBaseObjectBehaviourByKey(const objHnd : Integer; const key : String) : Integer",
+        "function GetBaseObjectBehaviourByKey(const objHnd : Integer; const key : String) : Integer",
         HandleArg(K::SceneObject)),
     Row<&ByIndex<kObj, Behaviours>>(
-        O<19>, "function GetBaseObjectBehaviourByIndex(const objHnd : Integer; const index : Integer) : Integer",
+        "function GetBaseObjectBehaviourByIndex(const objHnd : Integer; const index : Integer) : Integer",
         HandleArg(K::SceneObject)),
-    Row<&Count<kObj, Behaviours>>(O<20>, "function GetBaseObjectBehaviourCount(const objHnd : Integer) : Integer",
+    Row<&Count<kObj, Behaviours>>("function GetBaseObjectBehaviourCount(const objHnd : Integer) : Integer",
                                   HandleArg(K::SceneObject)),
-    Row<&Create<kGo, Effects>>(O<21>,
-                               "function EffectCreate(goHnd : Integer; const className : String; uniq : Boolean; "
+    Row<&Create<kGo, Effects>>("function EffectCreate(goHnd : Integer; const className : String; uniq : Boolean; "
                                "useCurrentParser : Boolean) : Integer",
                                HandleArg(K::GameObject)),
-    Row<&CreateWithKey<kGo, Effects>>(O<22>,
-                                      "function EffectCreateWithKey(goHnd : Integer; const className, key : String; "
+    Row<&CreateWithKey<kGo, Effects>>("function EffectCreateWithKey(goHnd : Integer; const className, key : String; "
                                       "useCurrentParser : Boolean) : Integer",
                                       HandleArg(K::GameObject)),
-    Row<&Clear<kGo, Effects>>(O<23>, "procedure EffectClear(goHnd : Integer)", HandleArg(K::GameObject)),
+    Row<&Clear<kGo, Effects>>("procedure EffectClear(goHnd : Integer)", HandleArg(K::GameObject)),
     Row<&ByClassName<kGo, Effects>>(
-        O<24>, "function GetEffectByClassName(goHnd : Integer; const className : String) : Integer",
-        HandleArg(K::GameObject)),
-    Row<&ByKey<kGo, Effects>>(O<25>, "function GetEffectByKey(goHnd : Integer; const key : String) : Integer",
+        "function GetEffectByClassName(goHnd : Integer; const className : String) : Integer", HandleArg(K::GameObject)),
+    Row<&ByKey<kGo, Effects>>("function GetEffectByKey(goHnd : Integer; const key : String) : Integer",
                               HandleArg(K::GameObject)),
-    Row<&ByIndex<kGo, Effects>>(O<26>, "function GetEffectByIndex(goHnd : Integer; const index : Integer) : Integer",
+    Row<&ByIndex<kGo, Effects>>("function GetEffectByIndex(goHnd : Integer; const index : Integer) : Integer",
                                 HandleArg(K::GameObject)),
-    Row<&Count<kGo, Effects>>(O<27>, "function GetEffectCount(goHnd : Integer) : Integer", HandleArg(K::GameObject)),
-    Row<&Create<kObj, Effects>>(O<28>,
-                                "function BaseObjectEffectCreate(objHnd : Integer; const className : String; uniq : "
+    Row<&Count<kGo, Effects>>("function GetEffectCount(goHnd : Integer) : Integer", HandleArg(K::GameObject)),
+    Row<&Create<kObj, Effects>>("function BaseObjectEffectCreate(objHnd : Integer; const className : String; uniq : "
                                 "Boolean; useCurrentParser : Boolean) : Integer",
                                 HandleArg(K::SceneObject)),
-    Row<&CreateWithKey<kObj, Effects>>(O<29>,
-                                       "function BaseObjectEffectCreateWithKey(objHnd : Integer; const className, key "
+    Row<&CreateWithKey<kObj, Effects>>("function BaseObjectEffectCreateWithKey(objHnd : Integer; const className, key "
                                        ": String; useCurrentParser : Boolean) : Integer",
                                        HandleArg(K::SceneObject)),
-    Row<&Clear<kObj, Effects>>(O<30>, "procedure BaseObjectEffectClear(objHnd : Integer)", HandleArg(K::SceneObject)),
+    Row<&Clear<kObj, Effects>>("procedure BaseObjectEffectClear(objHnd : Integer)", HandleArg(K::SceneObject)),
     Row<&ByClassName<kObj, Effects>>(
-        O<31>, "function GetBaseObjectEffectByClassName(objHnd : Integer; const className : String) : Integer",
+        "function GetBaseObjectEffectByClassName(objHnd : Integer; const className : String) : Integer",
         HandleArg(K::SceneObject)),
-    Row<&ByKey<kObj, Effects>>(O<32>,
-                               "function GetBaseObjectEffectByKey(objHnd : Integer; const key : String) : Integer",
+    Row<&ByKey<kObj, Effects>>("function GetBaseObjectEffectByKey(objHnd : Integer; const key : String) : Integer",
                                HandleArg(K::SceneObject)),
     Row<&ByIndex<kObj, Effects>>(
-        O<33>, "function GetBaseObjectEffectByIndex(objHnd : Integer; const index : Integer) : Integer",
+        "function GetBaseObjectEffectByIndex(objHnd : Integer; const index : Integer) : Integer",
         HandleArg(K::SceneObject)),
-    Row<&Count<kObj, Effects>>(O<34>, "function GetBaseObjectEffectCount(objHnd : Integer) : Integer",
+    Row<&Count<kObj, Effects>>("function GetBaseObjectEffectCount(objHnd : Integer) : Integer",
                                HandleArg(K::SceneObject)),
-    Row<&Index>(O<35>, "function GetBehaviourIndex(behaviour : Integer) : Integer", kItem),
-    Row<&SetIndex>(O<36>, "procedure SetBehaviourIndex(behaviour, index : Integer)", kItem),
-    Row<&ClassName>(O<37>, "function GetBehaviourClassName(behaviour : Integer) : String", kItem),
-    Row<&Key>(O<38>, "function GetBehaviourKey(behaviour : Integer) : String", kItem),
-    Row<&SetKey>(O<39>, "procedure SetBehaviourKey(behaviour : Integer; key : String)", kItem),
-    Row<&BaseObject>(O<40>, "function GetBehaviourBaseObject(behaviour : Integer) : Integer", kItem),
-    Row<&IsEffect>(O<41>, "function IsEffect(handle : Integer) : Boolean", kItem),
-    Row<&IsBehaviour>(O<42>, "function IsBehaviour(handle : Integer) : Boolean", kItem),
-    Row<&SaveToActive>(O<43>, "function GetBehaviourPropertiesToParser(behaviour: Integer): Boolean", kItem),
-    Row<&LoadFromActive>(O<44>, "function SetBehaviourPropertiesFromParser(behaviour: Integer): Boolean", kItem),
-    Row<&SaveToNode>(O<45>, "function GetBehaviourPropertiesToParserByHandle(behaviour, parser : Integer): Boolean",
-                     kItem),
-    Row<&LoadFromNode>(O<46>, "function SetBehaviourPropertiesFromParserByHandle(behaviour, parser : Integer): Boolean",
+    Row<&Index>("function GetBehaviourIndex(behaviour : Integer) : Integer", kItem),
+    Row<&SetIndex>("procedure SetBehaviourIndex(behaviour, index : Integer)", kItem),
+    Row<&ClassName>("function GetBehaviourClassName(behaviour : Integer) : String", kItem),
+    Row<&Key>("function GetBehaviourKey(behaviour : Integer) : String", kItem),
+    Row<&SetKey>("procedure SetBehaviourKey(behaviour : Integer; key : String)", kItem),
+    Row<&BaseObject>("function GetBehaviourBaseObject(behaviour : Integer) : Integer", kItem),
+    Row<&IsEffect>("function IsEffect(handle : Integer) : Boolean", kItem),
+    Row<&IsBehaviour>("function IsBehaviour(handle : Integer) : Boolean", kItem),
+    Row<&SaveToActive>("function GetBehaviourPropertiesToParser(behaviour: Integer): Boolean", kItem),
+    Row<&LoadFromActive>("function SetBehaviourPropertiesFromParser(behaviour: Integer): Boolean", kItem),
+    Row<&SaveToNode>("function GetBehaviourPropertiesToParserByHandle(behaviour, parser : Integer): Boolean", kItem),
+    Row<&LoadFromNode>("function SetBehaviourPropertiesFromParserByHandle(behaviour, parser : Integer): Boolean",
                        kItem),
-    Row<&SaveToNode>(O<47>, "function BehaviourPropertiesSaveToParserByHandle(behaviour, parser : Integer): Boolean",
-                     kItem),
-    Row<&LoadFromNode>(
-        O<48>, "function BehaviourPropertiesLoadFromParserByHandle(behaviour, parser : Integer): Boolean", kItem),
-    Row<&SetBool>(O<49>, "procedure SetBehaviourBoolProperty(behaviour: Integer; const name: String; value: Boolean)",
-                  kItem),
-    Row<&SetInt>(O<50>, "procedure SetBehaviourIntProperty(behaviour: Integer; const name: String; value: Integer)",
-                 kItem),
-    Row<&SetFloat>(O<51>, "procedure SetBehaviourFloatProperty(behaviour: Integer; const name: String; value: Float)",
-                   kItem),
-    Row<&SetString>(
-        O<52>, "procedure SetBehaviourStringProperty(behaviour: Integer; const name: String; value: String)", kItem),
-    Row<&SetVector>(O<53>,
-                    "procedure SetBehaviourVectorProperty(behaviour: Integer; const name: String; x, y, z, w: Float)",
+    Row<&SaveToNode>("function BehaviourPropertiesSaveToParserByHandle(behaviour, parser : Integer): Boolean", kItem),
+    Row<&LoadFromNode>("function BehaviourPropertiesLoadFromParserByHandle(behaviour, parser : Integer): Boolean",
+                       kItem),
+    Row<&SetBool>("procedure SetBehaviourBoolProperty(behaviour: Integer; const name: String; value: Boolean)", kItem),
+    Row<&SetInt>("procedure SetBehaviourIntProperty(behaviour: Integer; const name: String; value: Integer)", kItem),
+    Row<&SetFloat>("procedure SetBehaviourFloatProperty(behaviour: Integer; const name: String; value: Float)", kItem),
+    Row<&SetString>("procedure SetBehaviourStringProperty(behaviour: Integer; const name: String; value: String)",
+                    kItem),
+    Row<&SetVector>("procedure SetBehaviourVectorProperty(behaviour: Integer; const name: String; x, y, z, w: Float)",
                     kItem),
     Row<&SetAffineVector>(
-        O<54>, "procedure SetBehaviourAffineVectorProperty(behaviour: Integer; const name: String; x, y, z: Float)",
-        kItem),
-    Row<&GetBool>(O<55>, "function GetBehaviourBoolProperty(behaviour: Integer; const name: String): Boolean", kItem),
-    Row<&GetInt>(O<56>, "function GetBehaviourIntProperty(behaviour: Integer; const name: String) : Integer", kItem),
-    Row<&GetFloat>(O<57>, "function GetBehaviourFloatProperty(behaviour: Integer; const name: String) : Float", kItem),
-    Row<&GetString>(O<58>, "function GetBehaviourStringProperty(behaviour: Integer; const name: String) : String",
-                    kItem),
+        "procedure SetBehaviourAffineVectorProperty(behaviour: Integer; const name: String; x, y, z: Float)", kItem),
+    Row<&GetBool>("function GetBehaviourBoolProperty(behaviour: Integer; const name: String): Boolean", kItem),
+    Row<&GetInt>("function GetBehaviourIntProperty(behaviour: Integer; const name: String) : Integer", kItem),
+    Row<&GetFloat>("function GetBehaviourFloatProperty(behaviour: Integer; const name: String) : Float", kItem),
+    Row<&GetString>("function GetBehaviourStringProperty(behaviour: Integer; const name: String) : String", kItem),
     Row<&GetVector>(
-        O<59>, "procedure GetBehaviourVectorProperty(behaviour: Integer; const name: String; var x, y, z, w: Float)",
+        "procedure GetBehaviourVectorProperty(behaviour: Integer; const name: String; var x, y, z, w: Float)",
         kItemZeroed),
     Row<&GetAffineVector>(
-        O<60>, "procedure GetBehaviourAffineVectorProperty(behaviour: Integer; const name: String; var x, y, z: Float)",
+        "procedure GetBehaviourAffineVectorProperty(behaviour: Integer; const name: String; var x, y, z: Float)",
         kItemZeroed),
-    Row<&CalcThrowDirection>(O<61>, "procedure CalcThrowBehaviourDirection(behaviour: Integer; var x, y, z: Float)",
+    Row<&CalcThrowDirection>("procedure CalcThrowBehaviourDirection(behaviour: Integer; var x, y, z: Float)",
                              kItemZeroed),
-    Row<&SetupThrowSpeed>(O<62>, "procedure SetupThrowBehaviourSpeed(behaviour: Integer)", kItem),
-    Row<&GetOrCreateInertia>(O<63>, "function GetOrCreateBehaviourInertia(goHnd: Integer): Integer",
-                             HandleArg(K::GameObject)),
-    Row<&InertiaAccelerate>(O<64>,
-                            "procedure BehaviourInertiaApplyTranslationAcceleration(behaviour: Integer; accelx, "
+    Row<&SetupThrowSpeed>("procedure SetupThrowBehaviourSpeed(behaviour: Integer)", kItem),
+    Row<&GetOrCreateInertia>("function GetOrCreateBehaviourInertia(goHnd: Integer): Integer", HandleArg(K::GameObject)),
+    Row<&InertiaAccelerate>("procedure BehaviourInertiaApplyTranslationAcceleration(behaviour: Integer; accelx, "
                             "accely, accelz, accelw: Float)",
                             kItem),
     Row<&InertiaForce>(
-        O<65>, "procedure BehaviourInertiaApplyForce(behaviour: Integer; forcex, forcey, forcez, forcew: Float)",
-        kItem),
+        "procedure BehaviourInertiaApplyForce(behaviour: Integer; forcex, forcey, forcez, forcew: Float)", kItem),
     Row<&InertiaTorque>(
-        O<66>, "procedure BehaviourInertiaApplyTorque(behaviour: Integer; turnTorque, rollTorque, pitchTorque: Float)",
-        kItem),
-    Row<&InertiaMirror>(O<67>, "procedure BehaviourInertiaMirrorTranslation(behaviour: Integer)", kItem),
-    Row<&InertiaBounce>(O<68>,
-                        "procedure BehaviourInertiaSurfaceBounce(behaviour: Integer; surfaceNormalX, surfaceNormalY, "
+        "procedure BehaviourInertiaApplyTorque(behaviour: Integer; turnTorque, rollTorque, pitchTorque: Float)", kItem),
+    Row<&InertiaMirror>("procedure BehaviourInertiaMirrorTranslation(behaviour: Integer)", kItem),
+    Row<&InertiaBounce>("procedure BehaviourInertiaSurfaceBounce(behaviour: Integer; surfaceNormalX, surfaceNormalY, "
                         "surfaceNormalZ, surfaceNormalW, restitution: Float)",
                         kItem),
-};
+});
 static_assert(std::size(kRows) == 68, "the behaviour and effect rows");
 
 }  // namespace

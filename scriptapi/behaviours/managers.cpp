@@ -234,8 +234,6 @@ void FireRing(int32_t effect, float minimum, float maximum, float lifeBoost, flo
 // Rows
 
 using K = THandleKind;
-template <int16_t N>
-constexpr int16_t O = behaviour_order::Managers + N - 68;
 
 // Failure contracts of rows without a handle: the result and what the var
 // parameters get.
@@ -247,213 +245,182 @@ using P = TKRTPerlinPFXManager;
 using Fm = TKRTFireFXManager;
 using T = TXPFXType;
 
-const TApiRow kRows[] = {
-    Row<&Existed>(O<69>, "function GetPFXManagerExisted(const managerName: String) : Boolean"),
-    Row<&GetOrCreate>(O<70>, "function GetOrCreatePFXManager(const managerName: String) : Integer"),
-    Row<&TypeName>(O<71>, "function GetPFXManagerType(const managerName : String) : String"),
-    Row<&SetTypeName>(O<72>, "procedure SetPFXManagerType(const managerName, pfxtype : String)"),
-    Row<&DestroyManager>(O<73>, "procedure DestroyPFXManager(const managerName : String)"),
-    Row<&SaveManager>(O<74>, "procedure SavePFXManagerToParser(const managerName: String; const parser : Integer)"),
-    Row<&LoadManager>(O<75>, "procedure LoadPFXManagerFromParser(const managerName: String; const parser : Integer)"),
+const auto kRows = Places<behaviour_order::Managers + 1>({
+    Row<&Existed>("function GetPFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&GetOrCreate>("function GetOrCreatePFXManager(const managerName: String) : Integer"),
+    Row<&TypeName>("function GetPFXManagerType(const managerName : String) : String"),
+    Row<&SetTypeName>("procedure SetPFXManagerType(const managerName, pfxtype : String)"),
+    Row<&DestroyManager>("procedure DestroyPFXManager(const managerName : String)"),
+    Row<&SaveManager>("procedure SavePFXManagerToParser(const managerName: String; const parser : Integer)"),
+    Row<&LoadManager>("procedure LoadPFXManagerFromParser(const managerName: String; const parser : Integer)"),
 
-    Row<&ExistedAs<T::pfxPerlin>>(O<76>, "function GetPFXPerlinPFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&ExistedAs<T::pfxPerlin>>("function GetPFXPerlinPFXManagerExisted(const managerName: String) : Boolean"),
     Row<&Get<Perlin, &P::ParticleCount>>(
-        O<77>, "function GetPFXPerlinPFXManagerParticleCount(const managerName: String) : Integer"),
-    Row<&Get<Perlin, &P::ZSort>>(O<78>, "function GetPFXPerlinPFXManagerZSort(const managerName: String) : Boolean"),
+        "function GetPFXPerlinPFXManagerParticleCount(const managerName: String) : Integer"),
+    Row<&Get<Perlin, &P::ZSort>>("function GetPFXPerlinPFXManagerZSort(const managerName: String) : Boolean"),
     Row<&Set<Perlin, &P::ZSort>>(
-        O<79>, "procedure SetPFXPerlinPFXManagerZSort(const managerName: String; const val : Boolean)"),
-    Row<&Get<Perlin, &P::ZTest>>(O<80>, "function GetPFXPerlinPFXManagerZTest(const managerName: String) : Boolean"),
+        "procedure SetPFXPerlinPFXManagerZSort(const managerName: String; const val : Boolean)"),
+    Row<&Get<Perlin, &P::ZTest>>("function GetPFXPerlinPFXManagerZTest(const managerName: String) : Boolean"),
     Row<&Set<Perlin, &P::ZTest>>(
-        O<81>, "procedure SetPFXPerlinPFXManagerZTest(const managerName: String; const val : Boolean)"),
-    Row<&Acceleration>(O<82>,
-                       "procedure GetPFXPerlinPFXManagerAcceleration(const managerName: String; var x : Float; var y "
+        "procedure SetPFXPerlinPFXManagerZTest(const managerName: String; const val : Boolean)"),
+    Row<&Acceleration>("procedure GetPFXPerlinPFXManagerAcceleration(const managerName: String; var x : Float; var y "
                        ": Float; var z : Float)"),
     Row<&SetAcceleration>(
-        O<83>, "procedure SetPFXPerlinPFXManagerAcceleration(const managerName: String; const x, y, z : Float)"),
-    Row<&Get<Perlin, &P::Friction>>(O<84>,
-                                    "function GetPFXPerlinPFXManagerFriction(const managerName: String) : Float"),
+        "procedure SetPFXPerlinPFXManagerAcceleration(const managerName: String; const x, y, z : Float)"),
+    Row<&Get<Perlin, &P::Friction>>("function GetPFXPerlinPFXManagerFriction(const managerName: String) : Float"),
     Row<&Set<Perlin, &P::Friction>>(
-        O<85>, "procedure SetPFXPerlinPFXManagerFriction(const managerName: String; const val : Float)"),
+        "procedure SetPFXPerlinPFXManagerFriction(const managerName: String; const val : Float)"),
     Row<&GetName<Perlin, &P::BlendingMode>>(
-        O<86>, "function GetPFXPerlinPFXManagerBlendingMode(const managerName: String) : String"),
+        "function GetPFXPerlinPFXManagerBlendingMode(const managerName: String) : String"),
     Row<&SetName<Perlin, &P::BlendingMode, &SetBlendingMode>>(
-        O<87>, "procedure SetPFXPerlinPFXManagerBlendingMode(const managerName: String; const val : String)"),
+        "procedure SetPFXPerlinPFXManagerBlendingMode(const managerName: String; const val : String)"),
     Row<&Get<Perlin, &P::MixLSDiff0Factor>>(
-        O<88>, "function GetPFXPerlinPFXManagerMixLSDiff0Factor(const managerName: String) : Float"),
+        "function GetPFXPerlinPFXManagerMixLSDiff0Factor(const managerName: String) : Float"),
     Row<&Set<Perlin, &P::MixLSDiff0Factor>>(
-        O<89>, "procedure SetPFXPerlinPFXManagerMixLSDiff0Factor(const managerName: String; const val : Float)"),
-    Row<&Get<Perlin, &P::MixLSDiff0>>(O<90>,
-                                      "function GetPFXPerlinPFXManagerMixLSDiff0(const managerName: String) : Boolean"),
+        "procedure SetPFXPerlinPFXManagerMixLSDiff0Factor(const managerName: String; const val : Float)"),
+    Row<&Get<Perlin, &P::MixLSDiff0>>("function GetPFXPerlinPFXManagerMixLSDiff0(const managerName: String) : Boolean"),
     Row<&Set<Perlin, &P::MixLSDiff0>>(
-        O<91>, "procedure SetPFXPerlinPFXManagerMixLSDiff0(const managerName: String; const val : Boolean)"),
+        "procedure SetPFXPerlinPFXManagerMixLSDiff0(const managerName: String; const val : Boolean)"),
     Row<&Get<Perlin, &P::ParticleSize, 1>>(
-        O<92>, "function GetPFXPerlinPFXManagerParticleSize(const managerName: String) : Float", kOne),
+        "function GetPFXPerlinPFXManagerParticleSize(const managerName: String) : Float", kOne),
     Row<&Set<Perlin, &P::ParticleSize>>(
-        O<93>, "procedure SetPFXPerlinPFXManagerParticleSize(const managerName: String; const val : Float)"),
+        "procedure SetPFXPerlinPFXManagerParticleSize(const managerName: String; const val : Float)"),
     Row<&ShareLibMaterialName>(
-        O<94>, "function GetPFXPerlinPFXManagerShareLibMaterialName(const managerName: String) : String"),
+        "function GetPFXPerlinPFXManagerShareLibMaterialName(const managerName: String) : String"),
     Row<&SetShareLibMaterialName>(
-        O<95>, "procedure SetPFXPerlinPFXManagerShareLibMaterialName(const managerName: String; const val : String)"),
-    Row<&Get<Perlin, &P::Rotation>>(O<96>,
-                                    "function GetPFXPerlinPFXManagerRotation(const managerName: String) : Float"),
+        "procedure SetPFXPerlinPFXManagerShareLibMaterialName(const managerName: String; const val : String)"),
+    Row<&Get<Perlin, &P::Rotation>>("function GetPFXPerlinPFXManagerRotation(const managerName: String) : Float"),
     Row<&Set<Perlin, &P::SetRotation>>(
-        O<97>, "procedure SetPFXPerlinPFXManagerRotation(const managerName: String; const val : Float)"),
-    Row<&Get<Perlin, &P::AspectRatio>>(O<98>,
-                                       "function GetPFXPerlinPFXManagerAspectRatio(const managerName: String) : Float"),
+        "procedure SetPFXPerlinPFXManagerRotation(const managerName: String; const val : Float)"),
+    Row<&Get<Perlin, &P::AspectRatio>>("function GetPFXPerlinPFXManagerAspectRatio(const managerName: String) : Float"),
     Row<&Set<Perlin, &P::SetAspectRatio>>(
-        O<99>, "procedure SetPFXPerlinPFXManagerAspectRatio(const managerName: String; const val : Float)"),
+        "procedure SetPFXPerlinPFXManagerAspectRatio(const managerName: String; const val : Float)"),
     Row<&GetName<Perlin, &P::ColorMode>>(
-        O<100>, "function GetPFXPerlinPFXManagerColorMode(const managerName: String) : String"),
+        "function GetPFXPerlinPFXManagerColorMode(const managerName: String) : String"),
     Row<&SetName<Perlin, &P::ColorMode, &P::SetColorMode>>(
-        O<101>, "procedure SetPFXPerlinPFXManagerColorMode(const managerName: String; const val : String)"),
-    Row<&Get<Perlin, &P::TexMapSize>>(O<102>,
-                                      "function GetPFXPerlinPFXManagerTexMapSize(const managerName: String) : Integer"),
+        "procedure SetPFXPerlinPFXManagerColorMode(const managerName: String; const val : String)"),
+    Row<&Get<Perlin, &P::TexMapSize>>("function GetPFXPerlinPFXManagerTexMapSize(const managerName: String) : Integer"),
     Row<&Set<Perlin, &P::SetTexMapSize>>(
-        O<103>, "procedure SetPFXPerlinPFXManagerTexMapSize(const managerName: String; const val : Integer)"),
-    Row<&Get<Perlin, &P::Smoothness>>(O<104>,
-                                      "function GetPFXPerlinPFXManagerSmoothness(const managerName: String) : Float"),
+        "procedure SetPFXPerlinPFXManagerTexMapSize(const managerName: String; const val : Integer)"),
+    Row<&Get<Perlin, &P::Smoothness>>("function GetPFXPerlinPFXManagerSmoothness(const managerName: String) : Float"),
     Row<&Set<Perlin, &P::SetSmoothness>>(
-        O<105>, "procedure SetPFXPerlinPFXManagerSmoothness(const managerName: String; const val : Float)"),
-    Row<&Get<Perlin, &P::Brightness>>(O<106>,
-                                      "function GetPFXPerlinPFXManagerBrightness(const managerName: String) : Float"),
+        "procedure SetPFXPerlinPFXManagerSmoothness(const managerName: String; const val : Float)"),
+    Row<&Get<Perlin, &P::Brightness>>("function GetPFXPerlinPFXManagerBrightness(const managerName: String) : Float"),
     Row<&Set<Perlin, &P::SetBrightness>>(
-        O<107>, "procedure SetPFXPerlinPFXManagerBrightness(const managerName: String; const val : Float)"),
-    Row<&Get<Perlin, &P::Gamma>>(O<108>, "function GetPFXPerlinPFXManagerGamma(const managerName: String) : Float"),
+        "procedure SetPFXPerlinPFXManagerBrightness(const managerName: String; const val : Float)"),
+    Row<&Get<Perlin, &P::Gamma>>("function GetPFXPerlinPFXManagerGamma(const managerName: String) : Float"),
     Row<&Set<Perlin, &P::SetGamma>>(
-        O<109>, "procedure SetPFXPerlinPFXManagerGamma(const managerName: String; const val : Float)"),
-    Row<&Get<Perlin, &P::NoiseSeed>>(O<110>,
-                                     "function GetPFXPerlinPFXManagerNoiseSeed(const managerName: String) : Integer"),
+        "procedure SetPFXPerlinPFXManagerGamma(const managerName: String; const val : Float)"),
+    Row<&Get<Perlin, &P::NoiseSeed>>("function GetPFXPerlinPFXManagerNoiseSeed(const managerName: String) : Integer"),
     Row<&Set<Perlin, &P::SetNoiseSeed>>(
-        O<111>, "procedure SetPFXPerlinPFXManagerNoiseSeed(const managerName: String; const val : Integer)"),
-    Row<&Get<Perlin, &P::NoiseScale>>(O<112>,
-                                      "function GetPFXPerlinPFXManagerNoiseScale(const managerName: String) : Integer"),
+        "procedure SetPFXPerlinPFXManagerNoiseSeed(const managerName: String; const val : Integer)"),
+    Row<&Get<Perlin, &P::NoiseScale>>("function GetPFXPerlinPFXManagerNoiseScale(const managerName: String) : Integer"),
     Row<&Set<Perlin, &P::SetNoiseScale>>(
-        O<113>, "procedure SetPFXPerlinPFXManagerNoiseScale(const managerName: String; const val : Integer)"),
+        "procedure SetPFXPerlinPFXManagerNoiseScale(const managerName: String; const val : Integer)"),
     Row<&Get<Perlin, &P::NoiseAmplitude>>(
-        O<114>, "function GetPFXPerlinPFXManagerNoiseAmplitude(const managerName: String) : Integer"),
+        "function GetPFXPerlinPFXManagerNoiseAmplitude(const managerName: String) : Integer"),
     Row<&Set<Perlin, &P::SetNoiseAmplitude>>(
-        O<115>, "procedure SetPFXPerlinPFXManagerNoiseAmplitude(const managerName: String; const val : Integer)"),
+        "procedure SetPFXPerlinPFXManagerNoiseAmplitude(const managerName: String; const val : Integer)"),
     Row<&GetName<Perlin, &P::SpritesPerTexture>>(
-        O<116>, "function GetPFXPerlinPFXManagerSpritesPerTexture(const managerName: String) : String"),
+        "function GetPFXPerlinPFXManagerSpritesPerTexture(const managerName: String) : String"),
     Row<&SetName<Perlin, &P::SpritesPerTexture, &P::SetSpritesPerTexture>>(
-        O<117>, "procedure SetPFXPerlinPFXManagerSpritesPerTexture(const managerName: String; const val : String)"),
+        "procedure SetPFXPerlinPFXManagerSpritesPerTexture(const managerName: String; const val : String)"),
 
-    Row<&ExistedAs<T::pfxTracer>>(O<118>, "function GetPFXTracerFXManagerExisted(const managerName: String) : Boolean"),
-    Row<&ExistedAs<T::pfxFountain>>(O<119>,
-                                    "function GetPFXFountainFXManagerExisted(const managerName: String) : Boolean"),
-    Row<&ExistedAs<T::pfxTrail>>(O<120>, "function GetPFXTrailFXManagerExisted(const managerName: String) : Boolean"),
-    Row<&ExistedAs<T::pfxAtmosphere>>(O<121>,
-                                      "function GetPFXAtmosphereFXManagerExisted(const managerName: String) : Boolean"),
-    Row<&ExistedAs<T::pfxSprite>>(O<122>, "function GetPFXSpriteFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&ExistedAs<T::pfxTracer>>("function GetPFXTracerFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&ExistedAs<T::pfxFountain>>("function GetPFXFountainFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&ExistedAs<T::pfxTrail>>("function GetPFXTrailFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&ExistedAs<T::pfxAtmosphere>>("function GetPFXAtmosphereFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&ExistedAs<T::pfxSprite>>("function GetPFXSpriteFXManagerExisted(const managerName: String) : Boolean"),
     Row<&ExistedAs<T::pfxAnimatedSprite>>(
-        O<123>, "function GetPFXAnimatedSpriteFXManagerExisted(const managerName: String) : Boolean"),
-    Row<&ExistedAs<T::pfxThor>>(O<124>, "function GetPFXThorFXManagerExisted(const managerName: String) : Boolean"),
+        "function GetPFXAnimatedSpriteFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&ExistedAs<T::pfxThor>>("function GetPFXThorFXManagerExisted(const managerName: String) : Boolean"),
     Row<&Get<Thor, &TKRTThorFXManager::MaxPoints>>(
-        O<125>, "function GetPFXThorFXManagerMaxPoints(const managerName: String) : Integer"),
-    Row<&SetMaxPoints>(O<126>,
-                       "procedure SetPFXThorFXManagerMaxPoints(const managerName: String; const val : Integer)"),
-    Row<&ExistedAs<T::pfxFire>>(O<127>, "function GetPFXFireFXManagerExisted(const managerName: String) : Boolean"),
+        "function GetPFXThorFXManagerMaxPoints(const managerName: String) : Integer"),
+    Row<&SetMaxPoints>("procedure SetPFXThorFXManagerMaxPoints(const managerName: String; const val : Integer)"),
+    Row<&ExistedAs<T::pfxFire>>("function GetPFXFireFXManagerExisted(const managerName: String) : Boolean"),
 
     Row<&Get<Fire, &Fm::ParticleCount>>(
-        O<128>, "function GetPFXFireFXManagerParticleCount(const managerName: String) : Integer"),
-    Row<&FireVector<&Fm::FireDir>>(O<129>,
-                                   "procedure GetPFXFireFXManagerFireDir(const managerName: String; var x : Float; var "
+        "function GetPFXFireFXManagerParticleCount(const managerName: String) : Integer"),
+    Row<&FireVector<&Fm::FireDir>>("procedure GetPFXFireFXManagerFireDir(const managerName: String; var x : Float; var "
                                    "y : Float; var z : Float; var w : Float)",
                                    kZeroed),
     Row<&SetFireDirection<&Fm::FireDir>>(
-        O<130>, "procedure SetPFXFireFXManagerFireDir(const managerName: String; x, y, z, w : Float)"),
-    Row<&FireVector<&Fm::InitialDir>>(O<131>,
-                                      "procedure GetPFXFireFXManagerInitialDir(const managerName: String; var x : "
+        "procedure SetPFXFireFXManagerFireDir(const managerName: String; x, y, z, w : Float)"),
+    Row<&FireVector<&Fm::InitialDir>>("procedure GetPFXFireFXManagerInitialDir(const managerName: String; var x : "
                                       "Float; var y : Float; var z : Float; var w : Float)",
                                       kZeroed),
     Row<&SetFireDirection<&Fm::InitialDir>>(
-        O<132>, "procedure SetPFXFireFXManagerInitialDir(const managerName: String; x, y, z, w : Float)"),
-    Row<&Get<Fire, &Fm::MaxParticles>>(O<133>,
-                                       "function GetPFXFireFXManagerMaxParticles(const managerName: String) : Integer"),
-    Row<&SetMaxParticles>(O<134>,
-                          "procedure SetPFXFireFXManagerMaxParticles(const managerName: String; const val : Integer)"),
-    Row<&Get<Fire, &Fm::ParticleSize>>(O<135>,
-                                       "function GetPFXFireFXManagerParticleSize(const managerName: String) : Float"),
+        "procedure SetPFXFireFXManagerInitialDir(const managerName: String; x, y, z, w : Float)"),
+    Row<&Get<Fire, &Fm::MaxParticles>>("function GetPFXFireFXManagerMaxParticles(const managerName: String) : Integer"),
+    Row<&SetMaxParticles>("procedure SetPFXFireFXManagerMaxParticles(const managerName: String; const val : Integer)"),
+    Row<&Get<Fire, &Fm::ParticleSize>>("function GetPFXFireFXManagerParticleSize(const managerName: String) : Float"),
     Row<&Set<Fire, &Fm::ParticleSize>>(
-        O<136>, "procedure SetPFXFireFXManagerParticleSize(const managerName: String; const val : Float)"),
-    Row<&FireColor<&Fm::InnerColor>>(O<137>,
-                                     "procedure GetPFXFireFXManagerInnerColor(const managerName: String; var r : "
+        "procedure SetPFXFireFXManagerParticleSize(const managerName: String; const val : Float)"),
+    Row<&FireColor<&Fm::InnerColor>>("procedure GetPFXFireFXManagerInnerColor(const managerName: String; var r : "
                                      "Float; var g : Float; var b : Float; var a : Float)",
                                      kZeroed),
     Row<&SetFireColor<&Fm::SetInnerColor>>(
-        O<138>, "procedure SetPFXFireFXManagerInnerColor(const managerName: String; r, g, b, a : Float)"),
-    Row<&FireColor<&Fm::OuterColor>>(O<139>,
-                                     "procedure GetPFXFireFXManagerOuterColor(const managerName: String; var r : "
+        "procedure SetPFXFireFXManagerInnerColor(const managerName: String; r, g, b, a : Float)"),
+    Row<&FireColor<&Fm::OuterColor>>("procedure GetPFXFireFXManagerOuterColor(const managerName: String; var r : "
                                      "Float; var g : Float; var b : Float; var a : Float)",
                                      kZeroed),
     Row<&SetFireColor<&Fm::SetOuterColor>>(
-        O<140>, "procedure SetPFXFireFXManagerOuterColor(const managerName: String; r, g, b, a : Float)"),
-    Row<&Get<Fire, &Fm::FireDensity>>(O<141>,
-                                      "function GetPFXFireFXManagerFireDensity(const managerName: String) : Float"),
+        "procedure SetPFXFireFXManagerOuterColor(const managerName: String; r, g, b, a : Float)"),
+    Row<&Get<Fire, &Fm::FireDensity>>("function GetPFXFireFXManagerFireDensity(const managerName: String) : Float"),
     Row<&Set<Fire, &Fm::FireDensity>>(
-        O<142>, "procedure SetPFXFireFXManagerFireDensity(const managerName: String; const val : Float)"),
+        "procedure SetPFXFireFXManagerFireDensity(const managerName: String; const val : Float)"),
     Row<&Get<Fire, &Fm::FireEvaporation>>(
-        O<143>, "function GetPFXFireFXManagerFireEvaporation(const managerName: String) : Float"),
+        "function GetPFXFireFXManagerFireEvaporation(const managerName: String) : Float"),
     Row<&Set<Fire, &Fm::FireEvaporation>>(
-        O<144>, "procedure SetPFXFireFXManagerFireEvaporation(const managerName: String; const val : Float)"),
-    Row<&Get<Fire, &Fm::FireCrown>>(O<145>, "function GetPFXFireFXManagerFireCrown(const managerName: String) : Float"),
+        "procedure SetPFXFireFXManagerFireEvaporation(const managerName: String; const val : Float)"),
+    Row<&Get<Fire, &Fm::FireCrown>>("function GetPFXFireFXManagerFireCrown(const managerName: String) : Float"),
     Row<&Set<Fire, &Fm::FireCrown>>(
-        O<146>, "procedure SetPFXFireFXManagerFireCrown(const managerName: String; const val : Float)"),
-    Row<&Get<Fire, &Fm::ParticleLife>>(O<147>,
-                                       "function GetPFXFireFXManagerParticleLife(const managerName: String) : Integer"),
+        "procedure SetPFXFireFXManagerFireCrown(const managerName: String; const val : Float)"),
+    Row<&Get<Fire, &Fm::ParticleLife>>("function GetPFXFireFXManagerParticleLife(const managerName: String) : Integer"),
     Row<&Set<Fire, &Fm::ParticleLife>>(
-        O<148>, "procedure SetPFXFireFXManagerParticleLife(const managerName: String; const val : Integer)"),
-    Row<&Get<Fire, &Fm::FireBurst>>(O<149>, "function GetPFXFireFXManagerFireBurst(const managerName: String) : Float"),
+        "procedure SetPFXFireFXManagerParticleLife(const managerName: String; const val : Integer)"),
+    Row<&Get<Fire, &Fm::FireBurst>>("function GetPFXFireFXManagerFireBurst(const managerName: String) : Float"),
     Row<&Set<Fire, &Fm::FireBurst>>(
-        O<150>, "procedure SetPFXFireFXManagerFireBurst(const managerName: String; const val : Float)"),
-    Row<&Get<Fire, &Fm::FireRadius>>(O<151>,
-                                     "function GetPFXFireFXManagerFireRadius(const managerName: String) : Float"),
+        "procedure SetPFXFireFXManagerFireBurst(const managerName: String; const val : Float)"),
+    Row<&Get<Fire, &Fm::FireRadius>>("function GetPFXFireFXManagerFireRadius(const managerName: String) : Float"),
     Row<&Set<Fire, &Fm::FireRadius>>(
-        O<152>, "procedure SetPFXFireFXManagerFireRadius(const managerName: String; const val : Float)"),
-    Row<&Get<Fire, &Fm::Disabled>>(O<153>, "function GetPFXFireFXManagerDisabled(const managerName: String) : Boolean"),
+        "procedure SetPFXFireFXManagerFireRadius(const managerName: String; const val : Float)"),
+    Row<&Get<Fire, &Fm::Disabled>>("function GetPFXFireFXManagerDisabled(const managerName: String) : Boolean"),
     Row<&Set<Fire, &Fm::Disabled>>(
-        O<154>, "procedure SetPFXFireFXManagerDisabled(const managerName: String; const val : Boolean)"),
-    Row<&Get<Fire, &Fm::Paused>>(O<155>, "function GetPFXFireFXManagerPaused(const managerName: String) : Boolean"),
-    Row<&Set<Fire, &Fm::Paused>>(O<156>,
-                                 "procedure SetPFXFireFXManagerPaused(const managerName: String; const val : Boolean)"),
+        "procedure SetPFXFireFXManagerDisabled(const managerName: String; const val : Boolean)"),
+    Row<&Get<Fire, &Fm::Paused>>("function GetPFXFireFXManagerPaused(const managerName: String) : Boolean"),
+    Row<&Set<Fire, &Fm::Paused>>("procedure SetPFXFireFXManagerPaused(const managerName: String; const val : Boolean)"),
     Row<&Get<Fire, &Fm::ParticleInterval>>(
-        O<157>, "function GetPFXFireFXManagerParticleInterval(const managerName: String) : Float"),
+        "function GetPFXFireFXManagerParticleInterval(const managerName: String) : Float"),
     Row<&Set<Fire, &Fm::ParticleInterval>>(
-        O<158>, "procedure SetPFXFireFXManagerParticleInterval(const managerName: String; const val : Float)"),
-    Row<&Get<Fire, &Fm::UseInterval>>(O<159>,
-                                      "function GetPFXFireFXManagerUseInterval(const managerName: String) : Boolean"),
+        "procedure SetPFXFireFXManagerParticleInterval(const managerName: String; const val : Float)"),
+    Row<&Get<Fire, &Fm::UseInterval>>("function GetPFXFireFXManagerUseInterval(const managerName: String) : Boolean"),
     Row<&Set<Fire, &Fm::UseInterval>>(
-        O<160>, "procedure SetPFXFireFXManagerUseInterval(const managerName: String; const val : Boolean)"),
-    Row<&Get<Fire, &Fm::NoZWrite>>(O<161>, "function GetPFXFireFXManagerNoZWrite(const managerName: String) : Boolean"),
+        "procedure SetPFXFireFXManagerUseInterval(const managerName: String; const val : Boolean)"),
+    Row<&Get<Fire, &Fm::NoZWrite>>("function GetPFXFireFXManagerNoZWrite(const managerName: String) : Boolean"),
     Row<&Set<Fire, &Fm::NoZWrite>>(
-        O<162>, "procedure SetPFXFireFXManagerNoZWrite(const managerName: String; const val : Boolean)"),
+        "procedure SetPFXFireFXManagerNoZWrite(const managerName: String; const val : Boolean)"),
 
-    Row<&SourceBurst>(O<163>, "procedure EffectSourcePFXBurst(const effect : Integer; time : Float; nb : Integer)",
-                      kEffect),
-    Row<&SourceIsotropic>(O<164>,
-                          "procedure EffectSourcePFXIsotropicExplosion(const effect : Integer; time : Float; "
+    Row<&SourceBurst>("procedure EffectSourcePFXBurst(const effect : Integer; time : Float; nb : Integer)", kEffect),
+    Row<&SourceIsotropic>("procedure EffectSourcePFXIsotropicExplosion(const effect : Integer; time : Float; "
                           "minInitialSpeed, maxInitialSpeed : Float; nbParticles : Integer)",
                           kEffect),
-    Row<&SourceRing>(O<165>,
-                     "procedure EffectSourcePFXRingExplosion(const effect : Integer; time : Float; minInitialSpeed, "
+    Row<&SourceRing>("procedure EffectSourcePFXRingExplosion(const effect : Integer; time : Float; minInitialSpeed, "
                      "maxInitialSpeed : Float; nbParticles : Integer)",
                      kEffect),
-    Row<&SourceRingXY>(O<166>,
-                       "procedure EffectSourcePFXRingExplosionXY(const effect : Integer; time : Float; "
+    Row<&SourceRingXY>("procedure EffectSourcePFXRingExplosionXY(const effect : Integer; time : Float; "
                        "minInitialSpeed, maxInitialSpeed : Float; ringXVectorX, ringXVectorY, ringXVectorZ, "
                        "ringYVectorX, ringYVectorY, ringYVectorZ : Float; nbParticles : Integer)",
                        kEffect),
-    Row<&FireInit>(O<167>, "procedure EffectFireFXInit(const effect : Integer)", kEffect),
-    Row<&FireIsotropic>(O<168>,
-                        "procedure EffectFireFXIsotropicExplosion(const effect : Integer; minInitialSpeed, "
+    Row<&FireInit>("procedure EffectFireFXInit(const effect : Integer)", kEffect),
+    Row<&FireIsotropic>("procedure EffectFireFXIsotropicExplosion(const effect : Integer; minInitialSpeed, "
                         "maxInitialSpeed, lifeBoostFactor : Float; nbParticles : Integer)",
                         kEffect),
-    Row<&FireRing>(O<169>,
-                   "procedure EffectFireFXRingExplosion(const effect : Integer; minInitialSpeed, maxInitialSpeed, "
+    Row<&FireRing>("procedure EffectFireFXRingExplosion(const effect : Integer; minInitialSpeed, maxInitialSpeed, "
                    "lifeBoostFactor : Float; ringXVectorX, ringXVectorY, ringXVectorZ, ringYVectorX, ringYVectorY, "
                    "ringYVectorZ : Float; nbParticles : Integer)",
                    kEffect),
-};
+});
 static_assert(std::size(kRows) == 101, "the particle-effect manager rows");
 
 }  // namespace

@@ -425,101 +425,81 @@ int32_t AutoScanEvadePortal(S notifyState) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = project_order::AIRegions + N;
-
 constexpr TApiFailure kMinusOne{THandleKind::None, 0, -1, TVarsOnFailure::Left, ""};
 constexpr TApiFailure kRegion = {THandleKind::AIRegion, 0, 0, TVarsOnFailure::Left, ""};
 
-const TApiRow kRows[] = {
-    Row<&ManagerEnabled>(At<1>, " function GetAIRegionManagerEnabled(): Boolean"),
-    Row<&SetManagerEnabled>(At<2>, "procedure SetAIRegionManager(Enabled: Boolean)"),
-    Row<&CurrentName>(At<3>, " function GetCurrentAIRegionName:String"),
-    Row<&CurrentInclude>(At<4>, " function GetCurrentAIRegionIncludeEvent:Boolean"),
-    Row<&CurrentHandle>(At<5>, "function GetCurrentAIRegionHandle : Integer)"),
-    Row<&CountOfRegions>(At<6>, " function CountOfAIRegions(): Integer"),
-    Row<&AutoScanEvadePortal>(At<7>, " function AutoScanAIRegionEvadePortal(const sNotifyState: String): Integer"),
+const auto kRows = Places<project_order::AIRegions + 1>({
+    Row<&ManagerEnabled>(" function GetAIRegionManagerEnabled(): Boolean"),
+    Row<&SetManagerEnabled>("procedure SetAIRegionManager(Enabled: Boolean)"),
+    Row<&CurrentName>(" function GetCurrentAIRegionName:String"),
+    Row<&CurrentInclude>(" function GetCurrentAIRegionIncludeEvent:Boolean"),
+    Row<&CurrentHandle>("function GetCurrentAIRegionHandle : Integer)"),
+    Row<&CountOfRegions>(" function CountOfAIRegions(): Integer"),
+    Row<&AutoScanEvadePortal>(" function AutoScanAIRegionEvadePortal(const sNotifyState: String): Integer"),
 
-    Row<&NameByIndex>(At<8>, " function GetAIRegionNameByIndex(Index: Integer): String"),
-    Row<&EnabledByName>(At<9>, " function GetAIRegionEnabled(const Name: String): Boolean"),
-    Row<&SetEnabledByName>(At<10>, "procedure SetAIRegionEnabled(const Name: String; Enabled: Boolean)"),
-    Row<&ObjectCount>(At<11>, " function GetAIRegionCountOfGameObjects(const Name: String): Integer"),
-    Row<&ObjectPlayerName>(At<12>,
-                           " function GetAIRegionPlayerNameByIndex(const Name: String; Index: Integer): String"),
-    Row<&ObjectCustomName>(At<13>,
-                           " function GetAIRegionCustomNameByIndex(const Name: String; Index: Integer): String"),
-    Row<&ScanObjects>(At<14>, " function AIRegionDoScanObjects(const Name: String): Integer"),
-    Row<&ClearObjects>(At<15>, "procedure AIRegionDoClearObjects(const Name: String)"),
-    Row<&GroupCountByName>(At<16>, " function GetAIRegionCountOfGroups(const Name: String): Integer"),
+    Row<&NameByIndex>(" function GetAIRegionNameByIndex(Index: Integer): String"),
+    Row<&EnabledByName>(" function GetAIRegionEnabled(const Name: String): Boolean"),
+    Row<&SetEnabledByName>("procedure SetAIRegionEnabled(const Name: String; Enabled: Boolean)"),
+    Row<&ObjectCount>(" function GetAIRegionCountOfGameObjects(const Name: String): Integer"),
+    Row<&ObjectPlayerName>(" function GetAIRegionPlayerNameByIndex(const Name: String; Index: Integer): String"),
+    Row<&ObjectCustomName>(" function GetAIRegionCustomNameByIndex(const Name: String; Index: Integer): String"),
+    Row<&ScanObjects>(" function AIRegionDoScanObjects(const Name: String): Integer"),
+    Row<&ClearObjects>("procedure AIRegionDoClearObjects(const Name: String)"),
+    Row<&GroupCountByName>(" function GetAIRegionCountOfGroups(const Name: String): Integer"),
     Row<&GroupPlayerName>(
-        At<17>, " function GetAIRegionPlayerNameByGroupIndex(const Name: String; GroupIndex: Integer): String"),
-    Row<&GroupName>(At<18>,
-                    " function GetAIRegionGroupNameByGroupIndex(const Name: String; GroupIndex: Integer): String"),
+        " function GetAIRegionPlayerNameByGroupIndex(const Name: String; GroupIndex: Integer): String"),
+    Row<&GroupName>(" function GetAIRegionGroupNameByGroupIndex(const Name: String; GroupIndex: Integer): String"),
     Row<&GroupHandleByName>(
-        At<19>, " function GetAIRegionGRHandleByGroupIndex(const Name: String; GroupIndex: Integer): Integer"),
-    Row<&ObjectExists>(At<20>,
-                       " function GetAIRegionObjectExists(const Name: String; const PlayerName: String): Boolean"),
-    Row<&ObjectExists2>(At<21>,
-                        " function GetAIRegionObjectExists2(const Name: String; const PlayerName: String; const "
+        " function GetAIRegionGRHandleByGroupIndex(const Name: String; GroupIndex: Integer): Integer"),
+    Row<&ObjectExists>(" function GetAIRegionObjectExists(const Name: String; const PlayerName: String): Boolean"),
+    Row<&ObjectExists2>(" function GetAIRegionObjectExists2(const Name: String; const PlayerName: String; const "
                         "BaseName: String): Boolean"),
-    Row<&ObjectIndex>(At<22>,
-                      " function GetAIRegionObjectIndex(const Name: String; const PlayerName: String; const BaseName: "
+    Row<&ObjectIndex>(" function GetAIRegionObjectIndex(const Name: String; const PlayerName: String; const BaseName: "
                       "String): Integer",
                       kMinusOne),
-    Row<&GroupExists>(At<23>,
-                      " function GetAIRegionGroupExists(const Name: String; const PlayerName: String): Boolean"),
-    Row<&GroupExists2>(At<24>,
-                       " function GetAIRegionGroupExists2(const Name: String; const PlayerName: String; const "
+    Row<&GroupExists>(" function GetAIRegionGroupExists(const Name: String; const PlayerName: String): Boolean"),
+    Row<&GroupExists2>(" function GetAIRegionGroupExists2(const Name: String; const PlayerName: String; const "
                        "GroupName: String): Boolean"),
-    Row<&GroupIndex>(At<25>,
-                     " function GetAIRegionGroupIndex(const Name: String; const PlayerName: String; const GroupName: "
+    Row<&GroupIndex>(" function GetAIRegionGroupIndex(const Name: String; const PlayerName: String; const GroupName: "
                      "String): Integer",
                      kMinusOne),
-    Row<&NotifyStateByName>(At<26>, " function GetAIRegionNotifyStateName(const Name: String):String"),
-    Row<&ExtendsByName>(At<27>, "procedure GetAIRegionExtends(const Name: String; var minX, miny, maxx, maxy: Float)",
+    Row<&NotifyStateByName>(" function GetAIRegionNotifyStateName(const Name: String):String"),
+    Row<&ExtendsByName>("procedure GetAIRegionExtends(const Name: String; var minX, miny, maxx, maxy: Float)",
                         {THandleKind::None, 0, 0, TVarsOnFailure::Zeroed, ""}),
 
-    Row<&SetNameByHandle>(At<28>, "procedure SetAIRegionNameByHandle(const AIRegHnd : Integer; Name : String)",
-                          kRegion),
-    Row<&NameByHandle>(At<29>, " function GetAIRegionNameByHandle(const AIRegHnd : Integer) : String", kRegion),
-    Row<&HandleByName>(At<30>, " function GetAIRegionHandleByName(const Name: String) : Integer"),
-    Row<&HandleByIndex>(At<31>, " function GetAIRegionHandleByIndex(const Index: Integer) : Integer"),
-    Row<&IndexByHandle>(At<32>, " function GetAIRegionIndexByHandle(const AIRegHnd: Integer) : Integer",
+    Row<&SetNameByHandle>("procedure SetAIRegionNameByHandle(const AIRegHnd : Integer; Name : String)", kRegion),
+    Row<&NameByHandle>(" function GetAIRegionNameByHandle(const AIRegHnd : Integer) : String", kRegion),
+    Row<&HandleByName>(" function GetAIRegionHandleByName(const Name: String) : Integer"),
+    Row<&HandleByIndex>(" function GetAIRegionHandleByIndex(const Index: Integer) : Integer"),
+    Row<&IndexByHandle>(" function GetAIRegionIndexByHandle(const AIRegHnd: Integer) : Integer",
                         {THandleKind::AIRegion, 0, -1, TVarsOnFailure::Left, ""}),
-    Row<&CreateRegion>(At<33>, " function CreateAIRegion(const Name : String) : Integer"),
-    Row<&EnabledByHandle>(At<34>, " function GetAIRegionEnabledByHandle(const AIRegHnd : Integer): Boolean", kRegion),
-    Row<&SetEnabledByHandle>(
-        At<35>, "procedure SetAIRegionEnabledByHandle(const AIRegHnd : Integer; Enabled : Boolean)", kRegion),
-    Row<&GroupCountByHandle>(At<36>, " function GetAIRegionCountOfGroupsByHandle(const AIRegHnd : Integer) : Integer",
+    Row<&CreateRegion>(" function CreateAIRegion(const Name : String) : Integer"),
+    Row<&EnabledByHandle>(" function GetAIRegionEnabledByHandle(const AIRegHnd : Integer): Boolean", kRegion),
+    Row<&SetEnabledByHandle>("procedure SetAIRegionEnabledByHandle(const AIRegHnd : Integer; Enabled : Boolean)",
                              kRegion),
-    Row<&GroupHandleByHandle>(At<37>,
-                              " function GetAIRegionGRHandleByGroupIndexByHandle(const AIRegHnd : Integer; "
+    Row<&GroupCountByHandle>(" function GetAIRegionCountOfGroupsByHandle(const AIRegHnd : Integer) : Integer", kRegion),
+    Row<&GroupHandleByHandle>(" function GetAIRegionGRHandleByGroupIndexByHandle(const AIRegHnd : Integer; "
                               "GroupIndex: Integer): Integer",
                               kRegion),
-    Row<&NotifyStateByHandle>(At<38>, " function GetAIRegionNotifyStateNameByHandle(const AIRegHnd : Integer): String",
+    Row<&NotifyStateByHandle>(" function GetAIRegionNotifyStateNameByHandle(const AIRegHnd : Integer): String",
                               kRegion),
     Row<&SetNotifyStateByHandle>(
-        At<39>, "procedure SetAIRegionNotifyStateNameByHandle(const AIRegHnd : Integer; State : String)", kRegion),
+        "procedure SetAIRegionNotifyStateNameByHandle(const AIRegHnd : Integer; State : String)", kRegion),
     Row<&ExtendsByHandle>(
-        At<40>, "procedure GetAIRegionExtendsByHandle(const AIRegHnd : Integer; var minx, miny, maxx, maxy: Float)",
+        "procedure GetAIRegionExtendsByHandle(const AIRegHnd : Integer; var minx, miny, maxx, maxy: Float)",
         {THandleKind::AIRegion, 0, 0, TVarsOnFailure::Zeroed, ""}),
     Row<&SetExtendsByHandle>(
-        At<41>, "procedure SetAIRegionExtendsByHandle(const AIRegHnd : Integer; minx, miny, maxx, maxy: Float)",
-        kRegion),
-    Row<&DeleteByHandle>(At<42>, "procedure DeleteAIRegionByHandle(const AIRegHnd : Integer)", kRegion),
-    Row<&DeleteByIndex>(At<43>, "procedure DeleteAIRegionByIndex(const AIRegInd : Integer)"),
-    Row<&MachineHandleByHandle>(At<44>, " function GetAIRegionStateMachineHandle(const regHnd : Integer) : Integer",
-                                kRegion),
-    Row<&MachineHandleByName>(At<45>,
-                              " function GetAIRegionStateMachineHandleByName(const regName : String) : Integer"),
+        "procedure SetAIRegionExtendsByHandle(const AIRegHnd : Integer; minx, miny, maxx, maxy: Float)", kRegion),
+    Row<&DeleteByHandle>("procedure DeleteAIRegionByHandle(const AIRegHnd : Integer)", kRegion),
+    Row<&DeleteByIndex>("procedure DeleteAIRegionByIndex(const AIRegInd : Integer)"),
+    Row<&MachineHandleByHandle>(" function GetAIRegionStateMachineHandle(const regHnd : Integer) : Integer", kRegion),
+    Row<&MachineHandleByName>(" function GetAIRegionStateMachineHandleByName(const regName : String) : Integer"),
 
-    Row<&SaveToTextFile>(At<46>, "procedure AIRegionSaveToTextFile(const fileName : String)"),
-    Row<&LoadFromTextFile>(At<47>, "procedure AIRegionLoadFromTextFile(const fileName : String)"),
-    Row<&FromParser>(At<48>, "procedure AIRegionFromParserStruct(const parser : Integer)",
-                     HandleArg(THandleKind::ParserNode)),
-    Row<&ToParser>(At<49>, "procedure AIRegionToParserStruct(const parser : Integer)",
-                   HandleArg(THandleKind::ParserNode)),
-};
+    Row<&SaveToTextFile>("procedure AIRegionSaveToTextFile(const fileName : String)"),
+    Row<&LoadFromTextFile>("procedure AIRegionLoadFromTextFile(const fileName : String)"),
+    Row<&FromParser>("procedure AIRegionFromParserStruct(const parser : Integer)", HandleArg(THandleKind::ParserNode)),
+    Row<&ToParser>("procedure AIRegionToParserStruct(const parser : Integer)", HandleArg(THandleKind::ParserNode)),
+});
 static_assert(std::size(kRows) == 49, "the AI-region topic has 49 members");
 
 }  // namespace

@@ -241,53 +241,45 @@ void SetMaxDist(float distance) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = project_order::Decals + N;
 constexpr TApiFailure kDecal = HandleArg(THandleKind::Decal);
 
-const TApiRow kRows[] = {
-    Row<&PutDecalByName>(At<1>, " function PutDecalByName(const x, y : Float; const DecalName : String) : Integer"),
-    Row<&AddNewDecal>(At<2>,
-                      " function AddNewDecalByLibName(const parentHnd : Integer; const x, z, texRollAngle : Float; "
+const auto kRows = Places<project_order::Decals + 1>({
+    Row<&PutDecalByName>(" function PutDecalByName(const x, y : Float; const DecalName : String) : Integer"),
+    Row<&AddNewDecal>(" function AddNewDecalByLibName(const parentHnd : Integer; const x, z, texRollAngle : Float; "
                       "const libDecalName, decalName : String) : Integer"),
-    Row<&DestroyDecal>(At<3>, "procedure DestroyDecalByHandle(const dHandle : Integer)", kDecal),
-    Row<&IndexOfDecal>(At<4>, " function DecalManagerGetDecalIndexByHandle(decHnd : Integer) : Integer",
+    Row<&DestroyDecal>("procedure DestroyDecalByHandle(const dHandle : Integer)", kDecal),
+    Row<&IndexOfDecal>(" function DecalManagerGetDecalIndexByHandle(decHnd : Integer) : Integer",
                        HandleArg(THandleKind::Decal, -1, TVarsOnFailure::Left)),
-    Row<&DecalByName>(At<5>, " function DecalManagerGetDecalHandleByName(decName : String) : Integer"),
-    Row<&DecalByNameExt>(At<6>,
-                         " function DecalManagerGetDecalHandleByNameExt(decName, libMatName : String) : Integer"),
-    Row<&DecalByIndex>(At<7>, " function DecalManagerGetDecalHandleByIndex(decIndex : Integer) : Integer"),
-    Row<&DecalCount>(At<8>, " function DecalManagerGetDecalCount : Integer"),
-    Row<&ClearDecals>(At<9>, "procedure DecalManagerClear"),
-    Row<&MaterialName>(At<10>, " function GetDecalMaterialNameByHandle(const Handle : Integer) : String", kDecal),
-    Row<&DecalName>(At<11>, " function GetDecalNameByHandle(decHnd : Integer) : String", kDecal),
-    Row<&SetDecalName>(At<12>, "procedure SetDecalNameByHandle(decHnd : Integer; decName : String)", kDecal),
-    Row<&Position>(At<13>, "procedure GetDecalPositionByHandle(decHnd : Integer; var x, z : Float)", kDecal),
-    Row<&SetPosition>(At<14>, "procedure SetDecalPositionByHandle(decHnd : Integer; x, z : Float)", kDecal),
-    Row<&RollAngle>(At<15>, " function GetDecalTexRollAngleByHandle(decHnd : Integer) : Float", kDecal),
-    Row<&SetRollAngle>(At<16>, "procedure SetDecalTexRollAngleByHandle(decHnd : Integer; texRollAngle : Float)",
-                       kDecal),
-    Row<&Visible>(At<17>, " function GetDecalVisibleByHandle(decHnd : Integer) : Boolean", kDecal),
-    Row<&SetVisible>(At<18>, "procedure SetDecalVisibleByHandle(decHnd : Integer; visible : Boolean)", kDecal),
-    Row<&GetData>(At<19>,
-                  "procedure GetDecalDataByHandle(decHnd : Integer; var w, h, x, z, texOff0, texOff1, scale0, "
+    Row<&DecalByName>(" function DecalManagerGetDecalHandleByName(decName : String) : Integer"),
+    Row<&DecalByNameExt>(" function DecalManagerGetDecalHandleByNameExt(decName, libMatName : String) : Integer"),
+    Row<&DecalByIndex>(" function DecalManagerGetDecalHandleByIndex(decIndex : Integer) : Integer"),
+    Row<&DecalCount>(" function DecalManagerGetDecalCount : Integer"),
+    Row<&ClearDecals>("procedure DecalManagerClear"),
+    Row<&MaterialName>(" function GetDecalMaterialNameByHandle(const Handle : Integer) : String", kDecal),
+    Row<&DecalName>(" function GetDecalNameByHandle(decHnd : Integer) : String", kDecal),
+    Row<&SetDecalName>("procedure SetDecalNameByHandle(decHnd : Integer; decName : String)", kDecal),
+    Row<&Position>("procedure GetDecalPositionByHandle(decHnd : Integer; var x, z : Float)", kDecal),
+    Row<&SetPosition>("procedure SetDecalPositionByHandle(decHnd : Integer; x, z : Float)", kDecal),
+    Row<&RollAngle>(" function GetDecalTexRollAngleByHandle(decHnd : Integer) : Float", kDecal),
+    Row<&SetRollAngle>("procedure SetDecalTexRollAngleByHandle(decHnd : Integer; texRollAngle : Float)", kDecal),
+    Row<&Visible>(" function GetDecalVisibleByHandle(decHnd : Integer) : Boolean", kDecal),
+    Row<&SetVisible>("procedure SetDecalVisibleByHandle(decHnd : Integer; visible : Boolean)", kDecal),
+    Row<&GetData>("procedure GetDecalDataByHandle(decHnd : Integer; var w, h, x, z, texOff0, texOff1, scale0, "
                   "scale1, texScale0, texScale1, texAng, eps : Float; var texRot, texScale, texOff, texOffRot : "
                   "Boolean; var libMat, decName : String)",
                   kDecal),
-    Row<&SetData>(At<20>,
-                  "procedure SetDecalDataByHandle(decHnd : Integer; w, h, x, z, texOff0, texOff1, scale0, scale1, "
+    Row<&SetData>("procedure SetDecalDataByHandle(decHnd : Integer; w, h, x, z, texOff0, texOff1, scale0, scale1, "
                   "texScale0, texScale1, texAng, eps : Float; texRot, texScale, texOff, texOffRot : Boolean; libMat, "
                   "decName : String)",
                   kDecal),
-    Row<&ParentOf>(At<21>, " function GetDecalParentHndByHandle(decHnd : Integer) : Integer", kDecal),
-    Row<&SetParent>(At<22>, "procedure SetDecalParentHndByHandle(decHnd, parentHnd : Integer)", kDecal),
-    Row<&PositionChanged>(At<23>, "procedure DoDecalPositionChangedByHandle(decHnd : Integer)", kDecal),
-    Row<&SeasonChanged>(At<24>, "procedure DoDecalSeasonChangedByHandle(decHnd : Integer)", kDecal),
-    Row<&PointDistance>(At<25>, " function GetPointDecalDistance(const dHandle : Integer; const x, y : Float) : Float",
-                        kDecal),
-    Row<&MaxDist>(At<26>, " function DecalManagerGetDecalMaxDist : Float"),
-    Row<&SetMaxDist>(At<27>, "procedure DecalManagerSetDecalMaxDist(maxDist : Float)"),
-};
+    Row<&ParentOf>(" function GetDecalParentHndByHandle(decHnd : Integer) : Integer", kDecal),
+    Row<&SetParent>("procedure SetDecalParentHndByHandle(decHnd, parentHnd : Integer)", kDecal),
+    Row<&PositionChanged>("procedure DoDecalPositionChangedByHandle(decHnd : Integer)", kDecal),
+    Row<&SeasonChanged>("procedure DoDecalSeasonChangedByHandle(decHnd : Integer)", kDecal),
+    Row<&PointDistance>(" function GetPointDecalDistance(const dHandle : Integer; const x, y : Float) : Float", kDecal),
+    Row<&MaxDist>(" function DecalManagerGetDecalMaxDist : Float"),
+    Row<&SetMaxDist>("procedure DecalManagerSetDecalMaxDist(maxDist : Float)"),
+});
 static_assert(std::size(kRows) == 27, "the decal topic has 27 members");
 
 }  // namespace

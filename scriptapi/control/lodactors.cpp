@@ -497,150 +497,123 @@ void SetLevelMinMax(int32_t handle, int32_t index, int32_t level, float min, flo
   });
 }
 
-template <int16_t N>
-constexpr int16_t At = project_order::LodActors + N;
 constexpr TApiFailure kActor = HandleArg(THandleKind::LODActor);
 constexpr TApiFailure kActorMinusOne = HandleArg(THandleKind::LODActor, -1, TVarsOnFailure::Left);
 
-const TApiRow kRows[] = {
-    Row<&LoadLodActor>(At<1>, "procedure ProjectLoadLodActor(const LodActorName: String)"),
-    Row<&LibraryCount>(At<2>, " function GetResourceLODActorLibraryCount : Integer"),
-    Row<&NameByIndex>(At<3>, " function GetResourceLODActorLibraryLibActorNameByIndex(index : integer) : String"),
-    Row<&HandleByIndex>(At<4>, " function GetResourceLODActorLibraryLibActorHandleByIndex(index : integer) : Integer"),
-    Row<&HandleByName>(At<5>, " function GetLibActorHandleByLibActorName(libActorName : String) : Integer"),
-    Row<&FullRequestPools>(At<6>, "procedure ResourceLODActorLibraryFullRequestPools"),
-    Row<&FullReload>(At<7>, "procedure ResourceLODActorLibraryFullReload"),
-    Row<&LibraryDestroyImposterHandles>(At<8>, "procedure ResourceLODActorLibraryDestroyImposterHandles"),
-    Row<&Reload>(At<9>, "procedure LibActorReloadByHandle(libActorHandle : Integer)", kActor),
-    Row<&RequestPools>(At<10>, "procedure LibActorRequestPoolsByHandle(libActorHandle : Integer)", kActor),
-    Row<&LoadActorFile>(At<11>, "procedure LibActorLoadByHandle(libActorHandle : Integer; fileName : String)", kActor),
-    Row<&SaveActorFile>(At<12>, "procedure LibActorSaveByHandle(libActorHandle : Integer; fileName : String)", kActor),
-    Row<&MeshPoolDistIM>(At<13>, "procedure LibActorGetMeshPoolDistIMByHandle(libActorHandle : Integer)", kActor),
-    Row<&PrepareDistanceMax>(At<14>, "procedure LibActorPrepareDistanceMaxByHandle(libActorHandle : Integer)", kActor),
-    Row<&ActorDestroyImposterHandles>(
-        At<15>, "procedure LibActorDestroyImposterHandlesByHandle(libActorHandle : Integer)", kActor),
-    Row<&DistanceMax>(At<16>, " function GetLibActorDistanceMaxByHandle(libActorHandle : Integer) : Float", kActor),
-    Row<&SetDistanceMax>(At<17>, "procedure SetLibActorDistanceMaxByHandle(libActorHandle : Integer; distmax : Float)",
-                         kActor),
-    Row<&GetMeshPoolData>(At<18>,
-                          "procedure GetLibActorMeshPoolDataByHandle(libActorHandle : Integer; var pooled : Boolean; "
+const auto kRows = Places<project_order::LodActors + 1>({
+    Row<&LoadLodActor>("procedure ProjectLoadLodActor(const LodActorName: String)"),
+    Row<&LibraryCount>(" function GetResourceLODActorLibraryCount : Integer"),
+    Row<&NameByIndex>(" function GetResourceLODActorLibraryLibActorNameByIndex(index : integer) : String"),
+    Row<&HandleByIndex>(" function GetResourceLODActorLibraryLibActorHandleByIndex(index : integer) : Integer"),
+    Row<&HandleByName>(" function GetLibActorHandleByLibActorName(libActorName : String) : Integer"),
+    Row<&FullRequestPools>("procedure ResourceLODActorLibraryFullRequestPools"),
+    Row<&FullReload>("procedure ResourceLODActorLibraryFullReload"),
+    Row<&LibraryDestroyImposterHandles>("procedure ResourceLODActorLibraryDestroyImposterHandles"),
+    Row<&Reload>("procedure LibActorReloadByHandle(libActorHandle : Integer)", kActor),
+    Row<&RequestPools>("procedure LibActorRequestPoolsByHandle(libActorHandle : Integer)", kActor),
+    Row<&LoadActorFile>("procedure LibActorLoadByHandle(libActorHandle : Integer; fileName : String)", kActor),
+    Row<&SaveActorFile>("procedure LibActorSaveByHandle(libActorHandle : Integer; fileName : String)", kActor),
+    Row<&MeshPoolDistIM>("procedure LibActorGetMeshPoolDistIMByHandle(libActorHandle : Integer)", kActor),
+    Row<&PrepareDistanceMax>("procedure LibActorPrepareDistanceMaxByHandle(libActorHandle : Integer)", kActor),
+    Row<&ActorDestroyImposterHandles>("procedure LibActorDestroyImposterHandlesByHandle(libActorHandle : Integer)",
+                                      kActor),
+    Row<&DistanceMax>(" function GetLibActorDistanceMaxByHandle(libActorHandle : Integer) : Float", kActor),
+    Row<&SetDistanceMax>("procedure SetLibActorDistanceMaxByHandle(libActorHandle : Integer; distmax : Float)", kActor),
+    Row<&GetMeshPoolData>("procedure GetLibActorMeshPoolDataByHandle(libActorHandle : Integer; var pooled : Boolean; "
                           "var childPooled : Integer; var poolMinDist : Float; var poolMaxDist : Float; var "
                           "childPoolMaxDist : Float)",
                           kActor),
-    Row<&SetMeshPoolData>(At<19>,
-                          "procedure SetLibActorMeshPoolDataByHandle(libActorHandle : Integer; pooled : Boolean; "
+    Row<&SetMeshPoolData>("procedure SetLibActorMeshPoolDataByHandle(libActorHandle : Integer; pooled : Boolean; "
                           "childPooled : Integer; poolMinDist, poolMaxDist, childPoolMaxDist : Float)",
                           kActor),
-    Row<&GetShaderListData>(At<20>,
-                            "procedure GetLibActorShaderLODListDataByHandle(libActorHandle : Integer; var enabled : "
+    Row<&GetShaderListData>("procedure GetLibActorShaderLODListDataByHandle(libActorHandle : Integer; var enabled : "
                             "Boolean; var childPooled : Integer; var childPoolMax : Float)",
                             kActor),
-    Row<&SetShaderListData>(At<21>,
-                            "procedure SetLibActorShaderLODListDataByHandle(libActorHandle : Integer; enabled : "
+    Row<&SetShaderListData>("procedure SetLibActorShaderLODListDataByHandle(libActorHandle : Integer; enabled : "
                             "Boolean; childPooled : Integer; childPoolMax : Float)",
                             kActor),
-    Row<&ShaderListClear>(At<22>, "procedure LibActorShaderLODListClearByHandle(libActorHandle : Integer)", kActor),
-    Row<&ShaderListAdd>(At<23>, " function LibActorShaderLODListAddByHandle(libActorHandle : Integer) : Integer",
+    Row<&ShaderListClear>("procedure LibActorShaderLODListClearByHandle(libActorHandle : Integer)", kActor),
+    Row<&ShaderListAdd>(" function LibActorShaderLODListAddByHandle(libActorHandle : Integer) : Integer",
                         kActorMinusOne),
-    Row<&ShaderListCount>(At<24>, " function GetLibActorShaderLODListCountByHandle(libActorHandle : Integer) : Integer",
+    Row<&ShaderListCount>(" function GetLibActorShaderLODListCountByHandle(libActorHandle : Integer) : Integer",
                           kActor),
     Row<&GetShaderLODData>(
-        At<25>,
         "procedure GetLibActorShaderLODDataByHandleByIndex(libActorHnd, shaderLODListInd : Integer; var shaderID, "
         "shaderIDNoBones, shaderIDIM : Integer; var matDisableInIMMode, noRenderInIMMode : Boolean; var minDist, "
         "maxDist, minDistIM, maxDistIM : Float)",
         kActor),
     Row<&SetShaderLODData>(
-        At<26>,
         "procedure SetLibActorShaderLODDataByHandleByIndex(libActorHnd, shaderLODListInd : Integer; var shaderID, "
         "shaderIDNoBones, shaderIDIM : Integer; var matDisableInIMMode, noRenderInIMMode : Boolean; var minDist, "
         "maxDist, minDistIM, maxDistIM : Float)",
         kActor),
-    Row<&ShaderListCalcMinMax>(At<27>,
-                               "procedure LibActorShaderLODListCalcMinMaxByHandle(libActorHandle : Integer; var min, "
+    Row<&ShaderListCalcMinMax>("procedure LibActorShaderLODListCalcMinMaxByHandle(libActorHandle : Integer; var min, "
                                "max, minim, maxim : Float)",
                                kActor),
-    Row<&UniformsClear>(At<28>, "procedure LibActorDynamicUniformsClearByHandle(libActorHandle : Integer)", kActor),
-    Row<&UniformsAdd>(At<29>, " function LibActorDynamicUniformsAddByHandle(libActorHandle : Integer) : Integer",
+    Row<&UniformsClear>("procedure LibActorDynamicUniformsClearByHandle(libActorHandle : Integer)", kActor),
+    Row<&UniformsAdd>(" function LibActorDynamicUniformsAddByHandle(libActorHandle : Integer) : Integer",
                       kActorMinusOne),
-    Row<&UniformsCount>(At<30>, " function GetLibActorDynamicUniformsCountByHandle(libActorHandle : Integer) : Integer",
+    Row<&UniformsCount>(" function GetLibActorDynamicUniformsCountByHandle(libActorHandle : Integer) : Integer",
                         kActor),
-    Row<&GetUniformData>(At<31>,
-                         "procedure GetLibActorDynamicUniformsDataByHandleByIndex(libActorHandle, dynUniInd : "
+    Row<&GetUniformData>("procedure GetLibActorDynamicUniformsDataByHandleByIndex(libActorHandle, dynUniInd : "
                          "Integer; var ui : Integer; var uv0x, uv0y, uv0z, uv0w, uv1x, uv1y, uv1z, uv1w, uv2x, uv2y, "
                          "uv2z, uv2w, uv3x, uv3y, uv3z, uv3w : Float)",
                          kActor),
-    Row<&SetUniformData>(At<32>,
-                         "procedure SetLibActorDynamicUniformsDataByHandleByIndex(libActorHandle, dynUniInd : "
+    Row<&SetUniformData>("procedure SetLibActorDynamicUniformsDataByHandleByIndex(libActorHandle, dynUniInd : "
                          "Integer; ui : Integer; uv0x, uv0y, uv0z, uv0w, uv1x, uv1y, uv1z, uv1w, uv2x, uv2y, uv2z, "
                          "uv2w, uv3x, uv3y, uv3z, uv3w : Float)",
                          kActor),
-    Row<&VariantCount>(
-        At<33>, " function GetLibActorLODActorCollectionCountByHandle(libActorHandle : Integer) : Integer", kActor),
-    Row<&GetImpostored>(At<34>,
-                        " function GetLibActorLODActorCollectionImpostoredByHandleByIndex(libActorHandle, "
+    Row<&VariantCount>(" function GetLibActorLODActorCollectionCountByHandle(libActorHandle : Integer) : Integer",
+                       kActor),
+    Row<&GetImpostored>(" function GetLibActorLODActorCollectionImpostoredByHandleByIndex(libActorHandle, "
                         "lodActorCollectionIndex : Integer) : Boolean",
                         kActor),
-    Row<&SetImpostored>(At<35>,
-                        "procedure SetLibActorLODActorCollectionImpostoredByHandleByIndex(libActorHandle, "
+    Row<&SetImpostored>("procedure SetLibActorLODActorCollectionImpostoredByHandleByIndex(libActorHandle, "
                         "lodActorCollectionIndex : Integer; impostored : Boolean)",
                         kActor),
-    Row<&GetImposterData>(At<36>,
-                          "procedure GetLibActorImpDataByHndByInd(hnd,ind : Integer; var "
+    Row<&GetImposterData>("procedure GetLibActorImpDataByHndByInd(hnd,ind : Integer; var "
                           "fr,smpsz,light,ref,comp,magf,minf : Integer; var imblend,imalpha,impers,imrot : Boolean; "
                           "var smpratbias,smpalpscale, bckr,bckg,bckb,bcka, boffx,boffy,boffz, alptresh, mindist : "
                           "Float)",
                           kActor),
-    Row<&SetImposterData>(At<37>,
-                          "procedure SetLibActorImpDataByHndByInd(hnd,ind : Integer; fr,smpsz,light,ref,comp,magf,minf "
+    Row<&SetImposterData>("procedure SetLibActorImpDataByHndByInd(hnd,ind : Integer; fr,smpsz,light,ref,comp,magf,minf "
                           ": Integer; imblend,imalpha,impers,imrot : Boolean; smpratbias,smpalpscale, "
                           "bckr,bckg,bckb,bcka, boffx,boffy,boffz, alptresh, mindist : Float)",
                           kActor),
-    Row<&CoronasAdd>(At<38>,
-                     " function GetLibActorImpCoronasAddByHandleByIndex(libActorHandle, lodActorCollectionIndex : "
+    Row<&CoronasAdd>(" function GetLibActorImpCoronasAddByHandleByIndex(libActorHandle, lodActorCollectionIndex : "
                      "Integer) : Integer",
                      kActorMinusOne),
-    Row<&CoronasCount>(At<39>,
-                       " function GetLibActorImpCoronasCountByHandleByIndex(libActorHandle, lodActorCollectionIndex "
+    Row<&CoronasCount>(" function GetLibActorImpCoronasCountByHandleByIndex(libActorHandle, lodActorCollectionIndex "
                        ": Integer) : Integer",
                        kActor),
-    Row<&GetCoronaData>(At<40>,
-                        "procedure GetLibActorImpCoronasDataByHandleByIndex(libActorHandle, lodActorCollectionIndex, "
+    Row<&GetCoronaData>("procedure GetLibActorImpCoronasDataByHandleByIndex(libActorHandle, lodActorCollectionIndex, "
                         "coronasIndex : Integer; var elevation : Float; var samples : Integer)",
                         kActor),
-    Row<&SetCoronaData>(At<41>,
-                        "procedure SetLibActorImpCoronasDataByHandleByIndex(libActorHandle, lodActorCollectionIndex, "
+    Row<&SetCoronaData>("procedure SetLibActorImpCoronasDataByHandleByIndex(libActorHandle, lodActorCollectionIndex, "
                         "coronasIndex : Integer; elevation : Float; samples : Integer)",
                         kActor),
-    Row<&FillRatio>(At<42>,
-                    " function GetLibActorLODActorCollectionImposterTextureFillRatioByHandleByIndex(libActorHandle, "
+    Row<&FillRatio>(" function GetLibActorLODActorCollectionImposterTextureFillRatioByHandleByIndex(libActorHandle, "
                     "lodActorCollectionIndex : Integer) : Float",
                     kActor),
-    Row<&TextureSize>(At<43>,
-                      "procedure GetLibActorLODActorCollectionImposterTextureSizeByHandleByIndex(libActorHandle, "
+    Row<&TextureSize>("procedure GetLibActorLODActorCollectionImposterTextureSizeByHandleByIndex(libActorHandle, "
                       "lodActorCollectionIndex : Integer; var x : Integer; var y : Integer)",
                       kActor),
-    Row<&SamplesPerAxis>(At<44>,
-                         "procedure GetLibActorLODActorCollectionImposterSamplesPerAxisByHandleByIndex(libActorHandle, "
+    Row<&SamplesPerAxis>("procedure GetLibActorLODActorCollectionImposterSamplesPerAxisByHandleByIndex(libActorHandle, "
                          "lodActorCollectionIndex : Integer; var x : Integer; var y : Integer)",
                          kActor),
-    Row<&LevelCount>(At<45>,
-                     " function GetLibActorLODActorCollectionCountLODByHandleByIndex(libActorHandle, "
+    Row<&LevelCount>(" function GetLibActorLODActorCollectionCountLODByHandleByIndex(libActorHandle, "
                      "lodActorCollectionIndex : Integer) : Integer",
                      kActor),
-    Row<&LevelMin>(At<46>,
-                   " function GetLibActorLODActorCollectionDistanceMinByHandleByIndex(libActorHandle, "
+    Row<&LevelMin>(" function GetLibActorLODActorCollectionDistanceMinByHandleByIndex(libActorHandle, "
                    "lodActorCollectionIndex, lodIndex : Integer) : Float",
                    kActor),
-    Row<&LevelMax>(At<47>,
-                   " function GetLibActorLODActorCollectionDistanceMaxByHandleByIndex(libActorHandle, "
+    Row<&LevelMax>(" function GetLibActorLODActorCollectionDistanceMaxByHandleByIndex(libActorHandle, "
                    "lodActorCollectionIndex, lodIndex : Integer) : Float",
                    kActor),
-    Row<&SetLevelMinMax>(At<48>,
-                         "procedure SetLibActorLODActorCollectionDistanceMinMaxByHandleByIndex(libActorHandle, "
+    Row<&SetLevelMinMax>("procedure SetLibActorLODActorCollectionDistanceMinMaxByHandleByIndex(libActorHandle, "
                          "lodActorCollectionIndex, lodIndex : Integer; min, max : Float)",
                          kActor),
-};
+});
 static_assert(std::size(kRows) == 48, "the LOD actor tuning topic has 48 members");
 
 }  // namespace

@@ -437,75 +437,61 @@ void QueueDestroy(int32_t handle) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = project_order::MapQueries + N;
-
 constexpr TApiFailure Gives(int32_t value) { return {THandleKind::None, 0, value, TVarsOnFailure::Left, ""}; }
 constexpr TApiFailure kZeroed{THandleKind::None, 0, 0, TVarsOnFailure::Zeroed, ""};
 
-const TApiRow kRows[] = {
-    Row<&MapWidth>(At<1>, " function GetMapWidth(): Integer", Gives(1)),
-    Row<&MapHeight>(At<2>, " function GetMapHeight(): Integer", Gives(1)),
-    Row<&InMapWorld>(At<3>, " function IsPositionInMapWorld(X: Float; Y: Float; Z: Float): Boolean"),
-    Row<&RayCastHeight>(At<4>, " function RayCastHeight(x, y: Float) : Float"),
-    Row<&ArrowAngle>(At<5>,
-                     " function GetArrowAngle(StartPositionX: Float; StartPositionY: Float; StartPositionZ: Float; "
+const auto kRows = Places<project_order::MapQueries + 1>({
+    Row<&MapWidth>(" function GetMapWidth(): Integer", Gives(1)),
+    Row<&MapHeight>(" function GetMapHeight(): Integer", Gives(1)),
+    Row<&InMapWorld>(" function IsPositionInMapWorld(X: Float; Y: Float; Z: Float): Boolean"),
+    Row<&RayCastHeight>(" function RayCastHeight(x, y: Float) : Float"),
+    Row<&ArrowAngle>(" function GetArrowAngle(StartPositionX: Float; StartPositionY: Float; StartPositionZ: Float; "
                      "TargetCoordsX: Float; TargetCoordsY: Float; TargetCoordsZ: Float; Speed: Float): Float"),
 
-    Row<&MostFrequentTile>(At<6>, " function GetMapMostFrequentTile(const x, y : Integer; const rad : Float) : String"),
-    Row<&AverageHeight>(At<7>, " function GetMapAverageHeight(const x, y : Integer; const rad : Float) : Float"),
-    Row<&MinHeight>(At<8>, " function GetMapMinHeight(const x, y : Integer; const rad : Float) : Float"),
-    Row<&MaxHeight>(At<9>, " function GetMapMaxHeight(const x, y : Integer; const rad : Float) : Float"),
-    Row<&MinMaxHeight>(At<10>,
-                       "procedure GetMapMinMaxHeight(const x, y : Integer; const rad : Float; var minH, maxH : Float)",
+    Row<&MostFrequentTile>(" function GetMapMostFrequentTile(const x, y : Integer; const rad : Float) : String"),
+    Row<&AverageHeight>(" function GetMapAverageHeight(const x, y : Integer; const rad : Float) : Float"),
+    Row<&MinHeight>(" function GetMapMinHeight(const x, y : Integer; const rad : Float) : Float"),
+    Row<&MaxHeight>(" function GetMapMaxHeight(const x, y : Integer; const rad : Float) : Float"),
+    Row<&MinMaxHeight>("procedure GetMapMinMaxHeight(const x, y : Integer; const rad : Float; var minH, maxH : Float)",
                        kZeroed),
-    Row<&AverageAngle>(At<11>, " function GetMapAverageAngle(const x, y : Integer; const rad : Float) : Float"),
+    Row<&AverageAngle>(" function GetMapAverageAngle(const x, y : Integer; const rad : Float) : Float"),
 
-    Row<&AverageInRect>(At<12>, " function GetMapAverageHeightInRect(const minX, minY, maxX, maxY : Float) : Float"),
-    Row<&MinInRect>(At<13>, " function GetMapMinHeightInRect(const minX, minY, maxX, maxY : Float) : Float"),
-    Row<&MaxInRect>(At<14>, " function GetMapMaxHeightInRect(const minX, minY, maxX, maxY : Float) : Float"),
+    Row<&AverageInRect>(" function GetMapAverageHeightInRect(const minX, minY, maxX, maxY : Float) : Float"),
+    Row<&MinInRect>(" function GetMapMinHeightInRect(const minX, minY, maxX, maxY : Float) : Float"),
+    Row<&MaxInRect>(" function GetMapMaxHeightInRect(const minX, minY, maxX, maxY : Float) : Float"),
     Row<&MinMaxInRect>(
-        At<15>, "procedure GetMapMinMaxHeightInRect(const minX, minY, maxX, maxY : Float; var minH, maxH : Float)",
-        kZeroed),
+        "procedure GetMapMinMaxHeightInRect(const minX, minY, maxX, maxY : Float; var minH, maxH : Float)", kZeroed),
 
-    Row<&TileIndex>(At<16>, " function GetTileIndex(const i, j : Integer) : Integer"),
-    Row<&TileName>(At<17>, " function GetTileName(const i, j : Integer) : String"),
-    Row<&Water>(At<18>, " function GetWater(const i, j : Integer) : Boolean"),
-    Row<&WaterExt>(At<19>, " function GetWaterExt(const x, y : Float; var wOffset : Float) : Boolean", kZeroed),
-    Row<&RiverMapValue>(At<20>, " function GetRiverMapValue(const i, j : Integer) : Boolean", Gives(1)),
-    Row<&ZoneIndexByParams>(At<21>, " function GetClimaticZoneIndexByParams(const tile : Integer) : Integer",
-                            Gives(-1)),
-    Row<&PresetByParams>(At<22>,
-                         " function GetPresetByParams(const zoneIndex : Integer; const minHeight, maxHeight, angle : "
+    Row<&TileIndex>(" function GetTileIndex(const i, j : Integer) : Integer"),
+    Row<&TileName>(" function GetTileName(const i, j : Integer) : String"),
+    Row<&Water>(" function GetWater(const i, j : Integer) : Boolean"),
+    Row<&WaterExt>(" function GetWaterExt(const x, y : Float; var wOffset : Float) : Boolean", kZeroed),
+    Row<&RiverMapValue>(" function GetRiverMapValue(const i, j : Integer) : Boolean", Gives(1)),
+    Row<&ZoneIndexByParams>(" function GetClimaticZoneIndexByParams(const tile : Integer) : Integer", Gives(-1)),
+    Row<&PresetByParams>(" function GetPresetByParams(const zoneIndex : Integer; const minHeight, maxHeight, angle : "
                          "Float) : Integer",
                          Gives(-1)),
 
-    Row<&ObjectsInArea>(At<23>,
-                        "procedure GetGameObjectsInArea(const x, y : Integer; const rad : Float; playerName : String)"),
+    Row<&ObjectsInArea>("procedure GetGameObjectsInArea(const x, y : Integer; const rad : Float; playerName : String)"),
     Row<&ObjectsInAreaFloat>(
-        At<24>, "procedure GetGameObjectsInAreaFloat(const x, y : Float; const rad : Float; playerName : String)"),
-    Row<&ObjectsInAreaByHandle>(At<25>,
-                                "procedure GetGameObjectsInAreaByHandle(const x, y, rad : Float; plHnd : Integer)",
+        "procedure GetGameObjectsInAreaFloat(const x, y : Float; const rad : Float; playerName : String)"),
+    Row<&ObjectsInAreaByHandle>("procedure GetGameObjectsInAreaByHandle(const x, y, rad : Float; plHnd : Integer)",
                                 HandleArg(THandleKind::Player, 3)),
-    Row<&ObjectsInRadius>(At<26>,
-                          "procedure GetGameObjectsInRadius(x, y, r : Float; justCollision, justVisible : Boolean; "
+    Row<&ObjectsInRadius>("procedure GetGameObjectsInRadius(x, y, r : Float; justCollision, justVisible : Boolean; "
                           "justPlayerHnd, justRaceTag, justSrcPlayerHnd : Integer; justEnemy, justFriend, "
                           "justNeutral, justNotEnemy, justNotFriend, justNotNeutral : Boolean)"),
-    Row<&RadiusListAt>(At<27>, " function GetGameObjectListByIndex(index : Integer) : Integer"),
-    Row<&RadiusListCount>(At<28>, " function GetGameObjectListCount() : Integer"),
-    Row<&DecalsInArea>(At<29>, "procedure GetDecalsInArea(const x, y : Integer; const rad : Float)"),
-    Row<&ChildInCircle>(At<30>,
-                        " function IsChildInCircle(const centerX, centerY, radius : Float; const playerName, "
+    Row<&RadiusListAt>(" function GetGameObjectListByIndex(index : Integer) : Integer"),
+    Row<&RadiusListCount>(" function GetGameObjectListCount() : Integer"),
+    Row<&DecalsInArea>("procedure GetDecalsInArea(const x, y : Integer; const rad : Float)"),
+    Row<&ChildInCircle>(" function IsChildInCircle(const centerX, centerY, radius : Float; const playerName, "
                         "baseName : String) : Boolean"),
     Row<&DecalInCircle>(
-        At<31>,
         " function IsDecalInCircle(const centerX, centerY, radius : Float; const materialName : String) : Boolean"),
 
-    Row<&UniqueIdOf>(At<32>, " function FindUniqIdByGameObject(const goHnd : Integer) : Integer", Gives(-1)),
-    Row<&ObjectByUniqueId>(At<33>, " function FindGameObjectByUniqId(const id : Integer) : Integer"),
-    Row<&QueueDestroy>(At<34>, "procedure AddObjectToDestroyList(handle : Integer)",
-                       HandleArg(THandleKind::LiveObject)),
-};
+    Row<&UniqueIdOf>(" function FindUniqIdByGameObject(const goHnd : Integer) : Integer", Gives(-1)),
+    Row<&ObjectByUniqueId>(" function FindGameObjectByUniqId(const id : Integer) : Integer"),
+    Row<&QueueDestroy>("procedure AddObjectToDestroyList(handle : Integer)", HandleArg(THandleKind::LiveObject)),
+});
 static_assert(std::size(kRows) == 34, "the map-query topic has 34 members");
 
 }  // namespace

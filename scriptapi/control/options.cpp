@@ -400,35 +400,30 @@ void AppSaveDirectory(TScriptString* result) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = project_order::Options + N;
-
-const TApiRow kRows[] = {
-    Row<&ProjectModeText>(At<1>, " function GetProjectMode(): String", {THandleKind::None, 0, 0, {}, "pmNone"}),
-    Row<&ProjectModeInt>(At<2>, " function GetProjectModeInt(): Integer"),
-    Row<&SetProjectMode>(At<3>, "procedure SetProjectMode(const mode : String)"),
-    Row<&SetPauseMode>(At<4>, "procedure SetProgressingPauseMode(Value: Boolean)"),
-    Row<&PauseMode>(At<5>, " function GetProgressingPauseMode:Boolean"),
-    Row<&SetOptionString>(At<6>,
-                          " function SetProjectOptionAsString(const aOption: String; const aValue: String): Boolean"),
-    Row<&OptionString>(At<7>, " function GetProjectOptionAsString(const aOption: String):String"),
+const auto kRows = Places<project_order::Options + 1>({
+    Row<&ProjectModeText>(" function GetProjectMode(): String", {THandleKind::None, 0, 0, {}, "pmNone"}),
+    Row<&ProjectModeInt>(" function GetProjectModeInt(): Integer"),
+    Row<&SetProjectMode>("procedure SetProjectMode(const mode : String)"),
+    Row<&SetPauseMode>("procedure SetProgressingPauseMode(Value: Boolean)"),
+    Row<&PauseMode>(" function GetProgressingPauseMode:Boolean"),
+    Row<&SetOptionString>(" function SetProjectOptionAsString(const aOption: String; const aValue: String): Boolean"),
+    Row<&OptionString>(" function GetProjectOptionAsString(const aOption: String):String"),
     Row<&SetOptionInteger>(
-        At<8>, " function SetProjectOptionAsInteger(const aOption: String; const aValue: Integer): Boolean"),
+        " function SetProjectOptionAsInteger(const aOption: String; const aValue: Integer): Boolean"),
     Row<&SetOptionBoolean>(
-        At<9>, " function SetProjectOptionAsBoolean(const aOption: String; const aValue: Boolean): Boolean"),
-    Row<&SetOptionFloat>(At<10>,
-                         " function SetProjectOptionAsFloat(const aOption: String; const aValue: Float): Boolean"),
-    Row<&OptionInteger>(At<11>, " function GetProjectOptionAsInteger(const aOption: String):Integer",
+        " function SetProjectOptionAsBoolean(const aOption: String; const aValue: Boolean): Boolean"),
+    Row<&SetOptionFloat>(" function SetProjectOptionAsFloat(const aOption: String; const aValue: Float): Boolean"),
+    Row<&OptionInteger>(" function GetProjectOptionAsInteger(const aOption: String):Integer",
                         {THandleKind::None, 0, -1, {}, ""}),
-    Row<&OptionBoolean>(At<12>, " function GetProjectOptionAsBoolean(const aOption: String):Boolean"),
-    Row<&OptionFloat>(At<13>, " function GetProjectOptionAsFloat(const aOption: String):Float",
+    Row<&OptionBoolean>(" function GetProjectOptionAsBoolean(const aOption: String):Boolean"),
+    Row<&OptionFloat>(" function GetProjectOptionAsFloat(const aOption: String):Float",
                       {THandleKind::None, 0, -1, {}, ""}),
-    Row<&SaveOptions>(At<14>, "procedure ProjectSaveOptions"),
-    Row<&IsEditor>(At<15>, " function IsEditor : Boolean"),
-    Row<&IsEngine>(At<16>, " function IsEngine : Boolean", {THandleKind::None, 0, 1, {}, ""}),
-    Row<&IsEditorAIX>(At<17>, " function IsEditorAIX : Boolean"),
-    Row<&AppSaveDirectory>(At<18>, " function GetAppSaveDirectoryPath : String"),
-};
+    Row<&SaveOptions>("procedure ProjectSaveOptions"),
+    Row<&IsEditor>(" function IsEditor : Boolean"),
+    Row<&IsEngine>(" function IsEngine : Boolean", {THandleKind::None, 0, 1, {}, ""}),
+    Row<&IsEditorAIX>(" function IsEditorAIX : Boolean"),
+    Row<&AppSaveDirectory>(" function GetAppSaveDirectoryPath : String"),
+});
 static_assert(std::size(kRows) == 18, "the mode and options topic has 18 members");
 
 }  // namespace

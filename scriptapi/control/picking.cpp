@@ -341,56 +341,51 @@ void DeleteUserGroup(int32_t groupHandle) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = project_order::Picking + N;
-
-const TApiRow kRows[] = {
-    Row<&CastAtPoint>(At<1>, " function GameObjectRayCast(X: Float; Z: Float): Integer"),
-    Row<&CastInCircle>(At<2>, " function GameObjectRayCastByRadius(x, y, radius: Float): Integer"),
-    Row<&CastMouseRay>(At<3>, " function GameObjectRayCastMouseRay: Integer"),
-    Row<&SortRayCastList>(At<4>, "procedure GameObjectSortRayCastList"),
-    Row<&RayCastAt>(At<5>, " function GetGameObjectRayCastByIndex(Index: Integer): Integer"),
-    Row<&RayCastCount>(At<6>, " function GetGameObjectRayCastCount(): Integer"),
-    Row<&ScreenToWorld>(At<7>,
-                        "procedure ScreenToWorldRayCast(aScreenX, aScreenY: Integer; var aRayX, aRayY, aRayZ: Float)"),
-    Row<&IntersectFromMouseRay>(At<8>, "function GetRayCastIntersectGameObjectFromMouseRay() : Integer"),
-    Row<&IntersectSegment>(At<9>,
-                           "function GetRayCastIntersectGameObject(start_x, start_y, start_z: Float; end_x, end_y, "
+const auto kRows = Places<project_order::Picking + 1>({
+    Row<&CastAtPoint>(" function GameObjectRayCast(X: Float; Z: Float): Integer"),
+    Row<&CastInCircle>(" function GameObjectRayCastByRadius(x, y, radius: Float): Integer"),
+    Row<&CastMouseRay>(" function GameObjectRayCastMouseRay: Integer"),
+    Row<&SortRayCastList>("procedure GameObjectSortRayCastList"),
+    Row<&RayCastAt>(" function GetGameObjectRayCastByIndex(Index: Integer): Integer"),
+    Row<&RayCastCount>(" function GetGameObjectRayCastCount(): Integer"),
+    Row<&ScreenToWorld>("procedure ScreenToWorldRayCast(aScreenX, aScreenY: Integer; var aRayX, aRayY, aRayZ: Float)"),
+    Row<&IntersectFromMouseRay>("function GetRayCastIntersectGameObjectFromMouseRay() : Integer"),
+    Row<&IntersectSegment>("function GetRayCastIntersectGameObject(start_x, start_y, start_z: Float; end_x, end_y, "
                            "end_z: Float; var int_x, int_y, int_z: Float) : Integer"),
-    Row<&PickPosition>(At<10>, "procedure GetPickPosition(var X: Float; var Y: Float; var Z: Float)"),
+    Row<&PickPosition>("procedure GetPickPosition(var X: Float; var Y: Float; var Z: Float)"),
 
-    Row<&ClearEditPicked>(At<11>, "procedure ClearEditManagerPickedObjects()"),
-    Row<&ClearGamePicked>(At<12>, "procedure ClearGameManagerPickedObjects()"),
-    Row<&DestroyEditPicked>(At<13>, "procedure DestroyEditManagerPickedObjects()"),
-    Row<&DestroyGamePicked>(At<14>, "procedure DestroyGameManagerPickedObjects()"),
-    Row<&PickedTargetPosition>(At<15>, "procedure SetPickedObjectsTargetPosition(X: Float; Y: Float; Z: Float)"),
+    Row<&ClearEditPicked>("procedure ClearEditManagerPickedObjects()"),
+    Row<&ClearGamePicked>("procedure ClearGameManagerPickedObjects()"),
+    Row<&DestroyEditPicked>("procedure DestroyEditManagerPickedObjects()"),
+    Row<&DestroyGamePicked>("procedure DestroyGameManagerPickedObjects()"),
+    Row<&PickedTargetPosition>("procedure SetPickedObjectsTargetPosition(X: Float; Y: Float; Z: Float)"),
 
-    Row<&CancelBrush>(At<16>, "procedure GameManagerCancelBrush"),
-    Row<&IsStretchBrushMode>(At<17>, " function GameManagerIsStretchBrushMode:Boolean"),
-    Row<&IsBrushMode>(At<18>, " function GameManagerIsBrushMode:Boolean"),
-    Row<&StartBrush>(At<19>, "procedure GameManagerStartBrush"),
-    Row<&SetStretchTargetMode>(At<20>, "procedure SetGameManagerStretchTargetMode(bTargetMode: Boolean)"),
-    Row<&StartSelection>(At<21>, "procedure GameManagerStartSelection(const sMode: String)"),
-    Row<&CancelSelection>(At<22>, "procedure GameManagerCancelSelection"),
-    Row<&IsSelectionMode>(At<23>, " function GameManagerIsSelectionMode:Boolean"),
-    Row<&BeginSelection>(At<24>, "procedure GameManagerBeginSelection"),
-    Row<&EndSelection>(At<25>, "procedure GameManagerEndSelection"),
+    Row<&CancelBrush>("procedure GameManagerCancelBrush"),
+    Row<&IsStretchBrushMode>(" function GameManagerIsStretchBrushMode:Boolean"),
+    Row<&IsBrushMode>(" function GameManagerIsBrushMode:Boolean"),
+    Row<&StartBrush>("procedure GameManagerStartBrush"),
+    Row<&SetStretchTargetMode>("procedure SetGameManagerStretchTargetMode(bTargetMode: Boolean)"),
+    Row<&StartSelection>("procedure GameManagerStartSelection(const sMode: String)"),
+    Row<&CancelSelection>("procedure GameManagerCancelSelection"),
+    Row<&IsSelectionMode>(" function GameManagerIsSelectionMode:Boolean"),
+    Row<&BeginSelection>("procedure GameManagerBeginSelection"),
+    Row<&EndSelection>("procedure GameManagerEndSelection"),
 
-    Row<&StretchObject>(At<26>, "function GetStretchGameObject : Integer"),
-    Row<&StretchCoord>(At<27>, "procedure GetStretchCoord(var X: Float; var Y: Float; var Z: Float)"),
-    Row<&StretchLocked>(At<28>, "function GetStretchBrushLocked() : boolean"),
-    Row<&SetStretchLocked>(At<29>, "procedure SetStretchBrushLocked(Value : boolean)"),
-    Row<&SetLockedStart>(At<30>, "procedure SetStretchBrushLockedStart(StartX, StartY, StartZ : Float)"),
-    Row<&SetLockedEnd>(At<31>, "procedure SetStretchBrushLockedEnd(EndX, EndY, EndZ : Float)"),
-    Row<&SetLockedOffset>(At<32>, "procedure SetStretchBrushLockedOffset(Value : Float)"),
-    Row<&SetLockedOffsetDir>(At<33>, "procedure SetStretchBrushLockedOffsetDir(DirX, DirY, DirZ : Float)"),
-    Row<&UserGroupCount>(At<34>, "function GetUserStretchGroupsCount : Integer"),
-    Row<&UserGroupByIndex>(At<35>, "function GetUserStretchGroupByIndex(Index : integer) : Integer"),
-    Row<&UserGroupObject>(At<36>, "function GetUserStretchIntGameObjectHandleByIndex(Index : integer) : Integer"),
-    Row<&UserGroupCoord>(At<37>, "procedure GetUserStretchIntCoordByIndex(Index : integer; var x,y,z : Float)"),
-    Row<&DeleteUserGroup>(At<38>, "procedure DeleteUserStretchGroupByGroupHandle(grHandle : Integer)",
+    Row<&StretchObject>("function GetStretchGameObject : Integer"),
+    Row<&StretchCoord>("procedure GetStretchCoord(var X: Float; var Y: Float; var Z: Float)"),
+    Row<&StretchLocked>("function GetStretchBrushLocked() : boolean"),
+    Row<&SetStretchLocked>("procedure SetStretchBrushLocked(Value : boolean)"),
+    Row<&SetLockedStart>("procedure SetStretchBrushLockedStart(StartX, StartY, StartZ : Float)"),
+    Row<&SetLockedEnd>("procedure SetStretchBrushLockedEnd(EndX, EndY, EndZ : Float)"),
+    Row<&SetLockedOffset>("procedure SetStretchBrushLockedOffset(Value : Float)"),
+    Row<&SetLockedOffsetDir>("procedure SetStretchBrushLockedOffsetDir(DirX, DirY, DirZ : Float)"),
+    Row<&UserGroupCount>("function GetUserStretchGroupsCount : Integer"),
+    Row<&UserGroupByIndex>("function GetUserStretchGroupByIndex(Index : integer) : Integer"),
+    Row<&UserGroupObject>("function GetUserStretchIntGameObjectHandleByIndex(Index : integer) : Integer"),
+    Row<&UserGroupCoord>("procedure GetUserStretchIntCoordByIndex(Index : integer; var x,y,z : Float)"),
+    Row<&DeleteUserGroup>("procedure DeleteUserStretchGroupByGroupHandle(grHandle : Integer)",
                           HandleArg(THandleKind::Group)),
-};
+});
 static_assert(std::size(kRows) == 38, "the picking topic has 38 members");
 
 }  // namespace

@@ -171,47 +171,37 @@ void SetLocaleUseTags(int32_t on) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = project_order::Races + N;
-
-const TApiRow kRows[] = {
-    Row<&CountOfRaces>(At<1>, " function GetCountOfRaces(): Integer"),
-    Row<&RaceName>(At<2>, " function GetRaceNameByIndex(Index: Integer): String"),
-    Row<&CountOfObjects>(At<3>, " function GetCountOfObjectsByRaceName(const RaceName: String): Integer"),
-    Row<&BaseNameOfObject>(At<4>,
-                           " function GetBaseNameOfObjectByIndex(const RaceName: String; Index: Integer): String"),
-    Row<&IndexOfObject>(At<5>,
-                        " function GetIndexOfObjectByBaseName(const RaceName: String; const BaseName: String): Integer",
+const auto kRows = Places<project_order::Races + 1>({
+    Row<&CountOfRaces>(" function GetCountOfRaces(): Integer"),
+    Row<&RaceName>(" function GetRaceNameByIndex(Index: Integer): String"),
+    Row<&CountOfObjects>(" function GetCountOfObjectsByRaceName(const RaceName: String): Integer"),
+    Row<&BaseNameOfObject>(" function GetBaseNameOfObjectByIndex(const RaceName: String; Index: Integer): String"),
+    Row<&IndexOfObject>(" function GetIndexOfObjectByBaseName(const RaceName: String; const BaseName: String): Integer",
                         {THandleKind::None, 0, -1, {}, ""}),
-    Row<&RadiusBox>(At<6>, " function GetRadiusBoxOfObjectByIndex(const RaceName: String; Index: Integer): Float",
+    Row<&RadiusBox>(" function GetRadiusBoxOfObjectByIndex(const RaceName: String; Index: Integer): Float",
                     {THandleKind::None, 0, 1, {}, ""}),
-    Row<&CountMeshes>(At<7>,
-                      " function GetCountMeshesOfObjectByIndex(const RaceName: String; Index: Integer): Integer"),
+    Row<&CountMeshes>(" function GetCountMeshesOfObjectByIndex(const RaceName: String; Index: Integer): Integer"),
     Row<&MeshName>(
-        At<8>,
         " function GetMeshNameOfObjectByIndex(const RaceName: String; Index: Integer; IndexMesh: Integer): String"),
     Row<&MeshUseable>(
-        At<9>,
         " function GetMeshUseableOfObjectByIndex(const RaceName: String; Index: Integer; IndexMesh: Integer): Boolean"),
-    Row<&CountUseableMaterials>(At<10>,
-                                " function GetCountUseableMaterialsOfObjectByIndex(const RaceName: String; Index: "
+    Row<&CountUseableMaterials>(" function GetCountUseableMaterialsOfObjectByIndex(const RaceName: String; Index: "
                                 "Integer; IndexMesh: Integer): Integer"),
-    Row<&UseableMaterialName>(At<11>,
-                              " function GetUseableMaterialNameOfObjectByIndex(const RaceName: String; Index: Integer; "
+    Row<&UseableMaterialName>(" function GetUseableMaterialNameOfObjectByIndex(const RaceName: String; Index: Integer; "
                               "IndexMesh: Integer; IndexMaterial: Integer): String"),
     Row<&VisibleAtDesignTime>(
-        At<12>, " function GetVisibleAtDesignTimeOfObjectByIndex(const RaceName: String; Index: Integer): Boolean"),
-    Row<&LocaleTableFileName>(At<13>, " function GetLocaleTableFileName : String"),
-    Row<&SetLocaleTableFileName>(At<14>, "procedure SetLocaleTableFileName(const val : String)"),
-    Row<&LocaleListFileName>(At<15>, " function GetLocaleTableListFileName : String"),
-    Row<&SetLocaleListFileName>(At<16>, "procedure SetLocaleTableListFileName(const val : String)"),
-    Row<&LocaleItem>(At<17>, " function GetLocaleTableItem(const sKey: String): String"),
+        " function GetVisibleAtDesignTimeOfObjectByIndex(const RaceName: String; Index: Integer): Boolean"),
+    Row<&LocaleTableFileName>(" function GetLocaleTableFileName : String"),
+    Row<&SetLocaleTableFileName>("procedure SetLocaleTableFileName(const val : String)"),
+    Row<&LocaleListFileName>(" function GetLocaleTableListFileName : String"),
+    Row<&SetLocaleListFileName>("procedure SetLocaleTableListFileName(const val : String)"),
+    Row<&LocaleItem>(" function GetLocaleTableItem(const sKey: String): String"),
     Row<&LocaleListItemByIndex>(
-        At<18>, " function GetLocaleTableListItemByIndex(const ind : Integer; const sKey: String): String"),
-    Row<&LocaleListItemByID>(At<19>, " function GetLocaleTableListItemByID(const sID, sKey: String): String"),
-    Row<&LocaleUseTags>(At<20>, " function GetLocaleTableListUseTags : Boolean"),
-    Row<&SetLocaleUseTags>(At<21>, "procedure SetLocaleTableListUseTags(const val : Boolean)"),
-};
+        " function GetLocaleTableListItemByIndex(const ind : Integer; const sKey: String): String"),
+    Row<&LocaleListItemByID>(" function GetLocaleTableListItemByID(const sID, sKey: String): String"),
+    Row<&LocaleUseTags>(" function GetLocaleTableListUseTags : Boolean"),
+    Row<&SetLocaleUseTags>("procedure SetLocaleTableListUseTags(const val : Boolean)"),
+});
 static_assert(std::size(kRows) == 21, "the races and locale topic has 21 members");
 
 }  // namespace

@@ -261,47 +261,40 @@ void CleanRecordManager() {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = project_order::Requests + N;
-
-const TApiRow kRows[] = {
-    Row<&LoadMapNeeded>(At<1>, "procedure LoadMapNeeded(const FileName: String)"),
+const auto kRows = Places<project_order::Requests + 1>({
+    Row<&LoadMapNeeded>("procedure LoadMapNeeded(const FileName: String)"),
     Row<&GenerateMapNeeded>(
-        At<2>,
         "procedure GenerateMapNeeded(const FileName, ZoneName, PresetName : String; const W, H, C, K0, K1, SeasInd, "
         "WatInd : Integer; const MapInfFile, TrigFile, SndVolFile, AmbSndFile, IniMachFile, IniMachState, GuiFile, "
         "GuiState, LightName : String)"),
     Row<&GenerateMapNeededExt>(
-        At<3>,
         "procedure GenerateMapNeededExt(const FileName, ZoneName, PresetName: String; const "
         "W,H,C,K0,K1,SetInd,SeasInd,WatInd: Integer; const MapInfFile, TrigFile, SndVolFile, AmbSndFile, "
         "IniMachFile, IniMachState, GuiFile, GuiState, LightName, CastType : String)"),
     Row<&GenerateMapNeededExtBorder>(
-        At<4>,
         "procedure "
         "GenerateMapNeededExtBorder(FileName,ZoneName,PresetName:String;W,H,C,K0,K1,SetInd,SeasInd,WatInd:Integer;"
         "MapInfFile,TrigFile,SndVolFile,AmbSndFile,IniMachFile,IniMachState,GuiFile,GuiState,LightName,CastType,"
         "PostState:String; Border : Boolean)"),
-    Row<&RegenerateMapNeeded>(At<5>, "procedure RegenerateMapNeeded()"),
-    Row<&GenerateMapRandKey>(At<6>, "procedure GenerateMapRandKey(var randKey0 : Integer; var randKey1 : Integer)"),
+    Row<&RegenerateMapNeeded>("procedure RegenerateMapNeeded()"),
+    Row<&GenerateMapRandKey>("procedure GenerateMapRandKey(var randKey0 : Integer; var randKey1 : Integer)"),
     Row<&GetKey<&BoundMapGenerator>>(
-        At<7>, "procedure GetMapGeneratorRandomKey(var randKey0 : Integer; var randKey1 : Integer)",
+        "procedure GetMapGeneratorRandomKey(var randKey0 : Integer; var randKey1 : Integer)",
         {THandleKind::None, 0, 0, TVarsOnFailure::Zeroed, ""}),
-    Row<&SetKey<&BoundMapGenerator>>(At<8>, "procedure SetMapGeneratorRandomKey(const randKey0, randKey1 : Integer)"),
+    Row<&SetKey<&BoundMapGenerator>>("procedure SetMapGeneratorRandomKey(const randKey0, randKey1 : Integer)"),
     Row<&GetKey<&GlobalMapGenerator>>(
-        At<9>, "procedure GetGlobalMapGeneratorRandomKey(var randKey0 : Integer; var randKey1 : Integer)",
+        "procedure GetGlobalMapGeneratorRandomKey(var randKey0 : Integer; var randKey1 : Integer)",
         {THandleKind::None, 0, 0, TVarsOnFailure::Zeroed, ""}),
-    Row<&SetKey<&GlobalMapGenerator>>(At<10>,
-                                      "procedure SetGlobalMapGeneratorRandomKey(const randKey0, randKey1 : Integer)"),
-    Row<&CloseQuery>(At<11>, "procedure CloseQuery()"),
-    Row<&SwitchApplication>(At<12>, "procedure SwitchApplication(const app: String; const params: String)"),
-    Row<&RestartApplication>(At<13>, "procedure RestartApplication"),
-    Row<&CurrentMapFileName>(At<14>, " function GetCurrentMapFileName(): String"),
-    Row<&CurrentGameMapType>(At<15>, " function GetCurrentGameMapType: Integer"),
-    Row<&ImportSnapShot>(At<16>, "procedure ImportSnapShotToCurrentMap(const sFile: String)"),
-    Row<&ExportSnapShot>(At<17>, "procedure ExprotSnapShotFromCurrentMap(const sFile: String)"),
-    Row<&CleanRecordManager>(At<18>, " procedure CleanRecordManager"),
-};
+    Row<&SetKey<&GlobalMapGenerator>>("procedure SetGlobalMapGeneratorRandomKey(const randKey0, randKey1 : Integer)"),
+    Row<&CloseQuery>("procedure CloseQuery()"),
+    Row<&SwitchApplication>("procedure SwitchApplication(const app: String; const params: String)"),
+    Row<&RestartApplication>("procedure RestartApplication"),
+    Row<&CurrentMapFileName>(" function GetCurrentMapFileName(): String"),
+    Row<&CurrentGameMapType>(" function GetCurrentGameMapType: Integer"),
+    Row<&ImportSnapShot>("procedure ImportSnapShotToCurrentMap(const sFile: String)"),
+    Row<&ExportSnapShot>("procedure ExprotSnapShotFromCurrentMap(const sFile: String)"),
+    Row<&CleanRecordManager>(" procedure CleanRecordManager"),
+});
 static_assert(std::size(kRows) == 18, "the requests topic has 18 members");
 
 }  // namespace

@@ -403,85 +403,66 @@ bool PointInsideCastle(float x, float y) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = project_order::Terrain + N;
-
-const TApiRow kRows[] = {
-    Row<&RaiseTerrain>(At<1>,
-                       "procedure RaiseTerrain(const x, y : Integer; const round : Boolean; const mb : "
+const auto kRows = Places<project_order::Terrain + 1>({
+    Row<&RaiseTerrain>("procedure RaiseTerrain(const x, y : Integer; const round : Boolean; const mb : "
                        "Integer; const delta : Float)"),
-    Row<&LowerTerrain>(At<2>,
-                       "procedure LowerTerrain(const x, y : Integer; const round : Boolean; const mb : "
+    Row<&LowerTerrain>("procedure LowerTerrain(const x, y : Integer; const round : Boolean; const mb : "
                        "Integer; const delta : Float)"),
-    Row<&PlateauTerrain>(At<3>,
-                         "procedure PlateauTerrain(const x, y : Integer; const round : Boolean; const mb : "
+    Row<&PlateauTerrain>("procedure PlateauTerrain(const x, y : Integer; const round : Boolean; const mb : "
                          "Integer; const reproduce : Boolean)"),
-    Row<&SmoothTerrain>(At<4>,
-                        "procedure SmoothTerrain(const x, y  : Integer; const round : Boolean; const mb : Integer)"),
-    Row<&RandomHeightTerrain>(At<5>,
-                              "procedure RandomHeightTerrain(const x, y : Integer; const round : Boolean; "
+    Row<&SmoothTerrain>("procedure SmoothTerrain(const x, y  : Integer; const round : Boolean; const mb : Integer)"),
+    Row<&RandomHeightTerrain>("procedure RandomHeightTerrain(const x, y : Integer; const round : Boolean; "
                               "const mb : Integer; const delta : Float)"),
-    Row<&PaintTerrain>(At<6>,
-                       "procedure PaintTerrain(const x, y : Float; const tileBrush, cliffBrush, waterBrush : "
+    Row<&PaintTerrain>("procedure PaintTerrain(const x, y : Float; const tileBrush, cliffBrush, waterBrush : "
                        "Integer; const ramp : Boolean; const cliffApply, level, size : Integer; const round, "
                        "reproduce : Boolean)"),
-    Row<&GetHeightData>(At<7>, " function GetHeightData(const x, y : Integer) : Float"),
-    Row<&SetHeightData>(At<8>, "procedure SetHeightData(const x, y : Integer; const cHeightValue : Float)"),
-    Row<&TerrainUpdate>(At<9>, "procedure TerrainUpdate(const terrainUpdate, horizonTexture : Boolean)"),
-    Row<&MapWorldUpdateTerrainData>(At<10>, "procedure MapWorldUpdateTerrainData(Tag: Integer; DeltaHeight: Float)"),
-    Row<&SetBordersStep>(At<11>, "procedure SetTerrainBordersStep(step : Float)"),
-    Row<&BordersStep>(At<12>, " function GetTerrainBordersStep : Float"),
-    Row<&BordersSmooth>(At<13>, "procedure TerrainBordersSmooth"),
-    Row<&BordersNormalize>(At<14>, "procedure TerrainBordersNormalize"),
-    Row<&SetBordersEnabled>(At<15>, "procedure SetTerrainBordersEnabled(enabled : Boolean)"),
-    Row<&BordersEnabled>(At<16>, " function GetTerrainBordersEnabled : Boolean"),
-    Row<&SmoothTiles>(At<17>, "procedure MapGeneratorSmoothTiles()"),
+    Row<&GetHeightData>(" function GetHeightData(const x, y : Integer) : Float"),
+    Row<&SetHeightData>("procedure SetHeightData(const x, y : Integer; const cHeightValue : Float)"),
+    Row<&TerrainUpdate>("procedure TerrainUpdate(const terrainUpdate, horizonTexture : Boolean)"),
+    Row<&MapWorldUpdateTerrainData>("procedure MapWorldUpdateTerrainData(Tag: Integer; DeltaHeight: Float)"),
+    Row<&SetBordersStep>("procedure SetTerrainBordersStep(step : Float)"),
+    Row<&BordersStep>(" function GetTerrainBordersStep : Float"),
+    Row<&BordersSmooth>("procedure TerrainBordersSmooth"),
+    Row<&BordersNormalize>("procedure TerrainBordersNormalize"),
+    Row<&SetBordersEnabled>("procedure SetTerrainBordersEnabled(enabled : Boolean)"),
+    Row<&BordersEnabled>(" function GetTerrainBordersEnabled : Boolean"),
+    Row<&SmoothTiles>("procedure MapGeneratorSmoothTiles()"),
     Row<&SmoothGeneratorTerrain>(
-        At<18>, "procedure MapGeneratorSmoothTerrain(const x, y, passes : Integer; const radius : Float)"),
-    Row<&LoadPatterns>(At<19>, "procedure LoadPatterns(const binLoad, objLoad : Boolean)"),
-    Row<&UnloadPatterns>(At<20>, "procedure UnloadPatterns(const binUnload, objUnload : Boolean)"),
-    Row<&StandPattern>(At<21>,
-                       "procedure StandPattern(const plHandle : Integer; const patternName : String; const standX, "
+        "procedure MapGeneratorSmoothTerrain(const x, y, passes : Integer; const radius : Float)"),
+    Row<&LoadPatterns>("procedure LoadPatterns(const binLoad, objLoad : Boolean)"),
+    Row<&UnloadPatterns>("procedure UnloadPatterns(const binUnload, objUnload : Boolean)"),
+    Row<&StandPattern>("procedure StandPattern(const plHandle : Integer; const patternName : String; const standX, "
                        "standZ, rotAngle : Float)",
                        HandleArg(THandleKind::Player)),
-    Row<&StandPatternWithAngle>(At<22>,
-                                "procedure StandPatternWithAngle(const plHandle : Integer; const patternName : "
+    Row<&StandPatternWithAngle>("procedure StandPatternWithAngle(const plHandle : Integer; const patternName : "
                                 "String; const standX, standZ, rotAngle, minAngle, maxAngle : Float)",
                                 HandleArg(THandleKind::Player)),
-    Row<&StandPatternAdv>(At<23>,
-                          " function StandPatternAdv(const plHandle : Integer; const patternName : String; const "
+    Row<&StandPatternAdv>(" function StandPatternAdv(const plHandle : Integer; const patternName : String; const "
                           "standX, standZ, rotAngle : Float; makeGr, moveToPar : Boolean; grName, parBase : "
                           "String; parInd : Integer) : Integer",
                           HandleArg(THandleKind::Player)),
     Row<&StandPatternWithAngleAdv>(
-        At<24>,
         " function StandPatternWithAngleAdv(const plHandle : Integer; const patternName : String; const standX, "
         "standZ, rotAngle, minAngle, maxAngle : Float; makeGr, moveToPar : Boolean; grName, parBase : String; "
         "parInd : Integer) : Integer",
         HandleArg(THandleKind::Player)),
-    Row<&DecalSetBuildConnections>(At<25>,
-                                   "procedure DecalSetManagerBuildConnections(decalSetName : String; switched, "
+    Row<&DecalSetBuildConnections>("procedure DecalSetManagerBuildConnections(decalSetName : String; switched, "
                                    "modifyPatternMap, updateHorizonTexture : Boolean; randKey : Integer)"),
     Row<&DecalSetBuildConnections64>(
-        At<26>,
         "procedure DecalSetManagerBuildConnections64(decalSetName : String; switched, modifyPatternMap, "
         "updateHorizonTexture : Boolean; randKey0, randKey1 : Integer)"),
-    Row<&BreakWall>(At<27>, "procedure BreakWallByGOHandle(const GOHandle : Integer)",
-                    HandleArg(THandleKind::GameObject)),
-    Row<&PrepareSpaceChildren>(At<28>, "procedure PrepareSpaceChildren"),
-    Row<&WallCount>(At<29>, " function GetWallCount : Integer"),
-    Row<&WallExtents>(At<30>,
-                      " function GetWallExtentsByIndex(wallIndex : Integer; var leftX, leftZ, rightX, rightZ : "
+    Row<&BreakWall>("procedure BreakWallByGOHandle(const GOHandle : Integer)", HandleArg(THandleKind::GameObject)),
+    Row<&PrepareSpaceChildren>("procedure PrepareSpaceChildren"),
+    Row<&WallCount>(" function GetWallCount : Integer"),
+    Row<&WallExtents>(" function GetWallExtentsByIndex(wallIndex : Integer; var leftX, leftZ, rightX, rightZ : "
                       "Float) : Boolean"),
-    Row<&SegmentMeetsWalls>(At<31>,
-                            " function IsSegmentWallsIntersect(const x0, y0, x1, y1 : Float; var xRes, yRes : "
+    Row<&SegmentMeetsWalls>(" function IsSegmentWallsIntersect(const x0, y0, x1, y1 : Float; var xRes, yRes : "
                             "Float) : Boolean"),
-    Row<&WallNearestPoint>(At<32>, "procedure GetWallNearestPoint(const posX, posY : Float; var resX, resY : Float)"),
-    Row<&WallNearestPointAndIndex>(At<33>,
-                                   "procedure GetWallNearestPointAndIndex(const posX, posY : Float; var resX, resY : "
+    Row<&WallNearestPoint>("procedure GetWallNearestPoint(const posX, posY : Float; var resX, resY : Float)"),
+    Row<&WallNearestPointAndIndex>("procedure GetWallNearestPointAndIndex(const posX, posY : Float; var resX, resY : "
                                    "Float; var index : Integer)"),
-    Row<&PointInsideCastle>(At<34>, " function IsPointInsideCastle(const posX, posY : Float) : Boolean"),
-};
+    Row<&PointInsideCastle>(" function IsPointInsideCastle(const posX, posY : Float) : Boolean"),
+});
 static_assert(std::size(kRows) == 34, "the terrain topic has 34 members");
 
 }  // namespace

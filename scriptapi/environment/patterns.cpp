@@ -165,43 +165,40 @@ using P = TXLightPatterns;
 // Rows that answer -1 without their target.
 constexpr TApiFailure kMinusOne{K::None, 0, -1, TVarsOnFailure::Left, ""};
 
-const TApiRow kRows[] = {
-    Row<&ApplyPattern>(63, "procedure SetLightPattern(const ID : String)"),
-    Row<&ApplyPatternAt>(64, "procedure SetLightPatternByIndex(Index : Integer)"),
+const auto kRows = Places<63>({
+    Row<&ApplyPattern>("procedure SetLightPattern(const ID : String)"),
+    Row<&ApplyPatternAt>("procedure SetLightPatternByIndex(Index : Integer)"),
     Row<&Set<&ScriptLightPatterns, &P::BlendToPatternInterval>>(
-        65, "procedure SetBlendToLightPatternInterval(Interval : Integer)"),
-    Row<&Get<&ScriptLightPatterns, &P::BlendToPatternInterval>>(66,
-                                                                "function GetBlendToLightPatternInterval : Integer"),
-    Row<&StartBlend>(67, "procedure SetBlendToLightPattern(const ID : String)"),
-    Row<&BlendTarget>(68, "function GetBlendToLightPattern : String"),
-    Row<&FinishBlend>(69, "procedure ResetBlendToLightPattern"),
-    Row<&PatternCount>(70, "function GetLightPatternsCount : Integer"),
-    Row<&PatternID>(71, "function GetLightPatternID(Index : Integer) : String"),
-    Row<&ClearLensFlareData>(72, "procedure LensFlareDataListClear"),
-    Row<&SetWaterName>(73, "procedure SetCurrentWaterName(const name : String)"),
-    Row<&WaterName>(74, "function GetCurrentWaterName : String"),
-    Row<&SetWaterIndex>(75, "procedure SetCurrentWaterIndex(const index : Integer)"),
-    Row<&WaterIndex>(76, "function GetCurrentWaterIndex : Integer"),
-    Row<&WaterOffset>(77, "function GetCurrentWaterOffset : Float"),
-    Row<&ClearFields>(78, "procedure WaterFieldsClear()"),
-    Row<&FieldCount>(79, "function WaterFieldGetCount : Integer"),
-    Row<&FieldIndexOf>(80, "function WaterFieldGetIndexByName(const name : String) : Integer", kMinusOne),
-    Row<&FieldNameAt>(81, "function WaterFieldGetNameByIndex(const index : Integer) : String"),
-    Row<&AddField>(82, "function WaterFieldAdd(const name : String; const tx, tz, bx, bz, offsety : Float) : Integer",
+        "procedure SetBlendToLightPatternInterval(Interval : Integer)"),
+    Row<&Get<&ScriptLightPatterns, &P::BlendToPatternInterval>>("function GetBlendToLightPatternInterval : Integer"),
+    Row<&StartBlend>("procedure SetBlendToLightPattern(const ID : String)"),
+    Row<&BlendTarget>("function GetBlendToLightPattern : String"),
+    Row<&FinishBlend>("procedure ResetBlendToLightPattern"),
+    Row<&PatternCount>("function GetLightPatternsCount : Integer"),
+    Row<&PatternID>("function GetLightPatternID(Index : Integer) : String"),
+    Row<&ClearLensFlareData>("procedure LensFlareDataListClear"),
+    Row<&SetWaterName>("procedure SetCurrentWaterName(const name : String)"),
+    Row<&WaterName>("function GetCurrentWaterName : String"),
+    Row<&SetWaterIndex>("procedure SetCurrentWaterIndex(const index : Integer)"),
+    Row<&WaterIndex>("function GetCurrentWaterIndex : Integer"),
+    Row<&WaterOffset>("function GetCurrentWaterOffset : Float"),
+    Row<&ClearFields>("procedure WaterFieldsClear()"),
+    Row<&FieldCount>("function WaterFieldGetCount : Integer"),
+    Row<&FieldIndexOf>("function WaterFieldGetIndexByName(const name : String) : Integer", kMinusOne),
+    Row<&FieldNameAt>("function WaterFieldGetNameByIndex(const index : Integer) : String"),
+    Row<&AddField>("function WaterFieldAdd(const name : String; const tx, tz, bx, bz, offsety : Float) : Integer",
                    kMinusOne),
-    Row<&DeleteField>(83, "procedure WaterFieldDelete(const index : Integer)"),
-    Row<&SetFieldCoord>(84,
-                        "procedure WaterFieldSetCoord(const index : Integer; const tx, tz, bx, bz, offsety : Float)"),
-    Row<&FieldCoord>(85,
-                     "procedure WaterFieldGetCoord(const index : Integer; var minx : Float; var minz : Float; var "
+    Row<&DeleteField>("procedure WaterFieldDelete(const index : Integer)"),
+    Row<&SetFieldCoord>("procedure WaterFieldSetCoord(const index : Integer; const tx, tz, bx, bz, offsety : Float)"),
+    Row<&FieldCoord>("procedure WaterFieldGetCoord(const index : Integer; var minx : Float; var minz : Float; var "
                      "maxx : Float; var maxz : Float; var offsety : Float)"),
-    Row<&SetFieldName>(86, "procedure WaterFieldSetName(const index : Integer; const name : String)"),
-    Row<&SetFieldPosition>(87, "procedure WaterFieldSetPosition(const index : Integer; const x, y, z : Float)"),
+    Row<&SetFieldName>("procedure WaterFieldSetName(const index : Integer; const name : String)"),
+    Row<&SetFieldPosition>("procedure WaterFieldSetPosition(const index : Integer; const x, y, z : Float)"),
     Row<&FieldPosition>(
-        88, "procedure WaterFieldGetPosition(const index : Integer; var x : Float; var y : Float; var z : Float)"),
-    Row<&SetFieldOffsetY>(89, "procedure WaterFieldSetOffsetY(const index : Integer; const offsety : Float)"),
-    Row<&FieldOffsetY>(90, "procedure WaterFieldGetOffsetY(const index : Integer; var offsety : Float)"),
-};
+        "procedure WaterFieldGetPosition(const index : Integer; var x : Float; var y : Float; var z : Float)"),
+    Row<&SetFieldOffsetY>("procedure WaterFieldSetOffsetY(const index : Integer; const offsety : Float)"),
+    Row<&FieldOffsetY>("procedure WaterFieldGetOffsetY(const index : Integer; var offsety : Float)"),
+});
 static_assert(std::size(kRows) == 28, "the light-pattern and water table has 28 rows");
 
 }  // namespace

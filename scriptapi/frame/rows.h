@@ -1,24 +1,27 @@
 // One row of the script API: a native routine, the declaration text scripts
 // call it by, and what it answers when its target cannot be found. A family
-// is a table of rows (or several, merged by their Order) plus the routines;
-// registration, the name checks, the failure sweep and the benches read
-// nothing else.
+// is a set of tables of rows; each table fills a block of the family's
+// places, its rows taking them in the order they are written. Registration,
+// the name checks, the failure sweep and the benches read nothing else.
 //
-//   const TApiRow kRows[] = {
-//       Row<&IsPlayerByHandle>(26, "function IsPlayerByHandle(PlHandle: Integer): Boolean",
-//       HandleArg(THandleKind::Player)),
+//   const auto kRows = Places<player_order::Players + 1>({
+//       Row<&IsPlayerByHandle>("function IsPlayerByHandle(PlHandle: Integer): Boolean",
+//                              HandleArg(THandleKind::Player)),
 //       ...
-//   };
+//   });
 //
 // The declaration text is the one script writers read, kept exactly as
 // written (blanks, letter case, trailing "; stdcall" and all).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <span>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "script/nativebind.h"
 
@@ -86,7 +89,7 @@ struct RowMaker;
 // exception that left a native would end the process.
 class TApiRow {
  public:
-  int16_t Order = 0;                  // place in the family's registration, from 1
+  int16_t Order = 0;                  // place in the family's registration, from 1 (set by Places)
   const char* Declaration = nullptr;  // the text scripts see
   const void* Routine = nullptr;      // the native entry point, always guarded
   TNativeShape (*Shape)() = nullptr;  // the routine's argument classes, checked at registration
@@ -156,21 +159,30 @@ struct IsNothrowEntry<R (*)(A...) noexcept> : std::true_type {};
 
 struct RowMaker {
   template <auto Routine>
-  static TApiRow Make(int16_t order, const char* declaration, TApiFailure failure) {
+  static TApiRow Make(const char* declaration, TApiFailure failure) {
     using Guard = Guarded<Routine>;
     static_assert(IsNothrowEntry<decltype(&Guard::Call)>::value, "a row's entry lets no exception out");
     Guard::Failure = failure;
-    return TApiRow(order, declaration, reinterpret_cast<const void*>(&Guard::Call), &ShapeOfRoutine<&Guard::Call>,
-                   failure);
+    return TApiRow(0, declaration, reinterpret_cast<const void*>(&Guard::Call), &ShapeOfRoutine<&Guard::Call>, failure);
   }
 };
 }  // namespace detail
 
-// The row of a routine: registered under declaration at its order, its
-// entry the routine inside the frame's guard.
+// The row of a routine: registered under declaration, its entry the
+// routine inside the frame's guard; its place is the one its table gives.
 template <auto Routine>
-TApiRow Row(int16_t order, const char* declaration, TApiFailure failure = {}) {
-  return detail::RowMaker::Make<Routine>(order, declaration, failure);
+TApiRow Row(const char* declaration, TApiFailure failure = {}) {
+  return detail::RowMaker::Make<Routine>(declaration, failure);
+}
+
+// A table of rows that fill the family's places First, First + 1, ... in
+// the order they are written.
+template <int16_t First, size_t N>
+std::array<TApiRow, N> Places(TApiRow (&&rows)[N]) {
+  static_assert(First >= 1 && First + N - 1 <= INT16_MAX, "a table's places lie in 1..32767");
+  std::array<TApiRow, N> table = std::to_array(std::move(rows));
+  for (size_t i = 0; i < N; ++i) table[i].Order = int16_t(First + int16_t(i));
+  return table;
 }
 
 using TApiTable = std::span<const TApiRow>;

@@ -259,76 +259,61 @@ void PairedRun(P& g, int32_t attackedHandle, TScriptStringRef name) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = group_order::Broadcasts + N;
-
 template <auto Body>
 using T = Twins<G, Body>;
 
 const TApiFailure kGroup = HandleArg(K::Group);
 
-const TApiRow kRows[] = {
+const auto kRows = Places<group_order::Broadcasts + 1>({
     Row<&T<&SetCollided>::ByHandle>(
-        At<1>, "procedure SetGroupCollidedStateNameByHandle(GRHandle: Integer; const StateName: String)", kGroup),
+        "procedure SetGroupCollidedStateNameByHandle(GRHandle: Integer; const StateName: String)", kGroup),
     Row<&T<&SetUncollided>::ByHandle>(
-        At<2>, "procedure SetGroupUncollidedStateNameByHandle(GRHandle: Integer; const StateName: String)", kGroup),
-    Row<&T<&SetCollisionNames>::ByHandle>(At<3>,
-                                          "procedure SetGroupCollisionStateNamesByHandle(GRHandle: Integer; const "
+        "procedure SetGroupUncollidedStateNameByHandle(GRHandle: Integer; const StateName: String)", kGroup),
+    Row<&T<&SetCollisionNames>::ByHandle>("procedure SetGroupCollisionStateNamesByHandle(GRHandle: Integer; const "
                                           "CollidedStateName: String; const UncollidedStateName: String)",
                                           kGroup),
     Row<&T<&SetCurrentPoint>::ByHandle>(
-        At<4>, "procedure SetGroupGameObjectsCurrentPointByHandle(GRHandle: Integer; Index: Integer)", kGroup),
+        "procedure SetGroupGameObjectsCurrentPointByHandle(GRHandle: Integer; Index: Integer)", kGroup),
     Row<&T<&ExecuteAll>::ByHandle>(
-        At<5>, "procedure SetGroupGameObjectsExecuteStateByHandle(GRHandle: Integer; const StateName: String)", kGroup),
-    Row<&T<&ExecuteByTag>::ByHandle>(At<6>,
-                                     "procedure SetGroupGameObjectsExecuteStateByCollideTagByHandle(GRHandle: "
+        "procedure SetGroupGameObjectsExecuteStateByHandle(GRHandle: Integer; const StateName: String)", kGroup),
+    Row<&T<&ExecuteByTag>::ByHandle>("procedure SetGroupGameObjectsExecuteStateByCollideTagByHandle(GRHandle: "
                                      "Integer; aTag: Integer; const StateName: String)",
                                      kGroup),
-    Row<&T<&DelayExecute>::ByHandle>(At<7>,
-                                     "procedure SetGroupGameObjectsDelayExecuteStateByHandle(GRHandle: Integer; "
+    Row<&T<&DelayExecute>::ByHandle>("procedure SetGroupGameObjectsDelayExecuteStateByHandle(GRHandle: Integer; "
                                      "const StateName: String; aOffset, aNoise, aInc: Float)",
                                      kGroup),
-    Row<&T<&ClearTracks>::ByHandle>(At<8>, "procedure SetGroupGameObjectsTrackPointClearByHandle(GRHandle: Integer)",
-                                    kGroup),
+    Row<&T<&ClearTracks>::ByHandle>("procedure SetGroupGameObjectsTrackPointClearByHandle(GRHandle: Integer)", kGroup),
     Row<&T<&SwitchTo>::ByHandle>(
-        At<9>, "procedure SetGroupGameObjectsSwitchToStateByHandle(GRHandle: Integer; const StateName: String)",
-        kGroup),
+        "procedure SetGroupGameObjectsSwitchToStateByHandle(GRHandle: Integer; const StateName: String)", kGroup),
     Row<&T<&SetInt>::ByHandle>(
-        At<10>, "procedure SetGroupGameObjectsIntValueByHandle(GRHandle: Integer; const Key: String; Value: Integer)",
-        kGroup),
+        "procedure SetGroupGameObjectsIntValueByHandle(GRHandle: Integer; const Key: String; Value: Integer)", kGroup),
     Row<&T<&SetFloat>::ByHandle>(
-        At<11>, "procedure SetGroupGameObjectsFloatValueByHandle(GRHandle: Integer; const Key: String; Value: Float)",
-        kGroup),
+        "procedure SetGroupGameObjectsFloatValueByHandle(GRHandle: Integer; const Key: String; Value: Float)", kGroup),
     Row<&T<&SetBool>::ByHandle>(
-        At<12>, "procedure SetGroupGameObjectsBoolValueByHandle(GRHandle: Integer; const Key: String; Value: Boolean)",
-        kGroup),
+        "procedure SetGroupGameObjectsBoolValueByHandle(GRHandle: Integer; const Key: String; Value: Boolean)", kGroup),
     Row<&T<&SetValue>::ByHandle>(
-        At<13>, "procedure SetGroupGameObjectsValueByHandle(GRHandle: Integer; const Key: String; const Value: String)",
+        "procedure SetGroupGameObjectsValueByHandle(GRHandle: Integer; const Key: String; const Value: String)",
         kGroup),
     Row<&T<&SetIntInd>::ByHandle>(
-        At<14>, "procedure SetGroupGameObjectsIntValueIndByHandle(GRHandle: Integer; Index: Integer; Value: Integer)",
-        kGroup),
+        "procedure SetGroupGameObjectsIntValueIndByHandle(GRHandle: Integer; Index: Integer; Value: Integer)", kGroup),
     Row<&T<&SetFloatInd>::ByHandle>(
-        At<15>, "procedure SetGroupGameObjectsFloatValueIndByHandle(GRHandle: Integer; Index: Integer; Value: Float)",
-        kGroup),
+        "procedure SetGroupGameObjectsFloatValueIndByHandle(GRHandle: Integer; Index: Integer; Value: Float)", kGroup),
     Row<&T<&SetValueInd>::ByHandle>(
-        At<16>, "procedure SetGroupGameObjectsValueIndByHandle(GRHandle: Integer; Index: Integer; const Value: String)",
+        "procedure SetGroupGameObjectsValueIndByHandle(GRHandle: Integer; Index: Integer; const Value: String)",
         kGroup),
     Row<&T<&SetBoolInd>::ByHandle>(
-        At<17>, "procedure SetGroupGameObjectsBoolValueIndByHandle(GRHandle: Integer; Index: Integer; Value: Boolean)",
-        kGroup),
+        "procedure SetGroupGameObjectsBoolValueIndByHandle(GRHandle: Integer; Index: Integer; Value: Boolean)", kGroup),
     Row<&T<&ExecuteResetTrack>::ByHandle>(
-        At<18>,
         "procedure SetGroupGameObjectsExecuteStateResetTrackPointByHandle(GRHandle: Integer; const StateName: String)",
         kGroup),
     Row<&T<&SetCollisionDetection>::ByHandle>(
-        At<19>, "procedure SetGroupCollisionDetectionByHandle(GRHandle: Integer; CollisionDetection: Boolean)", kGroup),
+        "procedure SetGroupCollisionDetectionByHandle(GRHandle: Integer; CollisionDetection: Boolean)", kGroup),
     Row<&T<&ExecuteOnRings>::ByHandle>(
-        At<20>, "procedure GroupExecuteStateForCirclesByHandle(GRHandle: Integer; const State: String)", kGroup),
-    Row<&T<&EndPointsCount>::ByHandle>(At<21>, "function GetGroupEndPointsCount(GRHandle : Integer) : Integer", kGroup),
+        "procedure GroupExecuteStateForCirclesByHandle(GRHandle: Integer; const State: String)", kGroup),
+    Row<&T<&EndPointsCount>::ByHandle>("function GetGroupEndPointsCount(GRHandle : Integer) : Integer", kGroup),
     Row<&T<&PairedRun>::ByHandle>(
-        At<22>, "procedure DoGroupProcLogic0(GRHandle, grAttackHandle: Integer; const State : String)", kGroup),
-};
+        "procedure DoGroupProcLogic0(GRHandle, grAttackHandle: Integer; const State : String)", kGroup),
+});
 static_assert(std::size(kRows) == 22, "the broadcast topic has 22 members");
 
 }  // namespace

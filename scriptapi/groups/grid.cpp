@@ -143,9 +143,6 @@ int32_t MaxUnbalanceVertical(P& g) { return Grid(g).MaxUnbalanceVertical(); }
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = group_order::Grid + N;
-
 template <auto Body, int32_t Fail = 0, TVarsOnFailure Vars = TVarsOnFailure::Left>
 using T = Twins<G, Body, Fail, Vars>;
 
@@ -156,132 +153,111 @@ const TApiFailure kGroupZeroed = HandleArg(K::Group, 0, TVarsOnFailure::Zeroed);
 using HoleModes = T<&DefragModes<gdmHoleHorizontal, gdmHoleVertical>, 0, TVarsOnFailure::Zeroed>;
 using BalanceModes = T<&DefragModes<gdmBalanceHorizontal, gdmBalanceVertical>, 0, TVarsOnFailure::Zeroed>;
 
-const TApiRow kRows[] = {
-    Row<&T<&MinX>::ByHandle>(At<1>, "function GroupGetMinXByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&MinY>::ByHandle>(At<2>, "function GroupGetMinYByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&OffsetX>::ByHandle>(At<3>, "function GroupGetOffsetXByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&OffsetY>::ByHandle>(At<4>, "function GroupGetOffsetYByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&SetMinX>::ByHandle>(At<5>, "procedure GroupSetMinXByHandle(GRHandle: Integer; MinX: Float)", kGroup),
-    Row<&T<&SetMinY>::ByHandle>(At<6>, "procedure GroupSetMinYByHandle(GRHandle: Integer; MinY: Float)", kGroup),
+const auto kRows = Places<group_order::Grid + 1>({
+    Row<&T<&MinX>::ByHandle>("function GroupGetMinXByHandle(GRHandle: Integer): Float", kGroup),
+    Row<&T<&MinY>::ByHandle>("function GroupGetMinYByHandle(GRHandle: Integer): Float", kGroup),
+    Row<&T<&OffsetX>::ByHandle>("function GroupGetOffsetXByHandle(GRHandle: Integer): Float", kGroup),
+    Row<&T<&OffsetY>::ByHandle>("function GroupGetOffsetYByHandle(GRHandle: Integer): Float", kGroup),
+    Row<&T<&SetMinX>::ByHandle>("procedure GroupSetMinXByHandle(GRHandle: Integer; MinX: Float)", kGroup),
+    Row<&T<&SetMinY>::ByHandle>("procedure GroupSetMinYByHandle(GRHandle: Integer; MinY: Float)", kGroup),
     Row<&T<&SetRandomOffset>::ByHandle>(
-        At<7>, "procedure GroupSetRandomOffsetByHandle(GRHandle: Integer; RandomOffset: Boolean)", kGroup),
-    Row<&T<&RandomOffset>::ByHandle>(At<8>, "function GroupGetRandomOffsetByHandle(GRHandle: Integer): Boolean",
-                                     kGroup),
+        "procedure GroupSetRandomOffsetByHandle(GRHandle: Integer; RandomOffset: Boolean)", kGroup),
+    Row<&T<&RandomOffset>::ByHandle>("function GroupGetRandomOffsetByHandle(GRHandle: Integer): Boolean", kGroup),
     Row<&T<&SetColumns>::ByHandle>(
-        At<9>, "procedure GroupGameObjectsGridSetColumnsByHandle(GRHandle: Integer; Columns: Integer)", kGroup),
-    Row<&T<&Columns, 1>::ByHandle>(
-        At<10>, "function GroupGameObjectsGridGetColumnsByHandle(GRHandle: Integer): Integer", kGroupOrOne),
-    Row<&T<&Rows, 1>::ByHandle>(At<11>, "function GroupGameObjectsGridGetRowsByHandle(GRHandle: Integer): Integer",
+        "procedure GroupGameObjectsGridSetColumnsByHandle(GRHandle: Integer; Columns: Integer)", kGroup),
+    Row<&T<&Columns, 1>::ByHandle>("function GroupGameObjectsGridGetColumnsByHandle(GRHandle: Integer): Integer",
+                                   kGroupOrOne),
+    Row<&T<&Rows, 1>::ByHandle>("function GroupGameObjectsGridGetRowsByHandle(GRHandle: Integer): Integer",
                                 kGroupOrOne),
     Row<&T<&SetFormat>::ByHandle>(
-        At<12>, "procedure GroupGameObjectsGridSetGridFormatByHandle(GRHandle: Integer; const GridFormat: String)",
-        kGroup),
-    Row<&T<&Format>::ByHandle>(At<13>, "function GroupGameObjectsGridGetGridFormatByHandle(GRHandle: Integer): String",
-                               kGroup),
-    Row<&T<&Apply>::ByHandle>(At<14>, "procedure GroupApplyByHandle(GRHandle: Integer)", kGroup),
-    Row<&T<&Rebuild>::ByHandle>(At<15>, "procedure GroupGameObjectsGridRebuildByHandle(GRHandle: Integer)", kGroup),
-    Row<&T<&SetOffsetX>::ByHandle>(At<16>, "procedure GroupSetOffsetXByHandle(GRHandle: Integer; OffsetX: Float)",
-                                   kGroup),
-    Row<&T<&SetOffsetY>::ByHandle>(At<17>, "procedure GroupSetOffsetyByHandle(GRHandle: Integer; OffsetY: Float)",
-                                   kGroup),
-    Row<&T<&SetAngle>::ByHandle>(At<18>, "procedure GroupSetAngleByHandle(GRHandle: Integer; Angle: Float)", kGroup),
-    Row<&T<&Angle>::ByHandle>(At<19>, "function GroupGetAngleByHandle(GRHandle: Integer): Float", kGroup),
+        "procedure GroupGameObjectsGridSetGridFormatByHandle(GRHandle: Integer; const GridFormat: String)", kGroup),
+    Row<&T<&Format>::ByHandle>("function GroupGameObjectsGridGetGridFormatByHandle(GRHandle: Integer): String", kGroup),
+    Row<&T<&Apply>::ByHandle>("procedure GroupApplyByHandle(GRHandle: Integer)", kGroup),
+    Row<&T<&Rebuild>::ByHandle>("procedure GroupGameObjectsGridRebuildByHandle(GRHandle: Integer)", kGroup),
+    Row<&T<&SetOffsetX>::ByHandle>("procedure GroupSetOffsetXByHandle(GRHandle: Integer; OffsetX: Float)", kGroup),
+    Row<&T<&SetOffsetY>::ByHandle>("procedure GroupSetOffsetyByHandle(GRHandle: Integer; OffsetY: Float)", kGroup),
+    Row<&T<&SetAngle>::ByHandle>("procedure GroupSetAngleByHandle(GRHandle: Integer; Angle: Float)", kGroup),
+    Row<&T<&Angle>::ByHandle>("function GroupGetAngleByHandle(GRHandle: Integer): Float", kGroup),
     Row<&T<&SetNearestPoint>::ByHandle>(
-        At<20>, "procedure GroupSetNearestPointByHandle(GRHandle: Integer; NearestPoint: Boolean)", kGroup),
-    Row<&T<&NearestPoint>::ByHandle>(At<21>, "function GroupGetNearestPointByHandle(GRHandle: Integer): Boolean",
-                                     kGroup),
-    Row<&T<&WidthReflection>::ByHandle>(
-        At<22>, "function GroupGetPermitWidthReflectionByHandle(GRHandle: Integer): Boolean", kGroup),
-    Row<&T<&HeightReflection>::ByHandle>(
-        At<23>, "function GroupGetPermitHeightReflectionByHandle(GRHandle: Integer): Boolean", kGroup),
+        "procedure GroupSetNearestPointByHandle(GRHandle: Integer; NearestPoint: Boolean)", kGroup),
+    Row<&T<&NearestPoint>::ByHandle>("function GroupGetNearestPointByHandle(GRHandle: Integer): Boolean", kGroup),
+    Row<&T<&WidthReflection>::ByHandle>("function GroupGetPermitWidthReflectionByHandle(GRHandle: Integer): Boolean",
+                                        kGroup),
+    Row<&T<&HeightReflection>::ByHandle>("function GroupGetPermitHeightReflectionByHandle(GRHandle: Integer): Boolean",
+                                         kGroup),
     Row<&T<&SetWidthReflection>::ByHandle>(
-        At<24>, "procedure GroupSetPermitWidthReflectionByHandle(GRHandle: Integer; PermitWidthReflection: Boolean)",
-        kGroup),
+        "procedure GroupSetPermitWidthReflectionByHandle(GRHandle: Integer; PermitWidthReflection: Boolean)", kGroup),
     Row<&T<&SetHeightReflection>::ByHandle>(
-        At<25>, "procedure GroupSetPermitHeightReflectionByHandle(GRHandle: Integer; PermitHeightReflection: Boolean)",
-        kGroup),
-    Row<&T<&SetNeedDefragmentation>::ByHandle>(At<26>,
-                                               "procedure GroupGameObjectsGridSetNeedDefragmantationByHandle(GRHandle: "
+        "procedure GroupSetPermitHeightReflectionByHandle(GRHandle: Integer; PermitHeightReflection: Boolean)", kGroup),
+    Row<&T<&SetNeedDefragmentation>::ByHandle>("procedure GroupGameObjectsGridSetNeedDefragmantationByHandle(GRHandle: "
                                                "Integer; NeedDefragmentation: Boolean)",
                                                kGroup),
     Row<&T<&NeedDefragmentation>::ByHandle>(
-        At<27>, "function GroupGameObjectsGridGetNeedDefragmantationByHandle(GRHandle: Integer): Boolean", kGroup),
-    Row<&T<&InRow>::ByHandle>(At<28>,
-                              "function GetGroupGameObjectsGridIsGameObjectInRowByHandle(GRHandle: Integer; GOHandle: "
+        "function GroupGameObjectsGridGetNeedDefragmantationByHandle(GRHandle: Integer): Boolean", kGroup),
+    Row<&T<&InRow>::ByHandle>("function GetGroupGameObjectsGridIsGameObjectInRowByHandle(GRHandle: Integer; GOHandle: "
                               "Integer; Index: Integer): Boolean",
                               kGroup),
-    Row<&T<&InCol>::ByHandle>(At<29>,
-                              "function GetGroupGameObjectsGridIsGameObjectInColByHandle(GRHandle: Integer; GOHandle: "
+    Row<&T<&InCol>::ByHandle>("function GetGroupGameObjectsGridIsGameObjectInColByHandle(GRHandle: Integer; GOHandle: "
                               "Integer; Index: Integer): Boolean",
                               kGroup),
     Row<&T<&AtCell>::ByHandle>(
-        At<30>, "function GetGroupGameObjectHandleByGridColRow(GrHandle: Integer; Col: Integer; Row: Integer): Integer",
+        "function GetGroupGameObjectHandleByGridColRow(GrHandle: Integer; Col: Integer; Row: Integer): Integer",
         kGroup),
-    Row<&T<&NearestCell>::ByHandle>(At<31>,
-                                    "function GetGroupGameObjectHandleByGridColRowNearest(GrHandle: Integer; Col: "
+    Row<&T<&NearestCell>::ByHandle>("function GetGroupGameObjectHandleByGridColRowNearest(GrHandle: Integer; Col: "
                                     "Integer; Row: Integer; ColNearest: Boolean; RowNearest: Boolean): Integer",
                                     kGroup),
-    Row<&T<&ApplyExt>::ByHandle>(At<32>, "procedure GroupApplyExtByHandle(GRHandle: Integer)", kGroup),
+    Row<&T<&ApplyExt>::ByHandle>("procedure GroupApplyExtByHandle(GRHandle: Integer)", kGroup),
     Row<&T<&DefragNeeded>::ByHandle>(
-        At<33>, "function GroupGameObjectsGridGetIsDefragmentationNeededByHandle(GRHandle: Integer): Boolean", kGroup),
+        "function GroupGameObjectsGridGetIsDefragmentationNeededByHandle(GRHandle: Integer): Boolean", kGroup),
     Row<&T<&CountNullCells>::ByHandle>(
-        At<34>, "function GroupGameObjectsGridGetCountNullCellsHandle(GRHandle: Integer): Integer", kGroup),
-    Row<&ObjectCell>(At<35>,
-                     "function GroupGameObjectsGridGetGameObjectHandlePosition(GOHandle: Integer; var Col: Integer; "
+        "function GroupGameObjectsGridGetCountNullCellsHandle(GRHandle: Integer): Integer", kGroup),
+    Row<&ObjectCell>("function GroupGameObjectsGridGetGameObjectHandlePosition(GOHandle: Integer; var Col: Integer; "
                      "var Row: Integer): Boolean",
                      HandleArg(K::GameObject, 0, TVarsOnFailure::MinusOne)),
-    Row<&T<&Defragment>::ByHandle>(At<36>, "procedure GroupGameObjectsGridDefragmantationByHandle(GRHandle: Integer)",
-                                   kGroup),
+    Row<&T<&Defragment>::ByHandle>("procedure GroupGameObjectsGridDefragmantationByHandle(GRHandle: Integer)", kGroup),
     Row<&T<&DefragNeededH>::ByHandle>(
-        At<37>, "function GroupGameObjectsGridGetIsDefragmentationNeededHByHandle(GRHandle: Integer): Boolean", kGroup),
-    Row<&T<&DefragmentH>::ByHandle>(At<38>, "procedure GroupGameObjectsGridDefragmantationHByHandle(GRHandle: Integer)",
+        "function GroupGameObjectsGridGetIsDefragmentationNeededHByHandle(GRHandle: Integer): Boolean", kGroup),
+    Row<&T<&DefragmentH>::ByHandle>("procedure GroupGameObjectsGridDefragmantationHByHandle(GRHandle: Integer)",
                                     kGroup),
-    Row<&T<&SetCircular>::ByHandle>(At<39>, "procedure SetGroupCircularByHandle(GRHandle: integer; Circular: Boolean)",
-                                    kGroup),
-    Row<&T<&Circular>::ByHandle>(At<40>, "function GetGroupCircularByHandle(GRHandle: integer): Boolean", kGroup),
-    Row<&T<&CircularBuilded>::ByHandle>(At<41>, "function GetGroupCircularBuildedByHandle(GRHandle: integer): Boolean",
-                                        kGroup),
-    Row<&T<&BaseReflected>::ByHandle>(At<42>, "function GetGroupBaseReflectedByHandle(GRHandle: integer): Boolean",
-                                      kGroup),
-    Row<&T<&FinalReflected>::ByHandle>(At<43>, "function GetGroupFinalReflectedByHandle(GRHandle: integer): Boolean",
-                                       kGroup),
+    Row<&T<&SetCircular>::ByHandle>("procedure SetGroupCircularByHandle(GRHandle: integer; Circular: Boolean)", kGroup),
+    Row<&T<&Circular>::ByHandle>("function GetGroupCircularByHandle(GRHandle: integer): Boolean", kGroup),
+    Row<&T<&CircularBuilded>::ByHandle>("function GetGroupCircularBuildedByHandle(GRHandle: integer): Boolean", kGroup),
+    Row<&T<&BaseReflected>::ByHandle>("function GetGroupBaseReflectedByHandle(GRHandle: integer): Boolean", kGroup),
+    Row<&T<&FinalReflected>::ByHandle>("function GetGroupFinalReflectedByHandle(GRHandle: integer): Boolean", kGroup),
     Row<&T<&SetMinMaxCols>::ByHandle>(
-        At<44>, "procedure SetMinMaxGridCols(GRHandle: Integer; MinCol: Integer; MaxCol: Integer)", kGroup),
+        "procedure SetMinMaxGridCols(GRHandle: Integer; MinCol: Integer; MaxCol: Integer)", kGroup),
     Row<&T<&MinMaxCols>::ByHandle>(
-        At<45>, "procedure GetMinMaxGridCols(GRHandle: Integer; var MinCol: Integer; var MaxCol: Integer)", kGroup),
-    Row<&T<&GridChanged>::ByHandle>(At<46>, "function GetGroupGridChangedByHandle(GRHandle: Integer): Boolean", kGroup),
+        "procedure GetMinMaxGridCols(GRHandle: Integer; var MinCol: Integer; var MaxCol: Integer)", kGroup),
+    Row<&T<&GridChanged>::ByHandle>("function GetGroupGridChangedByHandle(GRHandle: Integer): Boolean", kGroup),
     Row<&T<&SetDefragMode<gdmHoleHorizontal>>::ByHandle>(
-        At<47>, "procedure SetGroupHDefragHoleMode(GrHandle: Integer; Mode: Boolean)", kGroup),
+        "procedure SetGroupHDefragHoleMode(GrHandle: Integer; Mode: Boolean)", kGroup),
     Row<&T<&SetDefragMode<gdmHoleVertical>>::ByHandle>(
-        At<48>, "procedure SetGroupVDefragHoleMode(GrHandle: Integer; Mode: Boolean)", kGroup),
+        "procedure SetGroupVDefragHoleMode(GrHandle: Integer; Mode: Boolean)", kGroup),
     Row<&T<&SetDefragMode<gdmBalanceHorizontal>>::ByHandle>(
-        At<49>, "procedure SetGroupHDefragBalanceMode(GrHandle: Integer; Mode: Boolean)", kGroup),
+        "procedure SetGroupHDefragBalanceMode(GrHandle: Integer; Mode: Boolean)", kGroup),
     Row<&T<&SetDefragMode<gdmBalanceVertical>>::ByHandle>(
-        At<50>, "procedure SetGroupVDefragBalanceMode(GrHandle: Integer; Mode: Boolean)", kGroup),
-    Row<&HoleModes::ByHandle>(
-        At<51>, "procedure GetGroupDefragHoleModes(GrHandle: Integer; var H: Boolean; var V: Boolean)", kGroupZeroed),
+        "procedure SetGroupVDefragBalanceMode(GrHandle: Integer; Mode: Boolean)", kGroup),
+    Row<&HoleModes::ByHandle>("procedure GetGroupDefragHoleModes(GrHandle: Integer; var H: Boolean; var V: Boolean)",
+                              kGroupZeroed),
     Row<&BalanceModes::ByHandle>(
-        At<52>, "procedure GetGroupDefragBalanceModes(GrHandle: Integer; var H: Boolean; var V: Boolean)",
-        kGroupZeroed),
-    Row<&T<&MaxHoleHorizontal>::ByHandle>(At<53>, "function GetGroupMaxHoleHorizontal(GrHandle: Integer): Integer",
-                                          kGroup),
-    Row<&T<&MaxHoleVertical>::ByHandle>(At<54>, "function GetGroupMaxHoleVertical(GrHandle: Integer): Integer", kGroup),
-    Row<&T<&MaxUnbalanceHorizontal>::ByHandle>(
-        At<55>, "function GetGroupMaxUnbalanceHorizontal(GrHandle: Integer): Integer", kGroup),
-    Row<&T<&MaxUnbalanceVertical>::ByHandle>(
-        At<56>, "function GetGroupMaxUnbalanceVertical(GrHandle: Integer): Integer", kGroup),
-    Row<&T<&AdditingMode>::ByHandle>(At<57>, "function GetGroupAdditingModeByHandle(GrHandle: Integer): Boolean",
-                                     kGroup),
+        "procedure GetGroupDefragBalanceModes(GrHandle: Integer; var H: Boolean; var V: Boolean)", kGroupZeroed),
+    Row<&T<&MaxHoleHorizontal>::ByHandle>("function GetGroupMaxHoleHorizontal(GrHandle: Integer): Integer", kGroup),
+    Row<&T<&MaxHoleVertical>::ByHandle>("function GetGroupMaxHoleVertical(GrHandle: Integer): Integer", kGroup),
+    Row<&T<&MaxUnbalanceHorizontal>::ByHandle>("function GetGroupMaxUnbalanceHorizontal(GrHandle: Integer): Integer",
+                                               kGroup),
+    Row<&T<&MaxUnbalanceVertical>::ByHandle>("function GetGroupMaxUnbalanceVertical(GrHandle: Integer): Integer",
+                                             kGroup),
+    Row<&T<&AdditingMode>::ByHandle>("function GetGroupAdditingModeByHandle(GrHandle: Integer): Boolean", kGroup),
     Row<&T<&SetAdditingMode>::ByHandle>(
-        At<58>, "procedure SetGroupAdditingModeByHandle(GrHandle: Integer; AdditingMode: Boolean)", kGroup),
-    Row<&T<&IntersectionKoef>::ByHandle>(
-        At<59>, "function GetGroupIntersectionKoefByHandle(GRHandle : Integer) : Float", kGroup),
+        "procedure SetGroupAdditingModeByHandle(GrHandle: Integer; AdditingMode: Boolean)", kGroup),
+    Row<&T<&IntersectionKoef>::ByHandle>("function GetGroupIntersectionKoefByHandle(GRHandle : Integer) : Float",
+                                         kGroup),
     Row<&T<&SetIntersectionKoef>::ByHandle>(
-        At<60>, "procedure SetGroupIntersectionKoefByHandle(GRHandle : Integer; aKoef : Float)", kGroup),
-    Row<&T<&SetStaticGrid>::ByHandle>(
-        At<61>, "procedure GroupSetStaticGridByHandle(GRHandle: Integer; StaticGrid: Boolean)", kGroup),
-    Row<&T<&StaticGrid>::ByHandle>(At<62>, "function GroupGetStaticGridByHandle(GRHandle: Integer) : Boolean", kGroup),
-};
+        "procedure SetGroupIntersectionKoefByHandle(GRHandle : Integer; aKoef : Float)", kGroup),
+    Row<&T<&SetStaticGrid>::ByHandle>("procedure GroupSetStaticGridByHandle(GRHandle: Integer; StaticGrid: Boolean)",
+                                      kGroup),
+    Row<&T<&StaticGrid>::ByHandle>("function GroupGetStaticGridByHandle(GRHandle: Integer) : Boolean", kGroup),
+});
 static_assert(std::size(kRows) == 62, "the grid topic has 62 members");
 
 }  // namespace

@@ -317,170 +317,141 @@ void SetActionFloatValue(P& g, int32_t action, TScriptStringRef name, float valu
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = group_order::Membership + N;
-
 template <auto Body>
 using T = Twins<G, Body>;
 
 const TApiFailure kGroup = HandleArg(K::Group);
 
-const TApiRow kRows[] = {
-    Row<&T<&Enabled>::ByHandle>(At<1>, "function GetGroupEnabledByHandle(GRHandle: Integer): Boolean", kGroup),
-    Row<&T<&SetEnabled>::ByHandle>(At<2>, "procedure SetGroupEnabledByHandle(GRHandle: Integer; Enabled: Boolean)",
-                                   kGroup),
-    Row<&T<&CurrentState>::ByHandle>(At<3>, "function GetGroupCurrentStateByHandle(GRHandle: Integer): String", kGroup),
-    Row<&T<&SwitchTo>::ByHandle>(At<4>, "procedure GroupSwitchToByHandle(GRHandle: Integer; const State: String)",
-                                 kGroup),
-    Row<&CreateGroup>(At<5>, "function CreateGroup(const PlayerName: String; const GroupName: String): Integer"),
+const auto kRows = Places<group_order::Membership + 1>({
+    Row<&T<&Enabled>::ByHandle>("function GetGroupEnabledByHandle(GRHandle: Integer): Boolean", kGroup),
+    Row<&T<&SetEnabled>::ByHandle>("procedure SetGroupEnabledByHandle(GRHandle: Integer; Enabled: Boolean)", kGroup),
+    Row<&T<&CurrentState>::ByHandle>("function GetGroupCurrentStateByHandle(GRHandle: Integer): String", kGroup),
+    Row<&T<&SwitchTo>::ByHandle>("procedure GroupSwitchToByHandle(GRHandle: Integer; const State: String)", kGroup),
+    Row<&CreateGroup>("function CreateGroup(const PlayerName: String; const GroupName: String): Integer"),
     Row<&CreateGroupByPlHandle>(
-        At<6>, "function CreateGroupByPlHandle(const PlayerHandle: Integer; const GroupName: String): Integer",
+        "function CreateGroupByPlHandle(const PlayerHandle: Integer; const GroupName: String): Integer",
         HandleArg(K::Player)),
-    Row<&T<&AddMember>::ByHandle>(At<7>, "procedure GroupAddGameObjectByHandle(GRHandle: Integer; GOHandle: Integer)",
-                                  kGroup),
-    Row<&T<&RemoveMember>::ByHandle>(
-        At<8>, "procedure GroupRemoveGameObjectByHandle(GRHandle: Integer; GOHandle: Integer)", kGroup),
-    Row<&T<&ClearMembers>::ByHandle>(At<9>, "procedure GroupClearGameObjectsByHandle(GRHandle: Integer)", kGroup),
-    Row<&T<&MemberCount>::ByHandle>(At<10>, "function GetGroupCountGameObjectsByHandle(GRHandle: Integer): Integer",
-                                    kGroup),
+    Row<&T<&AddMember>::ByHandle>("procedure GroupAddGameObjectByHandle(GRHandle: Integer; GOHandle: Integer)", kGroup),
+    Row<&T<&RemoveMember>::ByHandle>("procedure GroupRemoveGameObjectByHandle(GRHandle: Integer; GOHandle: Integer)",
+                                     kGroup),
+    Row<&T<&ClearMembers>::ByHandle>("procedure GroupClearGameObjectsByHandle(GRHandle: Integer)", kGroup),
+    Row<&T<&MemberCount>::ByHandle>("function GetGroupCountGameObjectsByHandle(GRHandle: Integer): Integer", kGroup),
     Row<&T<&MemberHandle>::ByHandle>(
-        At<11>, "function GetGroupGOHandleByGOIndexByHandle(GRHandle: Integer; GameObjectIndex: Integer): Integer",
-        kGroup),
-    Row<&T<&Remove>::ByHandle>(At<12>, "procedure RemoveGroupByHandle(GRHandle: Integer)", kGroup),
-    Row<&CountGroup>(At<13>, "function CountGroup(const PlayerName: String): Integer"),
-    Row<&CountGroupByHandle>(At<14>, "function CountGroupByHandle(PlayerHandle: Integer): Integer",
-                             HandleArg(K::Player)),
-    Row<&NameByIndex>(At<15>, "function GetGroupNameByIndex(const PlayerName: String; GroupIndex: Integer): String"),
-    Row<&HandleByIndex>(At<16>, "function GetGRHandleByIndex(const PlayerName: String; GroupIndex: Integer): Integer"),
+        "function GetGroupGOHandleByGOIndexByHandle(GRHandle: Integer; GameObjectIndex: Integer): Integer", kGroup),
+    Row<&T<&Remove>::ByHandle>("procedure RemoveGroupByHandle(GRHandle: Integer)", kGroup),
+    Row<&CountGroup>("function CountGroup(const PlayerName: String): Integer"),
+    Row<&CountGroupByHandle>("function CountGroupByHandle(PlayerHandle: Integer): Integer", HandleArg(K::Player)),
+    Row<&NameByIndex>("function GetGroupNameByIndex(const PlayerName: String; GroupIndex: Integer): String"),
+    Row<&HandleByIndex>("function GetGRHandleByIndex(const PlayerName: String; GroupIndex: Integer): Integer"),
     Row<&HandleByPlayerHandleByIndex>(
-        At<17>, "function GetGRHandleByPlayerHandleByIndex(PlayerHandle: Integer; GroupIndex: Integer): Integer",
+        "function GetGRHandleByPlayerHandleByIndex(PlayerHandle: Integer; GroupIndex: Integer): Integer",
         HandleArg(K::Player)),
-    Row<&CurrentPlayerName>(At<18>, "function GetGroupCurrentPlayerName(): String"),
-    Row<&CurrentGroupName>(At<19>, "function GetGroupCurrentGroupName(): String"),
-    Row<&CurrentHandle>(At<20>, "function GetGroupCurrentGRHandle(): Integer"),
+    Row<&CurrentPlayerName>("function GetGroupCurrentPlayerName(): String"),
+    Row<&CurrentGroupName>("function GetGroupCurrentGroupName(): String"),
+    Row<&CurrentHandle>("function GetGroupCurrentGRHandle(): Integer"),
     Row<&T<&SetValue>::ByHandle>(
-        At<21>, "procedure SetGroupValueByHandle(GRHandle: Integer; const Key: String; const Value: String)", kGroup),
-    Row<&T<&Value>::ByHandle>(At<22>, "function GetGroupValueByHandle(GRHandle: Integer; const Key: String): String",
-                              kGroup),
+        "procedure SetGroupValueByHandle(GRHandle: Integer; const Key: String; const Value: String)", kGroup),
+    Row<&T<&Value>::ByHandle>("function GetGroupValueByHandle(GRHandle: Integer; const Key: String): String", kGroup),
     Row<&T<&HasBaseName>::ByHandle>(
-        At<23>, "function GetGroupGameObjectExistsByHandle(GRHandle: Integer; const BaseName: String): Boolean",
-        kGroup),
-    Row<&Nearest>(At<24>,
-                  "function GetGroupNearestGameObjectByHandle(GOHandle: Integer; ResGRHandle: Integer): Integer",
+        "function GetGroupGameObjectExistsByHandle(GRHandle: Integer; const BaseName: String): Boolean", kGroup),
+    Row<&Nearest>("function GetGroupNearestGameObjectByHandle(GOHandle: Integer; ResGRHandle: Integer): Integer",
                   HandleArg(K::Group, 1)),
-    Row<&T<&Execute>::ByHandle>(At<25>, "procedure GroupExecuteStateByHandle(GRHandle: Integer; const State: String)",
-                                kGroup),
-    Row<&T<&SetDesignTime>::ByHandle>(
-        At<26>, "procedure GroupSetDesignTimeByHandle(GRHandle: Integer; DesignTime: Boolean)", kGroup),
-    Row<&T<&DesignTime>::ByHandle>(At<27>, "function GroupGetDesignTimeByHandle(GRHandle: Integer): Boolean", kGroup),
-    Row<&T<&SetPicked>::ByHandle>(At<28>, "procedure GroupSetPickedByHandle(GRHandle: Integer; Picked: Boolean)",
-                                  kGroup),
-    Row<&T<&Picked>::ByHandle>(At<29>, "function GroupGetPickedByHandle(GRHandle: Integer): Boolean", kGroup),
-    Row<&T<&IntValue>::ByHandle>(
-        At<30>, "function GetGroupIntValueByHandle(GRHandle: Integer; const Key: String): Integer", kGroup),
-    Row<&T<&SetIntValue>::ByHandle>(
-        At<31>, "procedure SetGroupIntValueByHandle(GRHandle: Integer; const Key: String; Value: Integer)", kGroup),
-    Row<&T<&FloatValue>::ByHandle>(
-        At<32>, "function GetGroupFloatValueByHandle(GRHandle: Integer; const Key: String): Float", kGroup),
-    Row<&T<&SetFloatValue>::ByHandle>(
-        At<33>, "procedure SetGroupFloatValueByHandle(GRHandle: Integer; const Key: String; Value: Float)", kGroup),
-    Row<&SetPriority>(At<34>, "procedure SetGroupPriorityByHandle(Priority: Integer; GRHandle: Integer)",
-                      HandleArg(K::Group, 1)),
-    Row<&T<&Priority>::ByHandle>(At<35>, "function GetGroupPriorityByHandle(GRHandle: Integer): Integer", kGroup),
-    Row<&T<&Tag>::ByHandle>(At<36>, "function GetGroupTagByHandle(GRHandle: Integer): Integer", kGroup),
-    Row<&T<&SetTag>::ByHandle>(At<37>, "procedure SetGroupTagByHandle(GRHandle: Integer; Tag: Integer)", kGroup),
-    Row<&T<&PlayerHandle>::ByHandle>(At<38>, "function GetGroupPlayerHandleByHandle(GRHandle: integer): integer",
-                                     kGroup),
-    Row<&T<&BoolValue>::ByHandle>(
-        At<39>, "function GetGroupBoolValueByHandle(GRHandle: Integer; const Key: String): Boolean", kGroup),
-    Row<&T<&SetBoolValue>::ByHandle>(
-        At<40>, "procedure SetGroupBoolValueByHandle(GRHandle: Integer; const Key: String; Value: Boolean)", kGroup),
-    Row<&T<&SetValueInd>::ByHandle>(
-        At<41>, "procedure SetGroupValueIndByHandle(GRHandle: Integer; Index: Integer; const Value: String)", kGroup),
-    Row<&T<&ValueInd>::ByHandle>(At<42>, "function GetGroupValueIndByHandle(GRHandle: Integer; Index: Integer): String",
+    Row<&T<&Execute>::ByHandle>("procedure GroupExecuteStateByHandle(GRHandle: Integer; const State: String)", kGroup),
+    Row<&T<&SetDesignTime>::ByHandle>("procedure GroupSetDesignTimeByHandle(GRHandle: Integer; DesignTime: Boolean)",
+                                      kGroup),
+    Row<&T<&DesignTime>::ByHandle>("function GroupGetDesignTimeByHandle(GRHandle: Integer): Boolean", kGroup),
+    Row<&T<&SetPicked>::ByHandle>("procedure GroupSetPickedByHandle(GRHandle: Integer; Picked: Boolean)", kGroup),
+    Row<&T<&Picked>::ByHandle>("function GroupGetPickedByHandle(GRHandle: Integer): Boolean", kGroup),
+    Row<&T<&IntValue>::ByHandle>("function GetGroupIntValueByHandle(GRHandle: Integer; const Key: String): Integer",
                                  kGroup),
-    Row<&T<&IntValueInd>::ByHandle>(
-        At<43>, "function GetGroupIntValueIndByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
-    Row<&T<&SetIntValueInd>::ByHandle>(
-        At<44>, "procedure SetGroupIntValueIndByHandle(GRHandle: Integer; Index: Integer; Value: Integer)", kGroup),
-    Row<&T<&FloatValueInd>::ByHandle>(
-        At<45>, "function GetGroupFloatValueIndByHandle(GRHandle: Integer; Index: Integer): Float", kGroup),
-    Row<&T<&SetFloatValueInd>::ByHandle>(
-        At<46>, "procedure SetGroupFloatValueIndByHandle(GRHandle: Integer; Index: Integer; Value: Float)", kGroup),
-    Row<&T<&BoolValueInd>::ByHandle>(
-        At<47>, "function GetGroupBoolValueIndByHandle(GRHandle: Integer; Index: Integer): Boolean", kGroup),
-    Row<&T<&SetBoolValueInd>::ByHandle>(
-        At<48>, "procedure SetGroupBoolValueIndByHandle(GRHandle: Integer; Index: Integer; Value: Boolean)", kGroup),
-    Row<&T<&KeyNameInd>::ByHandle>(
-        At<49>, "function GetGroupKeyNameIndByHandle(GRHandle: Integer; Index: Integer): String", kGroup),
-    Row<&T<&SetKeyNameInd>::ByHandle>(
-        At<50>, "procedure SetGroupKeyNameIndByHandle(GRHandle: Integer; Index: Integer; const Name: String)", kGroup),
-    Row<&T<&VarsCount>::ByHandle>(At<51>, "function GetGroupVarsCountByHandle(GRHandle: Integer): Integer", kGroup),
-    Row<&T<&SetVarsCount>::ByHandle>(At<52>, "procedure SetGroupVarsCountByHandle(GRHandle: Integer; Count: Integer)",
-                                     kGroup),
-    Row<&T<&Name>::ByHandle>(At<53>, "function GetGroupNameByHandle(GRHandle: Integer): String", kGroup),
-    Row<&T<&StringTag>::ByHandle>(At<54>, "function GetGroupStringTagByHandle(GRHandle: Integer): String", kGroup),
-    Row<&T<&SetStringTag>::ByHandle>(
-        At<55>, "procedure SetGroupStringTagByHandle(GRHandle: Integer; const Tag: String)", kGroup),
-    Row<&T<&SetName>::ByHandle>(At<56>, "procedure SetGroupNameByHandle(GRHandle: Integer; const Name: String)",
-                                kGroup),
-    Row<&T<&Index>::ByHandle>(At<57>, "function GetGroupIndexByHandle(GRHandle: Integer): Integer", kGroup),
-    Row<&T<&SetVisible>::ByHandle>(At<58>, "procedure SetGroupVisibleByHandle(GRHandle: Integer; Visible: Boolean)",
+    Row<&T<&SetIntValue>::ByHandle>(
+        "procedure SetGroupIntValueByHandle(GRHandle: Integer; const Key: String; Value: Integer)", kGroup),
+    Row<&T<&FloatValue>::ByHandle>("function GetGroupFloatValueByHandle(GRHandle: Integer; const Key: String): Float",
                                    kGroup),
-    Row<&T<&Visible>::ByHandle>(At<59>, "function GetGroupVisibleByHandle(GRHandle: Integer) : Boolean", kGroup),
-    Row<&T<&SetTagControl>::ByHandle>(
-        At<60>, "procedure SetGroupTagControlByHandle(GrHandle: Integer; TagControl: Integer)", kGroup),
-    Row<&T<&TagControl>::ByHandle>(At<61>, "function GetGroupTagControlByHandle(GrHandle: Integer): Integer", kGroup),
-    Row<&T<&ArmyIndex>::ByHandle>(At<62>, "function GetGroupArmyIndexByHandle(GRHandle: Integer): Integer", kGroup),
-    Row<&T<&RebuildCmds>::ByHandle>(At<63>, "procedure GroupRebuildCmds(GRHandle : Integer)", kGroup),
-    Row<&T<&ActionsCount>::ByHandle>(At<64>, "function GetGroupActionsCount(GRHandle : Integer):Integer", kGroup),
-    Row<&T<&RemoveAction>::ByHandle>(At<65>, "procedure GroupActionRemoveByIndex(GRHandle : Integer; aAction: Integer)",
+    Row<&T<&SetFloatValue>::ByHandle>(
+        "procedure SetGroupFloatValueByHandle(GRHandle: Integer; const Key: String; Value: Float)", kGroup),
+    Row<&SetPriority>("procedure SetGroupPriorityByHandle(Priority: Integer; GRHandle: Integer)",
+                      HandleArg(K::Group, 1)),
+    Row<&T<&Priority>::ByHandle>("function GetGroupPriorityByHandle(GRHandle: Integer): Integer", kGroup),
+    Row<&T<&Tag>::ByHandle>("function GetGroupTagByHandle(GRHandle: Integer): Integer", kGroup),
+    Row<&T<&SetTag>::ByHandle>("procedure SetGroupTagByHandle(GRHandle: Integer; Tag: Integer)", kGroup),
+    Row<&T<&PlayerHandle>::ByHandle>("function GetGroupPlayerHandleByHandle(GRHandle: integer): integer", kGroup),
+    Row<&T<&BoolValue>::ByHandle>("function GetGroupBoolValueByHandle(GRHandle: Integer; const Key: String): Boolean",
+                                  kGroup),
+    Row<&T<&SetBoolValue>::ByHandle>(
+        "procedure SetGroupBoolValueByHandle(GRHandle: Integer; const Key: String; Value: Boolean)", kGroup),
+    Row<&T<&SetValueInd>::ByHandle>(
+        "procedure SetGroupValueIndByHandle(GRHandle: Integer; Index: Integer; const Value: String)", kGroup),
+    Row<&T<&ValueInd>::ByHandle>("function GetGroupValueIndByHandle(GRHandle: Integer; Index: Integer): String",
+                                 kGroup),
+    Row<&T<&IntValueInd>::ByHandle>("function GetGroupIntValueIndByHandle(GRHandle: Integer; Index: Integer): Integer",
+                                    kGroup),
+    Row<&T<&SetIntValueInd>::ByHandle>(
+        "procedure SetGroupIntValueIndByHandle(GRHandle: Integer; Index: Integer; Value: Integer)", kGroup),
+    Row<&T<&FloatValueInd>::ByHandle>(
+        "function GetGroupFloatValueIndByHandle(GRHandle: Integer; Index: Integer): Float", kGroup),
+    Row<&T<&SetFloatValueInd>::ByHandle>(
+        "procedure SetGroupFloatValueIndByHandle(GRHandle: Integer; Index: Integer; Value: Float)", kGroup),
+    Row<&T<&BoolValueInd>::ByHandle>(
+        "function GetGroupBoolValueIndByHandle(GRHandle: Integer; Index: Integer): Boolean", kGroup),
+    Row<&T<&SetBoolValueInd>::ByHandle>(
+        "procedure SetGroupBoolValueIndByHandle(GRHandle: Integer; Index: Integer; Value: Boolean)", kGroup),
+    Row<&T<&KeyNameInd>::ByHandle>("function GetGroupKeyNameIndByHandle(GRHandle: Integer; Index: Integer): String",
+                                   kGroup),
+    Row<&T<&SetKeyNameInd>::ByHandle>(
+        "procedure SetGroupKeyNameIndByHandle(GRHandle: Integer; Index: Integer; const Name: String)", kGroup),
+    Row<&T<&VarsCount>::ByHandle>("function GetGroupVarsCountByHandle(GRHandle: Integer): Integer", kGroup),
+    Row<&T<&SetVarsCount>::ByHandle>("procedure SetGroupVarsCountByHandle(GRHandle: Integer; Count: Integer)", kGroup),
+    Row<&T<&Name>::ByHandle>("function GetGroupNameByHandle(GRHandle: Integer): String", kGroup),
+    Row<&T<&StringTag>::ByHandle>("function GetGroupStringTagByHandle(GRHandle: Integer): String", kGroup),
+    Row<&T<&SetStringTag>::ByHandle>("procedure SetGroupStringTagByHandle(GRHandle: Integer; const Tag: String)",
                                      kGroup),
-    Row<&T<&ClearActions>::ByHandle>(At<66>, "procedure GroupActionsClear(GRHandle : Integer)", kGroup),
+    Row<&T<&SetName>::ByHandle>("procedure SetGroupNameByHandle(GRHandle: Integer; const Name: String)", kGroup),
+    Row<&T<&Index>::ByHandle>("function GetGroupIndexByHandle(GRHandle: Integer): Integer", kGroup),
+    Row<&T<&SetVisible>::ByHandle>("procedure SetGroupVisibleByHandle(GRHandle: Integer; Visible: Boolean)", kGroup),
+    Row<&T<&Visible>::ByHandle>("function GetGroupVisibleByHandle(GRHandle: Integer) : Boolean", kGroup),
+    Row<&T<&SetTagControl>::ByHandle>("procedure SetGroupTagControlByHandle(GrHandle: Integer; TagControl: Integer)",
+                                      kGroup),
+    Row<&T<&TagControl>::ByHandle>("function GetGroupTagControlByHandle(GrHandle: Integer): Integer", kGroup),
+    Row<&T<&ArmyIndex>::ByHandle>("function GetGroupArmyIndexByHandle(GRHandle: Integer): Integer", kGroup),
+    Row<&T<&RebuildCmds>::ByHandle>("procedure GroupRebuildCmds(GRHandle : Integer)", kGroup),
+    Row<&T<&ActionsCount>::ByHandle>("function GetGroupActionsCount(GRHandle : Integer):Integer", kGroup),
+    Row<&T<&RemoveAction>::ByHandle>("procedure GroupActionRemoveByIndex(GRHandle : Integer; aAction: Integer)",
+                                     kGroup),
+    Row<&T<&ClearActions>::ByHandle>("procedure GroupActionsClear(GRHandle : Integer)", kGroup),
     Row<&T<&ActionText>::ByHandle>(
-        At<67>, "function GetGroupActionValueByName(GRHandle : Integer; aAction: Integer; const aName: String):String",
-        kGroup),
+        "function GetGroupActionValueByName(GRHandle : Integer; aAction: Integer; const aName: String):String", kGroup),
     Row<&T<&ActionIntValue>::ByHandle>(
-        At<68>,
         "function GetGroupActionIntValueByName(GRHandle : Integer; aAction: Integer; const aName: String):Integer",
         kGroup),
     Row<&T<&ActionBoolValue>::ByHandle>(
-        At<69>,
         "function GetGroupActionBoolValueByName(GRHandle : Integer; aAction: Integer; const aName: String):Boolean",
         kGroup),
     Row<&T<&ActionFloatValue>::ByHandle>(
-        At<70>,
         "function GetGroupActionFloatValueByName(GRHandle : Integer; aAction: Integer; const aName: String):Float",
         kGroup),
-    Row<&T<&SetActionValue>::ByHandle>(At<71>,
-                                       "procedure SetGroupActionValueByName(GRHandle : Integer; aAction: Integer; "
+    Row<&T<&SetActionValue>::ByHandle>("procedure SetGroupActionValueByName(GRHandle : Integer; aAction: Integer; "
                                        "const aName: String; aValue :String)",
                                        kGroup),
-    Row<&T<&SetActionIntValue>::ByHandle>(At<72>,
-                                          "procedure SetGroupActionIntValueByName(GRHandle : Integer; aAction: "
+    Row<&T<&SetActionIntValue>::ByHandle>("procedure SetGroupActionIntValueByName(GRHandle : Integer; aAction: "
                                           "Integer; const aName: String; aValue :Integer)",
                                           kGroup),
-    Row<&T<&SetActionBoolValue>::ByHandle>(At<73>,
-                                           "procedure SetGroupActionBoolValueByName(GRHandle : Integer; aAction: "
+    Row<&T<&SetActionBoolValue>::ByHandle>("procedure SetGroupActionBoolValueByName(GRHandle : Integer; aAction: "
                                            "Integer; const aName: String; aValue :Boolean)",
                                            kGroup),
-    Row<&T<&SetActionFloatValue>::ByHandle>(At<74>,
-                                            "procedure SetGroupActionFloatValueByName(GRHandle : Integer; aAction: "
+    Row<&T<&SetActionFloatValue>::ByHandle>("procedure SetGroupActionFloatValueByName(GRHandle : Integer; aAction: "
                                             "Integer; const aName: String; aValue :Float)",
                                             kGroup),
-    Row<&T<&ControlMode>::ByHandle>(At<75>, "function GetGroupControlModeIntByHandle(GRHandle: Integer) : Integer",
+    Row<&T<&ControlMode>::ByHandle>("function GetGroupControlModeIntByHandle(GRHandle: Integer) : Integer", kGroup),
+    Row<&T<&RayCastHits>::ByHandle>("function GetGroupBVRayCastIntersectedByHandle(GRHandle: Integer) : Integer",
                                     kGroup),
-    Row<&T<&RayCastHits>::ByHandle>(
-        At<76>, "function GetGroupBVRayCastIntersectedByHandle(GRHandle: Integer) : Integer", kGroup),
-    Row<&T<&DelayedName>::ByHandle>(At<77>, "function GetGroupDelayExecuteStateNameByHandle(GRHandle: Integer): String",
+    Row<&T<&DelayedName>::ByHandle>("function GetGroupDelayExecuteStateNameByHandle(GRHandle: Integer): String",
                                     kGroup),
     Row<&T<&DelayExecute>::ByHandle>(
-        At<78>, "procedure GroupDelayExecuteStateByHandle(GRHandle: Integer; const State: String; fTime: Float)",
-        kGroup),
-    Row<&T<&CancelDelay>::ByHandle>(At<79>, "procedure GroupCancelDelayExecuteStateByHandle(GRHandle: Integer)",
-                                    kGroup),
-    Row<&T<&Id>::ByHandle>(At<80>, "function GetGroupIDByHandle(GRHandle: Integer) : Integer", kGroup),
-};
+        "procedure GroupDelayExecuteStateByHandle(GRHandle: Integer; const State: String; fTime: Float)", kGroup),
+    Row<&T<&CancelDelay>::ByHandle>("procedure GroupCancelDelayExecuteStateByHandle(GRHandle: Integer)", kGroup),
+    Row<&T<&Id>::ByHandle>("function GetGroupIDByHandle(GRHandle: Integer) : Integer", kGroup),
+});
 static_assert(std::size(kRows) == 80, "the membership topic has 80 members");
 
 }  // namespace

@@ -177,9 +177,6 @@ void TrackTarget(P& g, float* x, float* z, float* angle, int32_t* cols) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = group_order::Movement + N;
-
 template <auto Body>
 using T = Twins<G, Body>;
 template <auto Body>
@@ -188,126 +185,113 @@ using Z = Twins<G, Body, 0, TVarsOnFailure::Zeroed>;
 const TApiFailure kGroup = HandleArg(K::Group);
 const TApiFailure kGroupZeroed = HandleArg(K::Group, 0, TVarsOnFailure::Zeroed);
 
-const TApiRow kRows[] = {
-    Row<&T<&SetMode>::ByHandle>(
-        At<1>, "procedure GroupSetMovementModeByHandle(GRHandle: Integer; const MovementMode: String)", kGroup),
-    Row<&T<&Mode>::ByHandle>(At<2>, "function GroupGetMovementModeByHandle(GRHandle: Integer): String", kGroup),
-    Row<&T<&Get<&P::FindPath>>::ByHandle>(At<3>, "function GroupGetFindPathByHandle(GRHandle: Integer): Boolean",
-                                          kGroup),
-    Row<&T<&Get<&P::DirectPath>>::ByHandle>(At<4>, "function GroupGetDirectPathByHandle(GRHandle: Integer): Boolean",
-                                            kGroup),
+const auto kRows = Places<group_order::Movement + 1>({
+    Row<&T<&SetMode>::ByHandle>("procedure GroupSetMovementModeByHandle(GRHandle: Integer; const MovementMode: String)",
+                                kGroup),
+    Row<&T<&Mode>::ByHandle>("function GroupGetMovementModeByHandle(GRHandle: Integer): String", kGroup),
+    Row<&T<&Get<&P::FindPath>>::ByHandle>("function GroupGetFindPathByHandle(GRHandle: Integer): Boolean", kGroup),
+    Row<&T<&Get<&P::DirectPath>>::ByHandle>("function GroupGetDirectPathByHandle(GRHandle: Integer): Boolean", kGroup),
     Row<&T<&Get<&P::DirectPathColPointCancel>>::ByHandle>(
-        At<5>, "function GroupGetDirectPathColPointCancel(GRHandle: Integer): Boolean", kGroup),
+        "function GroupGetDirectPathColPointCancel(GRHandle: Integer): Boolean", kGroup),
     Row<&T<&Set<&P::DirectPathColPointCancel>>::ByHandle>(
-        At<6>, "procedure GroupSetDirectPathColPointCancel(GRHandle: Integer; DirectPathColPointCancel : Boolean)",
-        kGroup),
+        "procedure GroupSetDirectPathColPointCancel(GRHandle: Integer; DirectPathColPointCancel : Boolean)", kGroup),
     Row<&T<&Set<&P::MakeCollectingPoints>>::ByHandle>(
-        At<7>, "procedure SetGroupMakeCollectingPointsByHandle(GRHandle: integer; MakeCollectingPoints: boolean)",
-        kGroup),
+        "procedure SetGroupMakeCollectingPointsByHandle(GRHandle: integer; MakeCollectingPoints: boolean)", kGroup),
     Row<&T<&Get<&P::MakeCollectingPoints>>::ByHandle>(
-        At<8>, "function GetGroupMakeCollectingPointsByHandle(GRHandle: Integer): Boolean", kGroup),
+        "function GetGroupMakeCollectingPointsByHandle(GRHandle: Integer): Boolean", kGroup),
     Row<&T<&SetF<&P::CollectingPointsMinAngle>>::ByHandle>(
-        At<9>, "procedure SetGroupCollectingPointsMinAngleByHandle(GRHandle: integer; aMinAngle: Float)", kGroup),
+        "procedure SetGroupCollectingPointsMinAngleByHandle(GRHandle: integer; aMinAngle: Float)", kGroup),
     Row<&T<&GetF<&P::CollectingPointsMinAngle>>::ByHandle>(
-        At<10>, "function GetGroupCollectingPointsMinAngleByHandle(GRHandle: Integer): Float", kGroup),
+        "function GetGroupCollectingPointsMinAngleByHandle(GRHandle: Integer): Float", kGroup),
     Row<&T<&Set<&P::SmoothPointsStart>>::ByHandle>(
-        At<11>, "procedure SetGroupSmoothPointsStartByHandle(GRHandle: integer; SmoothPointsStart: boolean)", kGroup),
+        "procedure SetGroupSmoothPointsStartByHandle(GRHandle: integer; SmoothPointsStart: boolean)", kGroup),
     Row<&T<&Get<&P::SmoothPointsStart>>::ByHandle>(
-        At<12>, "function GetGroupSmoothPointsStartByHandle(GRHandle: Integer): Boolean", kGroup),
+        "function GetGroupSmoothPointsStartByHandle(GRHandle: Integer): Boolean", kGroup),
     Row<&T<&Set<&P::SmoothPointsEnd>>::ByHandle>(
-        At<13>, "procedure SetGroupSmoothPointsEndByHandle(GRHandle: integer; SmoothPointsEnd: boolean)", kGroup),
-    Row<&T<&Get<&P::SmoothPointsEnd>>::ByHandle>(
-        At<14>, "function GetGroupSmoothPointsEndByHandle(GRHandle: Integer): Boolean", kGroup),
-    Row<&T<&Set<&P::UseArrowAngle>>::ByHandle>(
-        At<15>, "procedure SetGroupUseArrowAngleByHandle(GRHandle: integer; UseArrowAngle: boolean)", kGroup),
-    Row<&T<&Get<&P::UseArrowAngle>>::ByHandle>(
-        At<16>, "function GetGroupUseArrowAngleByHandle(GRHandle: Integer): Boolean", kGroup),
-    Row<&T<&SetF<&P::StretchFactor>>::ByHandle>(
-        At<17>, "procedure SetGroupStretchFactorByHandle(GRHandle: integer; StretchFactor: Float)", kGroup),
-    Row<&T<&GetF<&P::StretchFactor>>::ByHandle>(
-        At<18>, "function GetGroupStretchFactorByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&SetCollisionPriority>::ByHandle>(
-        At<19>, "procedure SetGroupCollisionPriorityByHandle(GRHandle: integer; CollisionPriority: Integer)", kGroup),
-    Row<&T<&CollisionPriority>::ByHandle>(
-        At<20>, "function GetGroupCollisionPriorityByHandle(GRHandle: Integer): Integer", kGroup),
-    Row<&T<&TargetHandle>::ByHandle>(At<21>, "function GetGroupSTOHandleByHandle(GRHandle: Integer): Integer", kGroup),
-    Row<&T<&SetTarget>::ByHandle>(At<22>, "procedure SetGroupSTOHandleByHandle(GRHandle: Integer; STOHandle: Integer)",
-                                  kGroup),
-    Row<&T<&TargetKind>::ByHandle>(At<23>, "function GetGroupSTOTypeByHandle(GRHandle: Integer): Integer", kGroup),
-    Row<&T<&ArrowAngle>::ByHandle>(At<24>, "function GetGroupSTArrowAngleByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&SetArrowAngle>::ByHandle>(At<25>, "procedure SetGroupSTArrowAngleByHandle(GRHandle: Integer; Angle: Float)",
-                                      kGroup),
-    Row<&T<&CollectingCount>::ByHandle>(
-        At<26>, "function GetGroupStateCollectingCounterByHandle(GRHandle: integer): Integer", kGroup),
-    Row<&T<&Get<&P::CCDirToPos>>::ByHandle>(At<27>, "function GetGroupCCDirToPosByHandle(GRHandle: Integer): Boolean",
-                                            kGroup),
-    Row<&T<&Set<&P::CCDirToPos>>::ByHandle>(
-        At<28>, "procedure SetGroupCCDirToPosByHandle(GRHandle: Integer; CCDirToPos: Boolean)", kGroup),
-    Row<&T<&CancelCollecting>::ByHandle>(At<29>, "procedure SetGroupCancelCollectingByHandle(GrHandle: Integer)",
-                                         kGroup),
-    Row<&T<&SetCollectingState>::ByHandle>(
-        At<30>, "procedure SetGroupOnStateCollectingPointReachedByHandle(GrHandle: Integer; const State: String)",
-        kGroup),
-    Row<&T<&SetStretchMaterial>::ByHandle>(
-        At<31>, "procedure SetGroupStretchBrushMatName(GrHandle: Integer; const MatName: String)", kGroup),
-    Row<&T<&StretchMaterial>::ByHandle>(At<32>, "function GetGroupStretchBrushMatName(GrHandle: Integer): String",
-                                        kGroup),
-    Row<&T<&SetFlagman>::ByHandle>(
-        At<33>, "procedure SetGroupFlagmanHandleByHandle(GRHandle: Integer; GoHandle: Integer)", kGroup),
-    Row<&T<&Flagman>::ByHandle>(At<34>, "function GetGroupFlagmanHandleByHandle(GRHandle: Integer): Integer", kGroup),
-    Row<&T<&Set<&P::ExtPointsBuild>>::ByHandle>(
-        At<35>, "procedure SetGroupExtPointsBuild(GRHandle : Integer; aValue : Boolean)", kGroup),
-    Row<&T<&SetF<&P::ExtPointsMinDist>>::ByHandle>(
-        At<36>, "procedure SetGroupExtPointsMinDist(GRHandle : Integer; aValue : Float)", kGroup),
-    Row<&T<&SetF<&P::ExtPointsMaxDist>>::ByHandle>(
-        At<37>, "procedure SetGroupExtPointsMaxDist(GRHandle : Integer; aValue : Float)", kGroup),
-    Row<&T<&SetF<&P::ExtPointsAngle>>::ByHandle>(
-        At<38>, "procedure SetGroupExtPointsAngle(GRHandle : Integer; aValue : Float)", kGroup),
-    Row<&T<&Get<&P::ExtPointsBuild>>::ByHandle>(
-        At<39>, "function GetGroupExtPointsBuild(GRHandle : Integer) : Boolean)", kGroup),
-    Row<&T<&GetF<&P::ExtPointsMinDist>>::ByHandle>(
-        At<40>, "function GetGroupExtPointsMinDist(GRHandle : Integer) : Float)", kGroup),
-    Row<&T<&GetF<&P::ExtPointsMaxDist>>::ByHandle>(
-        At<41>, "function GetGroupExtPointsMaxDist(GRHandle : Integer) : Float)", kGroup),
-    Row<&T<&GetF<&P::ExtPointsAngle>>::ByHandle>(At<42>, "function GetGroupExtPointsAngle(GRHandle : Integer) : Float)",
+        "procedure SetGroupSmoothPointsEndByHandle(GRHandle: integer; SmoothPointsEnd: boolean)", kGroup),
+    Row<&T<&Get<&P::SmoothPointsEnd>>::ByHandle>("function GetGroupSmoothPointsEndByHandle(GRHandle: Integer): Boolean",
                                                  kGroup),
-    Row<&T<&Get<&P::StretchAdditive>>::ByHandle>(
-        At<43>, "function GetGroupStretchBrushTrackMode(GRHandle : Integer) : Boolean", kGroup),
-    Row<&T<&AddTrack>::ByHandle>(At<44>, "procedure GroupAddTrackPosition(GRHandle : Integer)", kGroup),
-    Row<&T<&ClearTracks>::ByHandle>(At<45>, "procedure GroupClearTrackPosition(GRHandle : Integer)", kGroup),
+    Row<&T<&Set<&P::UseArrowAngle>>::ByHandle>(
+        "procedure SetGroupUseArrowAngleByHandle(GRHandle: integer; UseArrowAngle: boolean)", kGroup),
+    Row<&T<&Get<&P::UseArrowAngle>>::ByHandle>("function GetGroupUseArrowAngleByHandle(GRHandle: Integer): Boolean",
+                                               kGroup),
+    Row<&T<&SetF<&P::StretchFactor>>::ByHandle>(
+        "procedure SetGroupStretchFactorByHandle(GRHandle: integer; StretchFactor: Float)", kGroup),
+    Row<&T<&GetF<&P::StretchFactor>>::ByHandle>("function GetGroupStretchFactorByHandle(GRHandle: Integer): Float",
+                                                kGroup),
+    Row<&T<&SetCollisionPriority>::ByHandle>(
+        "procedure SetGroupCollisionPriorityByHandle(GRHandle: integer; CollisionPriority: Integer)", kGroup),
+    Row<&T<&CollisionPriority>::ByHandle>("function GetGroupCollisionPriorityByHandle(GRHandle: Integer): Integer",
+                                          kGroup),
+    Row<&T<&TargetHandle>::ByHandle>("function GetGroupSTOHandleByHandle(GRHandle: Integer): Integer", kGroup),
+    Row<&T<&SetTarget>::ByHandle>("procedure SetGroupSTOHandleByHandle(GRHandle: Integer; STOHandle: Integer)", kGroup),
+    Row<&T<&TargetKind>::ByHandle>("function GetGroupSTOTypeByHandle(GRHandle: Integer): Integer", kGroup),
+    Row<&T<&ArrowAngle>::ByHandle>("function GetGroupSTArrowAngleByHandle(GRHandle: Integer): Float", kGroup),
+    Row<&T<&SetArrowAngle>::ByHandle>("procedure SetGroupSTArrowAngleByHandle(GRHandle: Integer; Angle: Float)",
+                                      kGroup),
+    Row<&T<&CollectingCount>::ByHandle>("function GetGroupStateCollectingCounterByHandle(GRHandle: integer): Integer",
+                                        kGroup),
+    Row<&T<&Get<&P::CCDirToPos>>::ByHandle>("function GetGroupCCDirToPosByHandle(GRHandle: Integer): Boolean", kGroup),
+    Row<&T<&Set<&P::CCDirToPos>>::ByHandle>(
+        "procedure SetGroupCCDirToPosByHandle(GRHandle: Integer; CCDirToPos: Boolean)", kGroup),
+    Row<&T<&CancelCollecting>::ByHandle>("procedure SetGroupCancelCollectingByHandle(GrHandle: Integer)", kGroup),
+    Row<&T<&SetCollectingState>::ByHandle>(
+        "procedure SetGroupOnStateCollectingPointReachedByHandle(GrHandle: Integer; const State: String)", kGroup),
+    Row<&T<&SetStretchMaterial>::ByHandle>(
+        "procedure SetGroupStretchBrushMatName(GrHandle: Integer; const MatName: String)", kGroup),
+    Row<&T<&StretchMaterial>::ByHandle>("function GetGroupStretchBrushMatName(GrHandle: Integer): String", kGroup),
+    Row<&T<&SetFlagman>::ByHandle>("procedure SetGroupFlagmanHandleByHandle(GRHandle: Integer; GoHandle: Integer)",
+                                   kGroup),
+    Row<&T<&Flagman>::ByHandle>("function GetGroupFlagmanHandleByHandle(GRHandle: Integer): Integer", kGroup),
+    Row<&T<&Set<&P::ExtPointsBuild>>::ByHandle>(
+        "procedure SetGroupExtPointsBuild(GRHandle : Integer; aValue : Boolean)", kGroup),
+    Row<&T<&SetF<&P::ExtPointsMinDist>>::ByHandle>(
+        "procedure SetGroupExtPointsMinDist(GRHandle : Integer; aValue : Float)", kGroup),
+    Row<&T<&SetF<&P::ExtPointsMaxDist>>::ByHandle>(
+        "procedure SetGroupExtPointsMaxDist(GRHandle : Integer; aValue : Float)", kGroup),
+    Row<&T<&SetF<&P::ExtPointsAngle>>::ByHandle>("procedure SetGroupExtPointsAngle(GRHandle : Integer; aValue : Float)",
+                                                 kGroup),
+    Row<&T<&Get<&P::ExtPointsBuild>>::ByHandle>("function GetGroupExtPointsBuild(GRHandle : Integer) : Boolean)",
+                                                kGroup),
+    Row<&T<&GetF<&P::ExtPointsMinDist>>::ByHandle>("function GetGroupExtPointsMinDist(GRHandle : Integer) : Float)",
+                                                   kGroup),
+    Row<&T<&GetF<&P::ExtPointsMaxDist>>::ByHandle>("function GetGroupExtPointsMaxDist(GRHandle : Integer) : Float)",
+                                                   kGroup),
+    Row<&T<&GetF<&P::ExtPointsAngle>>::ByHandle>("function GetGroupExtPointsAngle(GRHandle : Integer) : Float)",
+                                                 kGroup),
+    Row<&T<&Get<&P::StretchAdditive>>::ByHandle>("function GetGroupStretchBrushTrackMode(GRHandle : Integer) : Boolean",
+                                                 kGroup),
+    Row<&T<&AddTrack>::ByHandle>("procedure GroupAddTrackPosition(GRHandle : Integer)", kGroup),
+    Row<&T<&ClearTracks>::ByHandle>("procedure GroupClearTrackPosition(GRHandle : Integer)", kGroup),
     Row<&Z<&TrackPosition>::ByHandle>(
-        At<46>,
         "function GroupGetTrackPositionByIndex(GRHandle : Integer; aIndex: Integer; var aX, aZ: Float): Boolean",
         kGroupZeroed),
     Row<&Z<&TrackAngle>::ByHandle>(
-        At<47>, "function GroupGetTrackAngleByIndex(GRHandle : Integer; aIndex: Integer; var aAngle: Float): Boolean",
+        "function GroupGetTrackAngleByIndex(GRHandle : Integer; aIndex: Integer; var aAngle: Float): Boolean",
         kGroupZeroed),
     Row<&Z<&TrackCols>::ByHandle>(
-        At<48>, "function GroupGetTrackColsByIndex(GRHandle : Integer; aIndex: Integer; var aCols: Integer): Boolean",
+        "function GroupGetTrackColsByIndex(GRHandle : Integer; aIndex: Integer; var aCols: Integer): Boolean",
         kGroupZeroed),
-    Row<&T<&TrackCount>::ByHandle>(At<49>, "function GroupGetTrackPositionCount(GRHandle : Integer): Integer", kGroup),
-    Row<&T<&DeleteTrack>::ByHandle>(At<50>, "procedure GroupDeleteTrackByIndex(GRHandle : Integer; aIndex: Integer)",
-                                    kGroup),
-    Row<&T<&IsTrackMode>::ByHandle>(At<51>, "function GetGroupIsTrackMode(GRHandle : Integer) : Boolean", kGroup),
-    Row<&Z<&TrackTarget>::ByHandle>(At<52>,
-                                    "procedure GetGroupTrackTargetProp(GRHandle : Integer; var aX, aZ: Float; var "
+    Row<&T<&TrackCount>::ByHandle>("function GroupGetTrackPositionCount(GRHandle : Integer): Integer", kGroup),
+    Row<&T<&DeleteTrack>::ByHandle>("procedure GroupDeleteTrackByIndex(GRHandle : Integer; aIndex: Integer)", kGroup),
+    Row<&T<&IsTrackMode>::ByHandle>("function GetGroupIsTrackMode(GRHandle : Integer) : Boolean", kGroup),
+    Row<&Z<&TrackTarget>::ByHandle>("procedure GetGroupTrackTargetProp(GRHandle : Integer; var aX, aZ: Float; var "
                                     "aAngle: Float; var aCols: Integer)",
                                     kGroupZeroed),
     Row<&T<&Set<&P::EnabledAlignToFlagman>>::ByHandle>(
-        At<53>, "procedure SetGroupAlignmentToFlagmanByHandle(GRHandle : Integer; aEnabled: Boolean)", kGroup),
+        "procedure SetGroupAlignmentToFlagmanByHandle(GRHandle : Integer; aEnabled: Boolean)", kGroup),
     Row<&T<&Get<&P::EnabledAlignToFlagman>>::ByHandle>(
-        At<54>, "function GetGroupAlignmentToFlagmanByHandle(GRHandle : Integer): Boolean", kGroup),
+        "function GetGroupAlignmentToFlagmanByHandle(GRHandle : Integer): Boolean", kGroup),
     Row<&T<&SetCollectingIndex>::ByHandle>(
-        At<55>, "procedure SetGroupCollectingIndexByHandle(GRHandle : Integer; aIndex: Integer)", kGroup),
-    Row<&T<&CollectingIndex>::ByHandle>(At<56>, "function GetGroupCollectingIndexByHandle(GRHandle : Integer): Integer",
+        "procedure SetGroupCollectingIndexByHandle(GRHandle : Integer; aIndex: Integer)", kGroup),
+    Row<&T<&CollectingIndex>::ByHandle>("function GetGroupCollectingIndexByHandle(GRHandle : Integer): Integer",
                                         kGroup),
     Row<&Z<&UnitsMinMax>::ByHandle>(
-        At<57>, "function GetGroupUnitsMinMaxDistanceByHandle(GRHandle : Integer; var aMin, aMax: Float): Boolean",
+        "function GetGroupUnitsMinMaxDistanceByHandle(GRHandle : Integer; var aMin, aMax: Float): Boolean",
         kGroupZeroed),
     Row<&Z<&CalcUnitsMinMax>::ByHandle>(
-        At<58>, "procedure CalcGroupUnitsMinMaxDistanceByHandle(GRHandle : Integer; var aMin, aMax: Float)",
-        kGroupZeroed),
-};
+        "procedure CalcGroupUnitsMinMaxDistanceByHandle(GRHandle : Integer; var aMin, aMax: Float)", kGroupZeroed),
+});
 static_assert(std::size(kRows) == 58, "the movement topic has 58 members");
 
 }  // namespace

@@ -256,9 +256,6 @@ int32_t GroupListHandle(int32_t index) { return HandleOf(GroupList().Get(index))
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = group_order::Neighbours + N;
-
 template <auto Body>
 using T = Twins<G, Body>;
 // The index searches: -1 for a missing group as for no match.
@@ -274,172 +271,140 @@ const TApiFailure kGroupFar = HandleArgFloat(K::Group, kFar);
 
 constexpr bool E = true, F = false;
 
-const TApiRow kRows[] = {
-    Row<&T<&Distance>::ByHandle>(
-        At<1>, "function GroupGetDistanceByHandle(GRHandle: Integer; GRHandleTarget: Integer): Float", kGroup),
-    Row<&T<&IsEnemy>::ByHandle>(
-        At<2>, "function GroupGetIsEnemyByHandle(GRHandle: Integer; EnemyGRHandle: Integer): Boolean", kGroup),
-    Row<&T<&NearestCount>::ByHandle>(At<3>, "function GetGroupCountNearestObjectsByHandle(GRHandle: Integer): Integer",
+const auto kRows = Places<group_order::Neighbours + 1>({
+    Row<&T<&Distance>::ByHandle>("function GroupGetDistanceByHandle(GRHandle: Integer; GRHandleTarget: Integer): Float",
+                                 kGroup),
+    Row<&T<&IsEnemy>::ByHandle>("function GroupGetIsEnemyByHandle(GRHandle: Integer; EnemyGRHandle: Integer): Boolean",
+                                kGroup),
+    Row<&T<&NearestCount>::ByHandle>("function GetGroupCountNearestObjectsByHandle(GRHandle: Integer): Integer",
                                      kGroup),
-    Row<&T<&ClearNearest>::ByHandle>(At<4>, "procedure GroupClearNearestObjectsByHandle(GRHandle: Integer)", kGroup),
-    Row<&T<&GatherNearest>::ByHandle>(At<5>,
-                                      "procedure GroupGetNearestObjectsInAreaByHandle(GRHandle: Integer; X: Float; "
+    Row<&T<&ClearNearest>::ByHandle>("procedure GroupClearNearestObjectsByHandle(GRHandle: Integer)", kGroup),
+    Row<&T<&GatherNearest>::ByHandle>("procedure GroupGetNearestObjectsInAreaByHandle(GRHandle: Integer; X: Float; "
                                       "Y: Float; Width: Float; Height: Float)",
                                       kGroup),
     Row<&T<&NearestObject>::ByHandle>(
-        At<6>, "function GetGroupNearestObjectsByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
+        "function GetGroupNearestObjectsByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
     Row<&T<&Quarter>::ByHandle>(
-        At<7>,
         "function GetGroupRelativeQuarterExtByHandle(GRHandle1: integer; GRHandle2: integer; FOV: Float): integer",
         kGroup),
     Row<&T<&PointQuarter>::ByHandle>(
-        At<8>,
         "function GetGroupRelativeQuarterPointExtByHandle(GRHandle: integer; X: Float; Y: Float; FOV: Float): integer",
         kGroup),
-    Row<&T<&EnemyInArea>::ByHandle>(At<9>,
-                                    "function GetGroupEnemyGRHandleInAreaByHandle(GRHandle: Integer; X: Float; Y: "
+    Row<&T<&EnemyInArea>::ByHandle>("function GetGroupEnemyGRHandleInAreaByHandle(GRHandle: Integer; X: Float; Y: "
                                     "Float; Width: Float; Height: Float): Integer",
                                     kGroup),
-    Row<&T<&FriendInArea>::ByHandle>(At<10>,
-                                     "function GetGroupFriendGRHandleInAreaByHandle(GRHandle: Integer; X: Float; Y: "
+    Row<&T<&FriendInArea>::ByHandle>("function GetGroupFriendGRHandleInAreaByHandle(GRHandle: Integer; X: Float; Y: "
                                      "Float; Width: Float; Height: Float): Integer",
                                      kGroup),
-    Row<&T<&AngleTo>::ByHandle>(At<11>, "function GroupGetAngleToGroup(GRHandle: Integer; ToGRHandle: Integer): Float",
-                                kGroup),
-    Row<&T<&CalcEnemies>::ByHandle>(
-        At<12>, "procedure GroupCalcEnemyGroupDataByHandle(GRHandle: Integer; maxDist: Float)", kGroup),
-    Row<&T<&Count<E>>::ByHandle>(At<13>, "function GetGroupCountOfEnemyGroupByHandle(GRHandle: Integer): Integer",
-                                 kGroup),
+    Row<&T<&AngleTo>::ByHandle>("function GroupGetAngleToGroup(GRHandle: Integer; ToGRHandle: Integer): Float", kGroup),
+    Row<&T<&CalcEnemies>::ByHandle>("procedure GroupCalcEnemyGroupDataByHandle(GRHandle: Integer; maxDist: Float)",
+                                    kGroup),
+    Row<&T<&Count<E>>::ByHandle>("function GetGroupCountOfEnemyGroupByHandle(GRHandle: Integer): Integer", kGroup),
     Row<&T<&EntryHandle<E>>::ByHandle>(
-        At<14>, "function GetGroupEnemyGroupDataHandleByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
+        "function GetGroupEnemyGroupDataHandleByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
     Row<&T<&EntryDist<E>>::ByHandle>(
-        At<15>, "function GetGroupEnemyGroupDataDistByHandle(GRHandle: Integer; Index: Integer): Float", kGroup),
+        "function GetGroupEnemyGroupDataDistByHandle(GRHandle: Integer; Index: Integer): Float", kGroup),
     Row<&T<&EntryMyRQ<E>>::ByHandle>(
-        At<16>, "function GetGroupEnemyGroupDataMyRQByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
+        "function GetGroupEnemyGroupDataMyRQByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
     Row<&T<&EntryHisRQ<E>>::ByHandle>(
-        At<17>, "function GetGroupEnemyGroupDataHisRQByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
-    Row<&T<&CalcFriends>::ByHandle>(
-        At<18>, "procedure GroupCalcFriendGroupDataByHandle(GRHandle: Integer; maxDist: Float)", kGroup),
-    Row<&T<&Count<F>>::ByHandle>(At<19>, "function GetGroupCountOfFriendGroupByHandle(GRHandle: Integer): Integer",
-                                 kGroup),
+        "function GetGroupEnemyGroupDataHisRQByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
+    Row<&T<&CalcFriends>::ByHandle>("procedure GroupCalcFriendGroupDataByHandle(GRHandle: Integer; maxDist: Float)",
+                                    kGroup),
+    Row<&T<&Count<F>>::ByHandle>("function GetGroupCountOfFriendGroupByHandle(GRHandle: Integer): Integer", kGroup),
     Row<&T<&EntryHandle<F>>::ByHandle>(
-        At<20>, "function GetGroupFriendGroupDataHandleByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
+        "function GetGroupFriendGroupDataHandleByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
     Row<&T<&EntryDist<F>>::ByHandle>(
-        At<21>, "function GetGroupFriendGroupDataDistByHandle(GRHandle: Integer; Index: Integer): Float", kGroup),
+        "function GetGroupFriendGroupDataDistByHandle(GRHandle: Integer; Index: Integer): Float", kGroup),
     Row<&T<&EntryMyRQ<F>>::ByHandle>(
-        At<22>, "function GetGroupFriendGroupDataMyRQByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
+        "function GetGroupFriendGroupDataMyRQByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
     Row<&T<&EntryHisRQ<F>>::ByHandle>(
-        At<23>, "function GetGroupFriendGroupDataHisRQByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
+        "function GetGroupFriendGroupDataHisRQByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
     Row<&T<&DirectPath>::ByHandle>(
-        At<24>, "function GetGroupDirectPathToGroup(GRHandle: Integer; ToGRHandle: Integer): Boolean", kGroup),
-    Row<&FastDistance>(At<25>,
-                       "function GetGroupFastDistanceToGroupByHandle(GRHandle: Integer; ToGRHandle: Integer): Float",
+        "function GetGroupDirectPathToGroup(GRHandle: Integer; ToGRHandle: Integer): Boolean", kGroup),
+    Row<&FastDistance>("function GetGroupFastDistanceToGroupByHandle(GRHandle: Integer; ToGRHandle: Integer): Float",
                        kGroupFar),
     Row<&T<&BetweenGroups<&P::GetFriendBetween>>::ByHandle>(
-        At<26>, "function GetGroupFriendGroupBetweenGroupByHandle(GRHandle: Integer; ToGRHandle: Integer): Integer",
-        kGroup),
+        "function GetGroupFriendGroupBetweenGroupByHandle(GRHandle: Integer; ToGRHandle: Integer): Integer", kGroup),
     Row<&T<&BetweenGroups<&P::GetFriendBetweenOnLine>>::ByHandle>(
-        At<27>, "function GetGroupFriendGroupBetweenGroupLineByHandle(GRHandle: Integer; ToGRHandle: Integer): Integer",
+        "function GetGroupFriendGroupBetweenGroupLineByHandle(GRHandle: Integer; ToGRHandle: Integer): Integer",
         kGroup),
     Row<&T<&BetweenInFOV<&P::GetFriendBetweenInFOV>>::ByHandle>(
-        At<28>,
         "function GetGroupFriendGroupBetweenGroupInMyFOVByHandle(GRHandle: Integer; ToGRHandle: Integer; aFOV: "
         "Float): Integer",
         kGroup),
     Row<&T<&BetweenGroups<&P::GetEnemyBetween>>::ByHandle>(
-        At<29>, "function GetEnemyGroupBetweenGroupByHandle(GRHandle: Integer; ToGRHandle: Integer): Integer", kGroup),
+        "function GetEnemyGroupBetweenGroupByHandle(GRHandle: Integer; ToGRHandle: Integer): Integer", kGroup),
     Row<&T<&BetweenGroups<&P::GetEnemyBetweenOnLine>>::ByHandle>(
-        At<30>, "function GetEnemyGroupBetweenGroupLineByHandle(GRHandle: Integer; ToGRHandle: Integer): Integer",
-        kGroup),
+        "function GetEnemyGroupBetweenGroupLineByHandle(GRHandle: Integer; ToGRHandle: Integer): Integer", kGroup),
     Row<&T<&BetweenInFOV<&P::GetEnemyBetweenInFOV>>::ByHandle>(
-        At<31>,
         "function GetEnemyGroupBetweenGroupInMyFOVByHandle(GRHandle: Integer; ToGRHandle: Integer; aFov: Float): "
         "Integer",
         kGroup),
     Row<&T<&BetweenCoords>::ByHandle>(
-        At<32>, "function GetGroupBetweenCoordsHandle(GRHandle: Integer; StartX, StartZ, EndX, EndZ : Float): Integer",
-        kGroup),
-    Row<&T<&MinDistIndex<E>>::ByHandle>(
-        At<33>, "function GetGroupMinDistIndexToEnemyGroupByHandle(GRHandle: Integer): Integer", kGroup),
-    Row<&T<&MinDist<E>>::ByHandle>(At<34>, "function GetGroupMinDistToEnemyGroupByHandle(GRHandle: Integer): Float",
-                                   kGroup),
+        "function GetGroupBetweenCoordsHandle(GRHandle: Integer; StartX, StartZ, EndX, EndZ : Float): Integer", kGroup),
+    Row<&T<&MinDistIndex<E>>::ByHandle>("function GetGroupMinDistIndexToEnemyGroupByHandle(GRHandle: Integer): Integer",
+                                        kGroup),
+    Row<&T<&MinDist<E>>::ByHandle>("function GetGroupMinDistToEnemyGroupByHandle(GRHandle: Integer): Float", kGroup),
     Row<&T<&MinDistHandle<E>>::ByHandle>(
-        At<35>, "function GetGroupMinDistHandleToEnemyGroupByHandle(GRHandle: Integer): Integer", kGroup),
+        "function GetGroupMinDistHandleToEnemyGroupByHandle(GRHandle: Integer): Integer", kGroup),
     Row<&T<&MinDistIndex<F>>::ByHandle>(
-        At<36>, "function GetGroupMinDistIndexToFriendGroupByHandle(GRHandle: Integer): Integer", kGroup),
-    Row<&T<&MinDist<F>>::ByHandle>(At<37>, "function GetGroupMinDistToFriendGroupByHandle(GRHandle: Integer): Float",
-                                   kGroup),
+        "function GetGroupMinDistIndexToFriendGroupByHandle(GRHandle: Integer): Integer", kGroup),
+    Row<&T<&MinDist<F>>::ByHandle>("function GetGroupMinDistToFriendGroupByHandle(GRHandle: Integer): Float", kGroup),
     Row<&T<&MinDistHandle<F>>::ByHandle>(
-        At<38>, "function GetGroupMinDistHandleToFriendGroupByHandle(GRHandle: Integer): Integer", kGroup),
+        "function GetGroupMinDistHandleToFriendGroupByHandle(GRHandle: Integer): Integer", kGroup),
     Row<&T<&InFrontOf>::ByHandle>(
-        At<39>, "function GetGroupInFrontOfGroupByHandle(GRHandle: Integer; ToGRHandle: Integer): Boolean", kGroup),
+        "function GetGroupInFrontOfGroupByHandle(GRHandle: Integer; ToGRHandle: Integer): Boolean", kGroup),
     Row<&T<&CountInQuarter<F>>::ByHandle>(
-        At<40>, "function GetGroupFriendCountInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Integer",
-        kGroup),
+        "function GetGroupFriendCountInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Integer", kGroup),
     Row<&T<&CountInQuarter<E>>::ByHandle>(
-        At<41>, "function GetGroupEnemyCountInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Integer",
-        kGroup),
+        "function GetGroupEnemyCountInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Integer", kGroup),
     Row<&S<&NearestInQuarter<F>>::ByHandle>(
-        At<42>,
         "function GetGroupNearestFriendIndexInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Integer",
         kGroupSearch),
     Row<&S<&NearestInQuarter<E>>::ByHandle>(
-        At<43>,
         "function GetGroupNearestEnemyIndexInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Integer",
         kGroupSearch),
     Row<&S<&NearestInDist<F>>::ByHandle>(
-        At<44>, "function GetGroupNearestFriendIndexInDistByHandle(GRHandle: Integer; dist: Float): Integer",
-        kGroupSearch),
+        "function GetGroupNearestFriendIndexInDistByHandle(GRHandle: Integer; dist: Float): Integer", kGroupSearch),
     Row<&S<&NearestInDist<E>>::ByHandle>(
-        At<45>, "function GetGroupNearestEnemyIndexInDistByHandle(GRHandle: Integer; dist: Float): Integer",
-        kGroupSearch),
+        "function GetGroupNearestEnemyIndexInDistByHandle(GRHandle: Integer; dist: Float): Integer", kGroupSearch),
     Row<&T<&ExistInDist<F>>::ByHandle>(
-        At<46>, "function GetGroupExistFriendInDistByHandle(GRHandle: Integer; dist: Float): Boolean", kGroup),
+        "function GetGroupExistFriendInDistByHandle(GRHandle: Integer; dist: Float): Boolean", kGroup),
     Row<&T<&ExistInDist<E>>::ByHandle>(
-        At<47>, "function GetGroupExistEnemyInDistByHandle(GRHandle: Integer; dist: Float): Boolean", kGroup),
+        "function GetGroupExistEnemyInDistByHandle(GRHandle: Integer; dist: Float): Boolean", kGroup),
     Row<&T<&ExistInQuarter<F>>::ByHandle>(
-        At<48>, "function GetGroupExistFriendInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Boolean",
-        kGroup),
+        "function GetGroupExistFriendInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Boolean", kGroup),
     Row<&T<&ExistInQuarter<E>>::ByHandle>(
-        At<49>, "function GetGroupExistEnemyInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Boolean",
-        kGroup),
+        "function GetGroupExistEnemyInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Boolean", kGroup),
     Row<&S<&NearestInFront>::ByHandle>(
-        At<50>, "function GetGroupNearestEnemyIndexInFrontByHandle(GRHandle: Integer; dist: Float): Integer",
-        kGroupSearch),
-    Row<&Z<&Propose<&P::GetEvadeFromGroup>>::ByHandle>(At<51>,
-                                                       "procedure GetGroupEvadeFromGroupByHandle(GRHandle: Integer; "
+        "function GetGroupNearestEnemyIndexInFrontByHandle(GRHandle: Integer; dist: Float): Integer", kGroupSearch),
+    Row<&Z<&Propose<&P::GetEvadeFromGroup>>::ByHandle>("procedure GetGroupEvadeFromGroupByHandle(GRHandle: Integer; "
                                                        "fromGRHandle: Integer; maxEvadeDist: Float; var X: Float; var "
                                                        "Z: Float)",
                                                        kGroupZeroed),
     Row<&S<&NearestInMyFront>::ByHandle>(
-        At<52>, "function GetGroupNearestEnemyIndexInMyFrontByHandle(GRHandle: Integer; dist: Float): Integer",
-        kGroupSearch),
-    Row<&Z<&Propose<&P::GetComeToGroup>>::ByHandle>(At<53>,
-                                                    "procedure GetGroupComeToGroupByHandle(GRHandle: Integer; "
+        "function GetGroupNearestEnemyIndexInMyFrontByHandle(GRHandle: Integer; dist: Float): Integer", kGroupSearch),
+    Row<&Z<&Propose<&P::GetComeToGroup>>::ByHandle>("procedure GetGroupComeToGroupByHandle(GRHandle: Integer; "
                                                     "toGRHandle: Integer; maxComeDist: Float; var X: Float; var Z: "
                                                     "Float)",
                                                     kGroupZeroed),
-    Row<&Z<&Propose<&P::GetComeToGroupNoTest>>::ByHandle>(At<54>,
-                                                          "procedure GetGroupComeToGroupNoTestByHandle(GRHandle: "
+    Row<&Z<&Propose<&P::GetComeToGroupNoTest>>::ByHandle>("procedure GetGroupComeToGroupNoTestByHandle(GRHandle: "
                                                           "Integer; toGRHandle: Integer; maxComeDist: Float; var X: "
                                                           "Float; var Z: Float)",
                                                           kGroupZeroed),
-    Row<&T<&DirectVisible>::ByHandle>(At<55>,
-                                      "function GetGroupDirectVisibleGroupByHandle(GrHandle1: Integer; GrHandle2: "
+    Row<&T<&DirectVisible>::ByHandle>("function GetGroupDirectVisibleGroupByHandle(GrHandle1: Integer; GrHandle2: "
                                       "Integer; Offset: Float; Priority : integer): Boolean",
                                       kGroup),
     Row<&T<&CheckLine>::ByHandle>(
-        At<56>,
         "function GetGroupCheckLineToGroup(GrHandle1: Integer; GrHandle2: Integer; Priority : integer): Boolean",
         kGroup),
-    Row<&GatherGroups>(At<57>, "procedure GetGroupsListInArea(X: Float; Y: Float; Width: Float; Height: Float)"),
-    Row<&GroupListCount>(At<58>, "function GetGroupsListCount: Integer"),
-    Row<&GroupListHandle>(At<59>, "function GetGroupsListGroupHandleByIndex(aIndex: Integer): Integer"),
+    Row<&GatherGroups>("procedure GetGroupsListInArea(X: Float; Y: Float; Width: Float; Height: Float)"),
+    Row<&GroupListCount>("function GetGroupsListCount: Integer"),
+    Row<&GroupListHandle>("function GetGroupsListGroupHandleByIndex(aIndex: Integer): Integer"),
     Row<&Z<&Retreat>::ByHandle>(
-        At<60>,
         "procedure GetGroupRetreatVector(GRHandle : Integer; Radius, RetreatDistance : Float; var x,y,z : Float)",
         kGroupZeroed),
-};
+});
 static_assert(std::size(kRows) == 60, "the neighbourhood topic has 60 members");
 
 }  // namespace

@@ -131,9 +131,6 @@ void CentreXZ(P& g, float* x, float* z) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = group_order::Position + N;
-
 template <auto Body, int32_t Fail = 0, TVarsOnFailure Vars = TVarsOnFailure::Left>
 using T = Twins<G, Body, Fail, Vars>;
 template <auto Body>
@@ -155,130 +152,112 @@ const TApiFailure kGroupHalfTurn = HandleArg(K::Group, 180, TVarsOnFailure::Left
 const TApiFailure kGroupZeroed = HandleArg(K::Group, 0, TVarsOnFailure::Zeroed);
 const TApiFailure kGroupStated = HandleArg(K::Group, 0, TVarsOnFailure::Stated);
 
-const TApiRow kRows[] = {
-    Row<&T<&Component<Target, X>>::ByHandle>(
-        At<1>, "function GetGroupStateTargetPositionXByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&Component<Target, Y>>::ByHandle>(
-        At<2>, "function GetGroupStateTargetPositionYByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&Component<Target, W>>::ByHandle>(
-        At<3>, "function GetGroupStateTargetPositionZByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&MoveTo>::ByHandle>(
-        At<4>, "procedure GroupSetPositionByHandle(GRHandle: Integer; x: Float; y: Float; z: Float)", kGroup),
+const auto kRows = Places<group_order::Position + 1>({
+    Row<&T<&Component<Target, X>>::ByHandle>("function GetGroupStateTargetPositionXByHandle(GRHandle: Integer): Float",
+                                             kGroup),
+    Row<&T<&Component<Target, Y>>::ByHandle>("function GetGroupStateTargetPositionYByHandle(GRHandle: Integer): Float",
+                                             kGroup),
+    Row<&T<&Component<Target, W>>::ByHandle>("function GetGroupStateTargetPositionZByHandle(GRHandle: Integer): Float",
+                                             kGroup),
+    Row<&T<&MoveTo>::ByHandle>("procedure GroupSetPositionByHandle(GRHandle: Integer; x: Float; y: Float; z: Float)",
+                               kGroup),
     Row<&T<&MoveToByTrackNodes>::ByHandle>(
-        At<5>, "procedure GroupSetPositionTrackNodesByHandle(GRHandle: Integer; x: Float; y: Float; z: Float)", kGroup),
+        "procedure GroupSetPositionTrackNodesByHandle(GRHandle: Integer; x: Float; y: Float; z: Float)", kGroup),
     Row<&T<&SetDirection>::ByHandle>(
-        At<6>, "procedure GroupSetDirectionByHandle(GRHandle: Integer; x: Float; y: Float; z: Float)", kGroup),
+        "procedure GroupSetDirectionByHandle(GRHandle: Integer; x: Float; y: Float; z: Float)", kGroup),
     Row<&T<&SetObjectsDirection>::ByHandle>(
-        At<7>, "procedure GroupSetObjectsDirectionByHandle(GRHandle: Integer; x: Float; y: Float; z: Float)", kGroup),
-    Row<&T<&CentralComponent<X>>::ByHandle>(
-        At<8>, "function GroupGetCentralPositionXByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&CentralComponent<Y>>::ByHandle>(
-        At<9>, "function GroupGetCentralPositionYByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&CentralComponent<W>>::ByHandle>(
-        At<10>, "function GroupGetCentralPositionZByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&Component<Facing, X>>::ByHandle>(At<11>, "function GroupGetDirectionXByHandle(GRHandle: Integer): Float",
-                                             kGroup),
-    Row<&T<&Component<Facing, Y>>::ByHandle>(At<12>, "function GroupGetDirectionYByHandle(GRHandle: Integer): Float",
-                                             kGroup),
-    Row<&T<&Component<Facing, W>>::ByHandle>(At<13>, "function GroupGetDirectionZByHandle(GRHandle: Integer): Float",
-                                             kGroup),
-    Row<&T<&CornerComponent<TL, X>>::ByHandle>(
-        At<14>, "function GroupGetTopLeftCoordXByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&CornerComponent<TL, Y>>::ByHandle>(
-        At<15>, "function GroupGetTopLeftCoordYByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&CornerComponent<TL, W>>::ByHandle>(
-        At<16>, "function GroupGetTopLeftCoordZByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&CornerComponent<TR, X>>::ByHandle>(
-        At<17>, "function GroupGetTopRightCoordXByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&CornerComponent<TR, Y>>::ByHandle>(
-        At<18>, "function GroupGetTopRightCoordYByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&CornerComponent<TR, W>>::ByHandle>(
-        At<19>, "function GroupGetTopRightCoordZByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&CornerComponent<BL, X>>::ByHandle>(
-        At<20>, "function GroupGetBottomLeftCoordXByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&CornerComponent<BL, Y>>::ByHandle>(
-        At<21>, "function GroupGetBottomLeftCoordYByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&CornerComponent<BL, W>>::ByHandle>(
-        At<22>, "function GroupGetBottomLeftCoordZByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&CornerComponent<BR, X>>::ByHandle>(
-        At<23>, "function GroupGetBottomRightCoordXByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&CornerComponent<BR, Y>>::ByHandle>(
-        At<24>, "function GroupGetBottomRightCoordYByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&CornerComponent<BR, W>>::ByHandle>(
-        At<25>, "function GroupGetBottomRightCoordZByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&Radius>::ByHandle>(At<26>, "function GroupGetRadiusByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&Component<Place, X>>::ByHandle>(At<27>, "function GroupGetPositionXByHandle(GRHandle: Integer): Float",
+        "procedure GroupSetObjectsDirectionByHandle(GRHandle: Integer; x: Float; y: Float; z: Float)", kGroup),
+    Row<&T<&CentralComponent<X>>::ByHandle>("function GroupGetCentralPositionXByHandle(GRHandle: Integer): Float",
                                             kGroup),
-    Row<&T<&Component<Place, Y>>::ByHandle>(At<28>, "function GroupGetPositionYByHandle(GRHandle: Integer): Float",
+    Row<&T<&CentralComponent<Y>>::ByHandle>("function GroupGetCentralPositionYByHandle(GRHandle: Integer): Float",
                                             kGroup),
-    Row<&T<&Component<Place, W>>::ByHandle>(At<29>, "function GroupGetPositionZByHandle(GRHandle: Integer): Float",
+    Row<&T<&CentralComponent<W>>::ByHandle>("function GroupGetCentralPositionZByHandle(GRHandle: Integer): Float",
                                             kGroup),
-    Row<&T<&CalcCentralPosition>::ByHandle>(At<30>, "procedure GroupCalcCentralPositionByHandle(GRHandle: Integer)",
-                                            kGroup),
-    Row<&T<&AbsoluteHeight>::ByHandle>(At<31>, "function GroupGetAbsoluteHeightByHandle(GRHandle: Integer): Float",
-                                       kGroup),
-    Row<&T<&AbsoluteWidth>::ByHandle>(At<32>, "function GroupGetAbsoluteWidthByHandle(GRHandle: Integer): Float",
-                                      kGroup),
-    Row<&T<&TurnToGroup>::ByHandle>(
-        At<33>, "procedure GroupTurnToGroupByHandle(GRHandle: Integer; GRHandleTarget: Integer)", kGroup),
+    Row<&T<&Component<Facing, X>>::ByHandle>("function GroupGetDirectionXByHandle(GRHandle: Integer): Float", kGroup),
+    Row<&T<&Component<Facing, Y>>::ByHandle>("function GroupGetDirectionYByHandle(GRHandle: Integer): Float", kGroup),
+    Row<&T<&Component<Facing, W>>::ByHandle>("function GroupGetDirectionZByHandle(GRHandle: Integer): Float", kGroup),
+    Row<&T<&CornerComponent<TL, X>>::ByHandle>("function GroupGetTopLeftCoordXByHandle(GRHandle: Integer): Float",
+                                               kGroup),
+    Row<&T<&CornerComponent<TL, Y>>::ByHandle>("function GroupGetTopLeftCoordYByHandle(GRHandle: Integer): Float",
+                                               kGroup),
+    Row<&T<&CornerComponent<TL, W>>::ByHandle>("function GroupGetTopLeftCoordZByHandle(GRHandle: Integer): Float",
+                                               kGroup),
+    Row<&T<&CornerComponent<TR, X>>::ByHandle>("function GroupGetTopRightCoordXByHandle(GRHandle: Integer): Float",
+                                               kGroup),
+    Row<&T<&CornerComponent<TR, Y>>::ByHandle>("function GroupGetTopRightCoordYByHandle(GRHandle: Integer): Float",
+                                               kGroup),
+    Row<&T<&CornerComponent<TR, W>>::ByHandle>("function GroupGetTopRightCoordZByHandle(GRHandle: Integer): Float",
+                                               kGroup),
+    Row<&T<&CornerComponent<BL, X>>::ByHandle>("function GroupGetBottomLeftCoordXByHandle(GRHandle: Integer): Float",
+                                               kGroup),
+    Row<&T<&CornerComponent<BL, Y>>::ByHandle>("function GroupGetBottomLeftCoordYByHandle(GRHandle: Integer): Float",
+                                               kGroup),
+    Row<&T<&CornerComponent<BL, W>>::ByHandle>("function GroupGetBottomLeftCoordZByHandle(GRHandle: Integer): Float",
+                                               kGroup),
+    Row<&T<&CornerComponent<BR, X>>::ByHandle>("function GroupGetBottomRightCoordXByHandle(GRHandle: Integer): Float",
+                                               kGroup),
+    Row<&T<&CornerComponent<BR, Y>>::ByHandle>("function GroupGetBottomRightCoordYByHandle(GRHandle: Integer): Float",
+                                               kGroup),
+    Row<&T<&CornerComponent<BR, W>>::ByHandle>("function GroupGetBottomRightCoordZByHandle(GRHandle: Integer): Float",
+                                               kGroup),
+    Row<&T<&Radius>::ByHandle>("function GroupGetRadiusByHandle(GRHandle: Integer): Float", kGroup),
+    Row<&T<&Component<Place, X>>::ByHandle>("function GroupGetPositionXByHandle(GRHandle: Integer): Float", kGroup),
+    Row<&T<&Component<Place, Y>>::ByHandle>("function GroupGetPositionYByHandle(GRHandle: Integer): Float", kGroup),
+    Row<&T<&Component<Place, W>>::ByHandle>("function GroupGetPositionZByHandle(GRHandle: Integer): Float", kGroup),
+    Row<&T<&CalcCentralPosition>::ByHandle>("procedure GroupCalcCentralPositionByHandle(GRHandle: Integer)", kGroup),
+    Row<&T<&AbsoluteHeight>::ByHandle>("function GroupGetAbsoluteHeightByHandle(GRHandle: Integer): Float", kGroup),
+    Row<&T<&AbsoluteWidth>::ByHandle>("function GroupGetAbsoluteWidthByHandle(GRHandle: Integer): Float", kGroup),
+    Row<&T<&TurnToGroup>::ByHandle>("procedure GroupTurnToGroupByHandle(GRHandle: Integer; GRHandleTarget: Integer)",
+                                    kGroup),
     Row<&T<&CentreComponent<&FirstRow, X>>::ByHandle>(
-        At<34>, "function GroupGetCenterFirstRowXByHandle(GRHandle: Integer): Float", kGroup),
+        "function GroupGetCenterFirstRowXByHandle(GRHandle: Integer): Float", kGroup),
     Row<&T<&CentreComponent<&FirstRow, W>>::ByHandle>(
-        At<35>, "function GroupGetCenterFirstRowZByHandle(GRHandle: Integer): Float", kGroup),
+        "function GroupGetCenterFirstRowZByHandle(GRHandle: Integer): Float", kGroup),
     Row<&T<&CentreComponent<&LastRow, X>>::ByHandle>(
-        At<36>, "function GroupGetCenterLastRowXByHandle(GRHandle: Integer): Float", kGroup),
+        "function GroupGetCenterLastRowXByHandle(GRHandle: Integer): Float", kGroup),
     Row<&T<&CentreComponent<&LastRow, W>>::ByHandle>(
-        At<37>, "function GroupGetCenterLastRowZByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&FastCalcCentralPosition>::ByHandle>(
-        At<38>, "procedure GroupFastCalcCentralPositionByHandle(GRHandle: Integer)", kGroup),
+        "function GroupGetCenterLastRowZByHandle(GRHandle: Integer): Float", kGroup),
+    Row<&T<&FastCalcCentralPosition>::ByHandle>("procedure GroupFastCalcCentralPositionByHandle(GRHandle: Integer)",
+                                                kGroup),
     Row<&T<&SetStateTarget>::ByHandle>(
-        At<39>, "procedure SetGroupStateTargetPositionByHandle(GRHandle: Integer; X: Float; Y: Float; Z: Float)",
-        kGroup),
+        "procedure SetGroupStateTargetPositionByHandle(GRHandle: Integer; X: Float; Y: Float; Z: Float)", kGroup),
     Row<&T<&SetDirectionViaAngle>::ByHandle>(
-        At<40>, "procedure GroupSetDirectionViaAngleByHandle(GRHandle: Integer; Angle: Float)", kGroup),
-    Row<&T<&AngleViaDirection>::ByHandle>(At<41>, "function GetAngleViaDirectionByHandle(GRHandle: Integer): Float",
-                                          kGroup),
+        "procedure GroupSetDirectionViaAngleByHandle(GRHandle: Integer; Angle: Float)", kGroup),
+    Row<&T<&AngleViaDirection>::ByHandle>("function GetAngleViaDirectionByHandle(GRHandle: Integer): Float", kGroup),
     Row<&T<&InvertAngleViaDirection, 180>::ByHandle>(
-        At<42>, "function GetInvertAngleViaDirectionByHandle(GRHandle: Integer): Float", kGroupHalfTurn),
+        "function GetInvertAngleViaDirectionByHandle(GRHandle: Integer): Float", kGroupHalfTurn),
     Row<&T<&AngleViaCentralDirection>::ByHandle>(
-        At<43>, "function GroupGetAngleViaCentralDirectionByHandle(GRHandle: Integer): Float", kGroup),
+        "function GroupGetAngleViaCentralDirectionByHandle(GRHandle: Integer): Float", kGroup),
     // Reads the group's Direction, not the central direction, as the
     // non-inverted form's name would suggest.
     Row<&T<&InvertAngleViaDirection, 180>::ByHandle>(
-        At<44>, "function GroupGetInvertAngleViaCentralDirectionByHandle(GRHandle: Integer): Float", kGroupHalfTurn),
-    Row<&TurnPosition<true>>(At<45>,
-                             "procedure GroupInvertTurnPositionToGroupByHandle(GRHandle: Integer; ToGRHandle: Integer; "
+        "function GroupGetInvertAngleViaCentralDirectionByHandle(GRHandle: Integer): Float", kGroupHalfTurn),
+    Row<&TurnPosition<true>>("procedure GroupInvertTurnPositionToGroupByHandle(GRHandle: Integer; ToGRHandle: Integer; "
                              "Speed: Float; Time: Float; var PosX: Float; var PosZ: Float)",
                              kGroupZeroed),
-    Row<&TurnPosition<false>>(At<46>,
-                              "procedure GroupTurnPositionToGroupByHandle(GRHandle: Integer; ToGRHandle: Integer; "
+    Row<&TurnPosition<false>>("procedure GroupTurnPositionToGroupByHandle(GRHandle: Integer; ToGRHandle: Integer; "
                               "Speed: Float; Time: Float; var PosX: Float; var PosZ: Float)",
                               kGroupZeroed),
     Row<&Z<&CentreXZ<&FirstRow>>::ByHandle>(
-        At<47>, "procedure GroupGetCenterFirstRowByHandle(GRHandle: Integer; var X: Float; var Z: Float)",
-        kGroupZeroed),
+        "procedure GroupGetCenterFirstRowByHandle(GRHandle: Integer; var X: Float; var Z: Float)", kGroupZeroed),
     Row<&Z<&CentreXZ<&LastRow>>::ByHandle>(
-        At<48>, "procedure GroupGetCenterLastRowByHandle(GRHandle: Integer; var X: Float; var Z: Float)", kGroupZeroed),
+        "procedure GroupGetCenterLastRowByHandle(GRHandle: Integer; var X: Float; var Z: Float)", kGroupZeroed),
     Row<&Z<&CentreXZ<&FirstCol>>::ByHandle>(
-        At<49>, "procedure GroupGetCenterFirstColByHandle(GRHandle: Integer; var X: Float; var Z: Float)",
-        kGroupZeroed),
+        "procedure GroupGetCenterFirstColByHandle(GRHandle: Integer; var X: Float; var Z: Float)", kGroupZeroed),
     Row<&Z<&CentreXZ<&LastCol>>::ByHandle>(
-        At<50>, "procedure GroupGetCenterLastColByHandle(GRHandle: Integer; var X: Float; var Z: Float)", kGroupZeroed),
-    Row<&T<&MovingMembers>::ByHandle>(
-        At<51>, "function GetGroupMovementGameObjectsCountByHandle(GrHandle: Integer): Integer", kGroup),
-    Row<&T<&PositionChanged>::ByHandle>(At<52>, "function GetGroupPositionChangedByHandle(GrHandle: Integer): Boolean",
-                                        kGroup),
+        "procedure GroupGetCenterLastColByHandle(GRHandle: Integer; var X: Float; var Z: Float)", kGroupZeroed),
+    Row<&T<&MovingMembers>::ByHandle>("function GetGroupMovementGameObjectsCountByHandle(GrHandle: Integer): Integer",
+                                      kGroup),
+    Row<&T<&PositionChanged>::ByHandle>("function GetGroupPositionChangedByHandle(GrHandle: Integer): Boolean", kGroup),
     Row<&CentralDirection>(
-        At<53>,
         "procedure GetGroupCenterDirectionByHandle(GrHandle: Integer; var X: Float; var Y: Float; var Z: Float)",
         kGroupStated),
-    Row<&T<&ResetCentralStamp>::ByHandle>(
-        At<54>, "procedure GroupResetLastTimeFastCalcCentralPosition(GRHandle: Integer)", kGroup),
-    Row<&T<&CalcCentralDirection>::ByHandle>(At<55>, "procedure GroupCalcCentralDirectionByHandle(GRHandle: Integer)",
-                                             kGroup),
+    Row<&T<&ResetCentralStamp>::ByHandle>("procedure GroupResetLastTimeFastCalcCentralPosition(GRHandle: Integer)",
+                                          kGroup),
+    Row<&T<&CalcCentralDirection>::ByHandle>("procedure GroupCalcCentralDirectionByHandle(GRHandle: Integer)", kGroup),
     Row<&T<&CalcCentralPositionAndDirection>::ByHandle>(
-        At<56>, "procedure GroupCalcCentralPositionAndDirection(GRHandle: Integer)", kGroup),
-};
+        "procedure GroupCalcCentralPositionAndDirection(GRHandle: Integer)", kGroup),
+});
 static_assert(std::size(kRows) == 56, "the position topic has 56 members");
 
 }  // namespace

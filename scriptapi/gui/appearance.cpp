@@ -25,7 +25,6 @@ using TextEl = TKRTBaseGuiTextControl;
 using Image = TKRTImageGuiControl;
 using Edit = TXEditControl;
 
-constexpr int16_t At(int16_t place) { return int16_t(gui_order::Appearance + place); }
 constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind::Gui, argument); }
 constexpr TApiFailure GuiOne() { return HandleArg(THandleKind::Gui, 1, TVarsOnFailure::Left); }
 constexpr TApiFailure GuiZeroed() { return HandleArg(THandleKind::Gui, 0, TVarsOnFailure::Zeroed); }
@@ -209,65 +208,57 @@ void SetMaterialOffset(int32_t handle, int32_t x, int32_t y) {
   OnGuiElement<void, Image>(handle, [&](R&, Image& i) { i.MatOffsetX = x, i.MatOffsetY = y; });
 }
 
-const TApiRow kRows[] = {
-    Row<&SetBlink>(At(1), "procedure SetGUIElementBlink(Index: Integer; Interval: Float; Count: Integer)", GuiArg()),
-    Row<&Blink>(At(2), " function GetGUIElementBlink(Index: Integer): Boolean", GuiArg()),
-    Row<&SetBlinkMode>(At(3), "procedure SetGUIElementBlinkMode(Index: Integer; Mode: Integer)", GuiArg()),
-    Row<&BlinkMode>(At(4), " function GetGUIElementBlinkMode(Index: Integer): Integer", GuiArg()),
-    Row<&SetColor>(At(5), "procedure SetGUIElementColor(Index: Integer; r: Float; g: Float; b: Float; a: Float)",
-                   GuiArg()),
-    Row<&SetBlinkColor>(
-        At(6), "procedure SetGUIElementBlinkColor(Index: Integer; r: Float; g: Float; b: Float; a: Float)", GuiArg()),
-    Row<&SetUserBlend>(At(7), "procedure SetGUIElementUserBlend(Index: Integer; aAlpha: Float)", GuiArg()),
-    Row<&UserBlend>(At(8), " function GetGUIElementUserBlend(Index: Integer): Float", GuiOne()),
-    Row<&SetUseUserColor>(
-        At(9), "procedure SetGUIElementUseUserColor(const index : Integer; const useUserColor : Boolean)", GuiArg()),
-    Row<&UseUserColor>(At(10), " function GetGUIElementUseUserColor(const index : Integer) : Boolean", GuiArg()),
-    Row<&SetUserColor>(At(11), "procedure SetGUIElementUserColor(const index : Integer; const r, g, b, a : Float)",
-                       GuiArg()),
-    Row<&GetUserColor>(At(12), "procedure GetGUIElementUserColor(const index : Integer; var r, g, b, a : Float)",
-                       GuiArg()),
-    Row<&SetFadingTimes>(
-        At(13), "procedure SetGUIElementFadingTimes(Index: Integer; FadeTime: Float; FreezeTime: Float)", GuiArg()),
-    Row<&SetFadeOption<TKRTFadeOption::foIn>>(
-        At(14), "procedure SetGUIElementFadeInEnabled(Index: Integer; Enabled: Boolean)", GuiArg()),
+const auto kRows = Places<gui_order::Appearance + 1>({
+    Row<&SetBlink>("procedure SetGUIElementBlink(Index: Integer; Interval: Float; Count: Integer)", GuiArg()),
+    Row<&Blink>(" function GetGUIElementBlink(Index: Integer): Boolean", GuiArg()),
+    Row<&SetBlinkMode>("procedure SetGUIElementBlinkMode(Index: Integer; Mode: Integer)", GuiArg()),
+    Row<&BlinkMode>(" function GetGUIElementBlinkMode(Index: Integer): Integer", GuiArg()),
+    Row<&SetColor>("procedure SetGUIElementColor(Index: Integer; r: Float; g: Float; b: Float; a: Float)", GuiArg()),
+    Row<&SetBlinkColor>("procedure SetGUIElementBlinkColor(Index: Integer; r: Float; g: Float; b: Float; a: Float)",
+                        GuiArg()),
+    Row<&SetUserBlend>("procedure SetGUIElementUserBlend(Index: Integer; aAlpha: Float)", GuiArg()),
+    Row<&UserBlend>(" function GetGUIElementUserBlend(Index: Integer): Float", GuiOne()),
+    Row<&SetUseUserColor>("procedure SetGUIElementUseUserColor(const index : Integer; const useUserColor : Boolean)",
+                          GuiArg()),
+    Row<&UseUserColor>(" function GetGUIElementUseUserColor(const index : Integer) : Boolean", GuiArg()),
+    Row<&SetUserColor>("procedure SetGUIElementUserColor(const index : Integer; const r, g, b, a : Float)", GuiArg()),
+    Row<&GetUserColor>("procedure GetGUIElementUserColor(const index : Integer; var r, g, b, a : Float)", GuiArg()),
+    Row<&SetFadingTimes>("procedure SetGUIElementFadingTimes(Index: Integer; FadeTime: Float; FreezeTime: Float)",
+                         GuiArg()),
+    Row<&SetFadeOption<TKRTFadeOption::foIn>>("procedure SetGUIElementFadeInEnabled(Index: Integer; Enabled: Boolean)",
+                                              GuiArg()),
     Row<&SetFadeOption<TKRTFadeOption::foOut>>(
-        At(15), "procedure SetGUIElementFadeOutEnabled(Index: Integer; Enabled: Boolean)", GuiArg()),
-    Row<&SetFadeRecursive>(At(16), "procedure SetGUIElementFadeRecursiveEnabled(Index: Integer; Enabled: Boolean)",
-                           GuiArg()),
-    Row<&SetFadeCount>(At(17), "procedure SetGUIElementFadeCount(Index: Integer; aCount: Integer)", GuiArg()),
+        "procedure SetGUIElementFadeOutEnabled(Index: Integer; Enabled: Boolean)", GuiArg()),
+    Row<&SetFadeRecursive>("procedure SetGUIElementFadeRecursiveEnabled(Index: Integer; Enabled: Boolean)", GuiArg()),
+    Row<&SetFadeCount>("procedure SetGUIElementFadeCount(Index: Integer; aCount: Integer)", GuiArg()),
     Row<&SetFadeOption<TKRTFadeOption::foFreeze>>(
-        At(18), "procedure SetGUIElementFreezeEnabled(Index: Integer; Enabled: Boolean)", GuiArg()),
-    Row<&SetFadeAutoDestroy>(At(19), "procedure SetGUIElementFadeAutoDestroy(Index: Integer; Enabled: Boolean)",
-                             GuiArg()),
-    Row<&SetFadeStart>(At(20), "procedure SetGUIElementFadeStart(Index: Integer; Enabled: Boolean)", GuiArg()),
-    Row<&FadeStarted>(At(21), " function GetGUIElementFadeStarted(Index: Integer): Boolean", GuiArg()),
-    Row<&SetTag>(At(22), "procedure SetGUIElementTag(Index: Integer; Tag: Integer)", GuiArg()),
-    Row<&Tag>(At(23), " function GetGUIElementTag(Index: Integer): Integer", GuiArg()),
-    Row<&SetStringTag>(At(24), "procedure SetGUIElementStringTag(Index: Integer; const Tag: String)", GuiArg()),
-    Row<&StringTag>(At(25), " function GetGUIElementStringTag(Index: Integer): String", GuiArg()),
-    Row<&Hint>(At(26), " function GetGUIElementHint(Index: Integer): String", GuiArg()),
-    Row<&SetHint>(At(27), "procedure SetGUIElementHint(Index: Integer; const Hint: String)", GuiArg()),
+        "procedure SetGUIElementFreezeEnabled(Index: Integer; Enabled: Boolean)", GuiArg()),
+    Row<&SetFadeAutoDestroy>("procedure SetGUIElementFadeAutoDestroy(Index: Integer; Enabled: Boolean)", GuiArg()),
+    Row<&SetFadeStart>("procedure SetGUIElementFadeStart(Index: Integer; Enabled: Boolean)", GuiArg()),
+    Row<&FadeStarted>(" function GetGUIElementFadeStarted(Index: Integer): Boolean", GuiArg()),
+    Row<&SetTag>("procedure SetGUIElementTag(Index: Integer; Tag: Integer)", GuiArg()),
+    Row<&Tag>(" function GetGUIElementTag(Index: Integer): Integer", GuiArg()),
+    Row<&SetStringTag>("procedure SetGUIElementStringTag(Index: Integer; const Tag: String)", GuiArg()),
+    Row<&StringTag>(" function GetGUIElementStringTag(Index: Integer): String", GuiArg()),
+    Row<&Hint>(" function GetGUIElementHint(Index: Integer): String", GuiArg()),
+    Row<&SetHint>("procedure SetGUIElementHint(Index: Integer; const Hint: String)", GuiArg()),
     Row<&SetAllowEvents>(
-        At(28), "procedure SetGUIAllowEvents(Index: Integer; Mouse: Boolean; Keyboard: Boolean; Focus: Boolean)",
-        GuiArg()),
-    Row<&SetAllowDrag>(At(29), "procedure SetGUIAllowDrag(Index: Integer; Drag: Boolean)", GuiArg()),
+        "procedure SetGUIAllowEvents(Index: Integer; Mouse: Boolean; Keyboard: Boolean; Focus: Boolean)", GuiArg()),
+    Row<&SetAllowDrag>("procedure SetGUIAllowDrag(Index: Integer; Drag: Boolean)", GuiArg()),
     Row<&GetAllowEvents>(
-        At(30),
         "procedure GetGUIAllowEvents(Index: Integer; var Mouse: Boolean; var Keyboard: Boolean; var Focus: Boolean)",
         GuiZeroed()),
     Row<&SetAllowMouseButtons>(
-        At(31), "procedure SetGUIAllowMouseButtons(Index: Integer; btnLeft, btnRight, btnMiddle: Boolean)", GuiArg()),
-    Row<&SetMaterial>(At(32), "procedure SetGUIElementMaterial(Index: Integer; const Material: String)", GuiArg()),
-    Row<&Material>(At(33), " function GetGUIElementMaterial(Index: Integer): String", GuiArg()),
-    Row<&SetStateMaterial>(
-        At(34), "procedure SetGUIElementStateMaterial(Index: Integer; const aNormalMat, aHoverMat: String)", GuiArg()),
-    Row<&StateNormalMaterial>(At(35), " function GetGUIElementStateNormalMaterial(Index: Integer): String", GuiArg()),
-    Row<&StateHoverMaterial>(At(36), " function GetGUIElementStateHoverMaterial(Index: Integer): String", GuiArg()),
-    Row<&SetMaterialOffset>(At(37), "procedure SetGUIElementMaterialOffset(Index: Integer; offsX, offsY: Integer)",
-                            GuiArg()),
-    Row<&GetColor>(At(38), "procedure GetGUIElementColor(index: Integer; var r, g, b, a : Float)", GuiArg()),
-};
+        "procedure SetGUIAllowMouseButtons(Index: Integer; btnLeft, btnRight, btnMiddle: Boolean)", GuiArg()),
+    Row<&SetMaterial>("procedure SetGUIElementMaterial(Index: Integer; const Material: String)", GuiArg()),
+    Row<&Material>(" function GetGUIElementMaterial(Index: Integer): String", GuiArg()),
+    Row<&SetStateMaterial>("procedure SetGUIElementStateMaterial(Index: Integer; const aNormalMat, aHoverMat: String)",
+                           GuiArg()),
+    Row<&StateNormalMaterial>(" function GetGUIElementStateNormalMaterial(Index: Integer): String", GuiArg()),
+    Row<&StateHoverMaterial>(" function GetGUIElementStateHoverMaterial(Index: Integer): String", GuiArg()),
+    Row<&SetMaterialOffset>("procedure SetGUIElementMaterialOffset(Index: Integer; offsX, offsY: Integer)", GuiArg()),
+    Row<&GetColor>("procedure GetGUIElementColor(index: Integer; var r, g, b, a : Float)", GuiArg()),
+});
 static_assert(std::size(kRows) == 38, "the appearance rows");
 
 }  // namespace

@@ -31,7 +31,6 @@ using Scroll = TXGuiScroll;
 using Layer = TXGuiLayer;
 using Frame = TXGuiBackground;
 
-constexpr int16_t At(int16_t place) { return int16_t(gui_order::Controls + place); }
 constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind::Gui, argument); }
 
 // ---------------------------------------------------------------------------
@@ -239,66 +238,57 @@ void GetTextureOffset(int32_t handle, float* left, float* right, float* top, flo
   });
 }
 
-const TApiRow kRows[] = {
+const auto kRows = Places<gui_order::Controls + 1>({
     // Edit fields.
-    Row<&SetSelStart>(At(1), "procedure SetGUIElementSelStart(Index: Integer; SelStart: Integer)", GuiArg()),
-    Row<&SetEditChar>(At(2), "procedure SetGUIElementEditChar(Index: Integer; const EditChar: String)", GuiArg()),
-    Row<&SetEditFilter>(At(3), "procedure SetGUIElementEditFilter(Index: Integer; const EditChar: String)", GuiArg()),
-    Row<&SetMultiLine>(At(4), "procedure SetGUIElementEditMultiLineMode(Index: Integer; aMode: Boolean)", GuiArg()),
-    Row<&MultiLine>(At(5), " function GetGUIElementEditMultiLineMode(Index: Integer): Boolean", GuiArg()),
-    Row<&SetMaxTextLength>(At(6), "procedure SetGUIElementMaxTextLength(Index: Integer; MaxLen: Integer)", GuiArg()),
+    Row<&SetSelStart>("procedure SetGUIElementSelStart(Index: Integer; SelStart: Integer)", GuiArg()),
+    Row<&SetEditChar>("procedure SetGUIElementEditChar(Index: Integer; const EditChar: String)", GuiArg()),
+    Row<&SetEditFilter>("procedure SetGUIElementEditFilter(Index: Integer; const EditChar: String)", GuiArg()),
+    Row<&SetMultiLine>("procedure SetGUIElementEditMultiLineMode(Index: Integer; aMode: Boolean)", GuiArg()),
+    Row<&MultiLine>(" function GetGUIElementEditMultiLineMode(Index: Integer): Boolean", GuiArg()),
+    Row<&SetMaxTextLength>("procedure SetGUIElementMaxTextLength(Index: Integer; MaxLen: Integer)", GuiArg()),
     // Buttons.
-    Row<&SetEnabled>(At(7), "procedure SetGUIElementEnabled(Index: Integer; Value: Boolean)", GuiArg()),
-    Row<&Enabled>(At(8), " function GetGUIElementEnabled(Index: Integer): Boolean", GuiArg()),
-    Row<&SetHoverEnabled>(At(9), "procedure SetGUIElementHoverEnabled(Index: Integer; Value: Boolean)", GuiArg()),
-    Row<&HoverEnabled>(At(10), " function GetGUIElementHoverEnabled(Index: Integer): Boolean", GuiArg()),
-    Row<&SetButtonStyle>(At(11), "procedure SetGUIElementButtonStyle(Index: Integer; const aStyle: String)", GuiArg()),
-    Row<&ButtonStyle>(At(12), " function GetGUIElementButtonStyle(Index: Integer): String", GuiArg()),
-    Row<&SetChecked>(At(13), "procedure SetGUIElementChecked(Index: Integer; const aValue: Boolean)", GuiArg()),
-    Row<&Checked>(At(14), " function GetGUIElementChecked(Index: Integer): Boolean", GuiArg()),
-    Row<&SetCurrentProperty>(At(15), "procedure SetGUIElementCurrentProperty(Index: Integer; const sProp: String)",
-                             GuiArg()),
+    Row<&SetEnabled>("procedure SetGUIElementEnabled(Index: Integer; Value: Boolean)", GuiArg()),
+    Row<&Enabled>(" function GetGUIElementEnabled(Index: Integer): Boolean", GuiArg()),
+    Row<&SetHoverEnabled>("procedure SetGUIElementHoverEnabled(Index: Integer; Value: Boolean)", GuiArg()),
+    Row<&HoverEnabled>(" function GetGUIElementHoverEnabled(Index: Integer): Boolean", GuiArg()),
+    Row<&SetButtonStyle>("procedure SetGUIElementButtonStyle(Index: Integer; const aStyle: String)", GuiArg()),
+    Row<&ButtonStyle>(" function GetGUIElementButtonStyle(Index: Integer): String", GuiArg()),
+    Row<&SetChecked>("procedure SetGUIElementChecked(Index: Integer; const aValue: Boolean)", GuiArg()),
+    Row<&Checked>(" function GetGUIElementChecked(Index: Integer): Boolean", GuiArg()),
+    Row<&SetCurrentProperty>("procedure SetGUIElementCurrentProperty(Index: Integer; const sProp: String)", GuiArg()),
     Row<&SetVisibleProperties>(
-        At(16),
         "procedure SetGUIElementVisibleProperties(Index: Integer; const visProp, matName : String; const xOffset, "
         "yOffset, textXOffset, textYOffset, cursorInd : Integer; const textColorR, textColorG, textColorB, textColorA "
         ": Float)",
         GuiArg()),
     // Scroll bars and scrollable layers.
-    Row<&SetScrollButtonSource>(At(17),
-                                "procedure SetGUIScrollButtonSource(Index: Integer; ButtonId: Integer; const Source: "
+    Row<&SetScrollButtonSource>("procedure SetGUIScrollButtonSource(Index: Integer; ButtonId: Integer; const Source: "
                                 "String; AutoAlign: Boolean)",
                                 GuiArg()),
-    Row<&SetScrollBarPosition>(At(18), "procedure SetGUIScrollBarPosition(Index: Integer; aPos: Float)", GuiArg()),
-    Row<&ScrollBarPosition>(At(19), " function GetGUIScrollBarPosition(Index: Integer): Float", GuiArg()),
-    Row<&SetAutoScrollSpeed>(At(20), "procedure SetGUIScrollBarAutoScrollSpeed(Index: Integer; aSpeed: Float)",
-                             GuiArg()),
-    Row<&AutoScrollSpeed>(At(21), " function GetGUIScrollBarAutoScrollSpeed(Index: Integer): Float", GuiArg()),
-    Row<&VScroll>(At(22), " function GetGUIElementVScroll(Index: Integer): Integer", GuiArg()),
-    Row<&HScroll>(At(23), " function GetGUIElementHScroll(Index: Integer): Integer", GuiArg()),
-    Row<&SetScrollEnabled>(At(24), "procedure SetGUIScrollEnabled(Index: Integer; Enabled: Boolean)", GuiArg()),
-    Row<&ScrollEnabled>(At(25), " function GetGUIScrollEnabled(Index: Integer): Boolean", GuiArg()),
-    Row<&ScrollButtonIndex>(
-        At(26), " function GetGUIElementScrollButtonIndex(WndIndex: Integer; ButtonId: Integer): Integer", GuiArg()),
-    Row<&ScrollerVisible>(
-        At(27), " function GetGUIScrollWindowScrollerVisible(Index: Integer; ByHoriz: Boolean): Boolean", GuiArg()),
+    Row<&SetScrollBarPosition>("procedure SetGUIScrollBarPosition(Index: Integer; aPos: Float)", GuiArg()),
+    Row<&ScrollBarPosition>(" function GetGUIScrollBarPosition(Index: Integer): Float", GuiArg()),
+    Row<&SetAutoScrollSpeed>("procedure SetGUIScrollBarAutoScrollSpeed(Index: Integer; aSpeed: Float)", GuiArg()),
+    Row<&AutoScrollSpeed>(" function GetGUIScrollBarAutoScrollSpeed(Index: Integer): Float", GuiArg()),
+    Row<&VScroll>(" function GetGUIElementVScroll(Index: Integer): Integer", GuiArg()),
+    Row<&HScroll>(" function GetGUIElementHScroll(Index: Integer): Integer", GuiArg()),
+    Row<&SetScrollEnabled>("procedure SetGUIScrollEnabled(Index: Integer; Enabled: Boolean)", GuiArg()),
+    Row<&ScrollEnabled>(" function GetGUIScrollEnabled(Index: Integer): Boolean", GuiArg()),
+    Row<&ScrollButtonIndex>(" function GetGUIElementScrollButtonIndex(WndIndex: Integer; ButtonId: Integer): Integer",
+                            GuiArg()),
+    Row<&ScrollerVisible>(" function GetGUIScrollWindowScrollerVisible(Index: Integer; ByHoriz: Boolean): Boolean",
+                          GuiArg()),
     // Backgrounds.
     Row<&SetBackgroundMaterial>(
-        At(28), "procedure SetGUIElementBackgroundMaterial(aIndex: Integer; side: Integer; const matName: String)",
-        GuiArg()),
-    Row<&SetSideOffset>(At(29), "procedure SetGUIElementBackgroundSideOffset(aIndex: Integer; offset: Integer)",
-                        GuiArg()),
-    Row<&SetCornerOffset>(At(30), "procedure SetGUIElementBackgroundCornerOffset(aIndex: Integer; offset: Integer)",
-                          GuiArg()),
-    Row<&SetTextureOffset>(At(31),
-                           "procedure SetGUIElementBackgroundTextureOffset(aIndex: Integer; left, right, top, bottom, "
+        "procedure SetGUIElementBackgroundMaterial(aIndex: Integer; side: Integer; const matName: String)", GuiArg()),
+    Row<&SetSideOffset>("procedure SetGUIElementBackgroundSideOffset(aIndex: Integer; offset: Integer)", GuiArg()),
+    Row<&SetCornerOffset>("procedure SetGUIElementBackgroundCornerOffset(aIndex: Integer; offset: Integer)", GuiArg()),
+    Row<&SetTextureOffset>("procedure SetGUIElementBackgroundTextureOffset(aIndex: Integer; left, right, top, bottom, "
                            "tileX, tileY: Float)",
                            GuiArg()),
-    Row<&GetTextureOffset>(At(32),
-                           "procedure GetGUIElementBackgroundTextureOffset(aIndex: Integer; var left, right, top, "
+    Row<&GetTextureOffset>("procedure GetGUIElementBackgroundTextureOffset(aIndex: Integer; var left, right, top, "
                            "bottom, tileX, tileY: Float)",
                            GuiArg()),
-};
+});
 static_assert(std::size(kRows) == 32, "the button, edit field, scroll bar and background rows");
 
 }  // namespace

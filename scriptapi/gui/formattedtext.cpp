@@ -27,7 +27,6 @@ using R = TXBaseControl;
 using TextEl = TKRTBaseGuiTextControl;
 using Font = TKRTCustomBitmapFont;
 
-constexpr int16_t At(int16_t place) { return int16_t(gui_order::Formatted + place); }
 constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind::Gui, argument); }
 constexpr TApiFailure MinusOne() { return HandleArg(THandleKind::None, -1, TVarsOnFailure::Left); }
 
@@ -261,78 +260,72 @@ void FromHex4(TScriptStringRef text, float* c0, float* c1, float* c2, float* c3)
 }
 
 using K = TMarkupKeywords;
-const TApiRow kRows[] = {
+const auto kRows = Places<gui_order::Formatted + 1>({
     // Font families.
-    Row<&FamilyCount>(At(1), " function GetFormatFontFamilyCount(const fontname : String) : Integer"),
+    Row<&FamilyCount>(" function GetFormatFontFamilyCount(const fontname : String) : Integer"),
     Row<&FamilyNameByIndex>(
-        At(2), " function GetFormatFontFamilyNameByIndex(const fontname : String; const idx : Integer) : String"),
+        " function GetFormatFontFamilyNameByIndex(const fontname : String; const idx : Integer) : String"),
     Row<&FamilyStyleByIndex>(
-        At(3), " function GetFormatFontFamilyStyleByIndex(const fontname : String; const idx : Integer) : String"),
+        " function GetFormatFontFamilyStyleByIndex(const fontname : String; const idx : Integer) : String"),
     Row<&FamilyIndexByStyle>(
-        At(4), " function GetFormatFontFamilyIndexByStyle(const fontname : String; const style : String) : Integer",
+        " function GetFormatFontFamilyIndexByStyle(const fontname : String; const style : String) : Integer",
         MinusOne()),
     Row<&FamilyNameByStyle>(
-        At(5), " function GetFormatFontFamilyNameByStyle(const fontname : String; const style : String) : String"),
+        " function GetFormatFontFamilyNameByStyle(const fontname : String; const style : String) : String"),
     // Markup words.
-    Row<&GetWord<&K::TagStyle>>(At(6), " function GetFormatSyntaxTagStyle : String"),
-    Row<&SetWord<&K::TagStyle>>(At(7), "procedure SetFormatSyntaxTagStyle(const val : String)"),
-    Row<&GetWord<&K::TagColor>>(At(8), " function GetFormatSyntaxTagColor : String"),
-    Row<&SetWord<&K::TagColor>>(At(9), "procedure SetFormatSyntaxTagColor(const val : String)"),
-    Row<&GetWord<&K::TagRefOpen>>(At(10), " function GetFormatSyntaxTagRefOpen : String"),
-    Row<&SetWord<&K::TagRefOpen>>(At(11), "procedure SetFormatSyntaxTagRefOpen(const val : String)"),
-    Row<&GetWord<&K::TagRefClose>>(At(12), " function GetFormatSyntaxTagRefClose : String"),
-    Row<&SetWord<&K::TagRefClose>>(At(13), "procedure SetFormatSyntaxTagRefClose(const val : String)"),
-    Row<&GetWord<&K::ArgAttention>>(At(14), " function GetFormatSyntaxArgAttention : String"),
-    Row<&SetWord<&K::ArgAttention>>(At(15), "procedure SetFormatSyntaxArgAttention(const val : String)"),
-    Row<&GetWord<&K::ArgInfo>>(At(16), " function GetFormatSyntaxArgInfo : String"),
-    Row<&SetWord<&K::ArgInfo>>(At(17), "procedure SetFormatSyntaxArgInfo(const val : String)"),
-    Row<&GetWord<&K::ArgExtraInfo>>(At(18), " function GetFormatSyntaxArgExtraInfo : String"),
-    Row<&SetWord<&K::ArgExtraInfo>>(At(19), "procedure SetFormatSyntaxArgExtraInfo(const val : String)"),
-    Row<&GetWord<&K::ArgWarning>>(At(20), " function GetFormatSyntaxArgWarning : String"),
-    Row<&SetWord<&K::ArgWarning>>(At(21), "procedure SetFormatSyntaxArgWarning(const val : String)"),
-    Row<&GetWord<&K::ArgDefault>>(At(22), " function GetFormatSyntaxArgDefault : String"),
-    Row<&SetWord<&K::ArgDefault>>(At(23), "procedure SetFormatSyntaxArgDefault(const val : String)"),
-    Row<&GetWord<&K::ArgIgnore>>(At(24), " function GetFormatSyntaxArgIgnore : String"),
-    Row<&SetWord<&K::ArgIgnore>>(At(25), "procedure SetFormatSyntaxArgIgnore(const val : String)"),
-    Row<&GetWord<&K::ArgRestore>>(At(26), " function GetFormatSyntaxArgRestore : String"),
-    Row<&SetWord<&K::ArgRestore>>(At(27), "procedure SetFormatSyntaxArgRestore(const val : String)"),
+    Row<&GetWord<&K::TagStyle>>(" function GetFormatSyntaxTagStyle : String"),
+    Row<&SetWord<&K::TagStyle>>("procedure SetFormatSyntaxTagStyle(const val : String)"),
+    Row<&GetWord<&K::TagColor>>(" function GetFormatSyntaxTagColor : String"),
+    Row<&SetWord<&K::TagColor>>("procedure SetFormatSyntaxTagColor(const val : String)"),
+    Row<&GetWord<&K::TagRefOpen>>(" function GetFormatSyntaxTagRefOpen : String"),
+    Row<&SetWord<&K::TagRefOpen>>("procedure SetFormatSyntaxTagRefOpen(const val : String)"),
+    Row<&GetWord<&K::TagRefClose>>(" function GetFormatSyntaxTagRefClose : String"),
+    Row<&SetWord<&K::TagRefClose>>("procedure SetFormatSyntaxTagRefClose(const val : String)"),
+    Row<&GetWord<&K::ArgAttention>>(" function GetFormatSyntaxArgAttention : String"),
+    Row<&SetWord<&K::ArgAttention>>("procedure SetFormatSyntaxArgAttention(const val : String)"),
+    Row<&GetWord<&K::ArgInfo>>(" function GetFormatSyntaxArgInfo : String"),
+    Row<&SetWord<&K::ArgInfo>>("procedure SetFormatSyntaxArgInfo(const val : String)"),
+    Row<&GetWord<&K::ArgExtraInfo>>(" function GetFormatSyntaxArgExtraInfo : String"),
+    Row<&SetWord<&K::ArgExtraInfo>>("procedure SetFormatSyntaxArgExtraInfo(const val : String)"),
+    Row<&GetWord<&K::ArgWarning>>(" function GetFormatSyntaxArgWarning : String"),
+    Row<&SetWord<&K::ArgWarning>>("procedure SetFormatSyntaxArgWarning(const val : String)"),
+    Row<&GetWord<&K::ArgDefault>>(" function GetFormatSyntaxArgDefault : String"),
+    Row<&SetWord<&K::ArgDefault>>("procedure SetFormatSyntaxArgDefault(const val : String)"),
+    Row<&GetWord<&K::ArgIgnore>>(" function GetFormatSyntaxArgIgnore : String"),
+    Row<&SetWord<&K::ArgIgnore>>("procedure SetFormatSyntaxArgIgnore(const val : String)"),
+    Row<&GetWord<&K::ArgRestore>>(" function GetFormatSyntaxArgRestore : String"),
+    Row<&SetWord<&K::ArgRestore>>("procedure SetFormatSyntaxArgRestore(const val : String)"),
     // Tags and references.
-    Row<&PosToTextPos>(At(28), " function FormatPosToTextPos(const val : String; const pos : Integer) : Integer"),
-    Row<&TextPosData>(At(29),
-                      "procedure FormatGetGUIElementTextPosData(index, pos : Integer; var x, y : Integer; var style : "
+    Row<&PosToTextPos>(" function FormatPosToTextPos(const val : String; const pos : Integer) : Integer"),
+    Row<&TextPosData>("procedure FormatGetGUIElementTextPosData(index, pos : Integer; var x, y : Integer; var style : "
                       "String; var r, g, b, a : Float)",
                       GuiArg()),
-    Row<&RefCount>(At(30), " function FormatRefCount(const val : String) : Integer"),
-    Row<&RefData>(At(31),
-                  " function FormatRefData(const val : String; const refind : Integer; var refpos : Integer; var "
+    Row<&RefCount>(" function FormatRefCount(const val : String) : Integer"),
+    Row<&RefData>(" function FormatRefData(const val : String; const refind : Integer; var refpos : Integer; var "
                   "refarg, refval : String) : Boolean"),
-    Row<&ElementRefData>(At(32),
-                         " function FormatGetGUIElementTextRefData(index, refind : Integer; var refpos : Integer; var "
+    Row<&ElementRefData>(" function FormatGetGUIElementTextRefData(index, refind : Integer; var refpos : Integer; var "
                          "refarg, refval : String; var x, y : Integer; var style : String; var r, g, b, a : Float) : "
                          "Boolean",
                          GuiArg()),
-    Row<&TagData>(At(33),
-                  " function FormatTagData(const val : String; const tagind : Integer; var tag : String; var tagpos, "
+    Row<&TagData>(" function FormatTagData(const val : String; const tagind : Integer; var tag : String; var tagpos, "
                   "taglen : Integer; var tagarg : String) : Boolean"),
-    Row<&ElementTagData>(At(34),
-                         " function FormatGetGUIElementTextTagData(index, tagind : Integer; var tag : String; var "
+    Row<&ElementTagData>(" function FormatGetGUIElementTextTagData(index, tagind : Integer; var tag : String; var "
                          "tagpos, taglen : Integer; var tagarg : String; var x, y : Integer; var style : String; var "
                          "r, g, b, a : Float) : Boolean",
                          GuiArg()),
-    Row<&TagCount>(At(35), " function FormatTagCount(const val : String; tag : String) : Integer"),
-    Row<&TagCountData>(At(36),
-                       " function FormatTagCountData(const val : String; var color, style, refer : Integer; var "
+    Row<&TagCount>(" function FormatTagCount(const val : String; tag : String) : Integer"),
+    Row<&TagCountData>(" function FormatTagCountData(const val : String; var color, style, refer : Integer; var "
                        "justtext : String) : Integer"),
-    Row<&StyleTagCount>(At(37), " function FormatStyleTagCount(const val : String) : Integer"),
-    Row<&ColorTagCount>(At(38), " function FormatColorTagCount(const val : String) : Integer"),
-    Row<&JustText>(At(39), " function FormatGetJustTextWithoutTags(const val : String; tag : String) : String"),
+    Row<&StyleTagCount>(" function FormatStyleTagCount(const val : String) : Integer"),
+    Row<&ColorTagCount>(" function FormatColorTagCount(const val : String) : Integer"),
+    Row<&JustText>(" function FormatGetJustTextWithoutTags(const val : String; tag : String) : String"),
     // Hexadecimal colours.
-    Row<&IsHex>(At(40), " function FormatIsHexString(hex : String) : Boolean"),
-    Row<&ToHex3>(At(41), " function FormatColorToHex3(c0, c1, c2 : Float) : String"),
-    Row<&ToHex4>(At(42), " function FormatColorToHex4(c0, c1, c2, c3 : Float) : String"),
-    Row<&FromHex3>(At(43), "procedure FormatHexToColor3(hex : String; var c0, c1, c2 : Float)"),
-    Row<&FromHex4>(At(44), "procedure FormatHexToColor4(hex : String; var c0, c1, c2, c3 : Float)"),
-};
+    Row<&IsHex>(" function FormatIsHexString(hex : String) : Boolean"),
+    Row<&ToHex3>(" function FormatColorToHex3(c0, c1, c2 : Float) : String"),
+    Row<&ToHex4>(" function FormatColorToHex4(c0, c1, c2, c3 : Float) : String"),
+    Row<&FromHex3>("procedure FormatHexToColor3(hex : String; var c0, c1, c2 : Float)"),
+    Row<&FromHex4>("procedure FormatHexToColor4(hex : String; var c0, c1, c2, c3 : Float)"),
+});
 static_assert(std::size(kRows) == 44, "the formatted-text rows");
 
 }  // namespace

@@ -19,7 +19,6 @@ namespace {
 using Hud = TXGroupHUDCollection;
 using Item = TXGroupHUDItem;
 
-constexpr int16_t At(int16_t place) { return int16_t(gui_order::GroupHUD + place); }
 constexpr TApiFailure GuiArg() { return HandleArg(THandleKind::Gui); }
 
 // The settings of a collection or of an item; none for other elements.
@@ -120,56 +119,48 @@ void AddLine(int32_t handle, int32_t a, int32_t b, int32_t at) {
 
 using S = TXGroupHUDSettings;
 
-const TApiRow kRows[] = {
+const auto kRows = Places<gui_order::GroupHUD + 1>({
     // Settings of a collection or an item.
-    Row<&Reset>(At(1), "procedure SetGUIGroupHUDReset(aIndex: Integer)", GuiArg()),
-    Row<&SetSetting<&S::AutoDestroy>>(At(2), "procedure SetGUIGroupHUDAutoDestroy(aIndex: Integer; aValue: Boolean)",
+    Row<&Reset>("procedure SetGUIGroupHUDReset(aIndex: Integer)", GuiArg()),
+    Row<&SetSetting<&S::AutoDestroy>>("procedure SetGUIGroupHUDAutoDestroy(aIndex: Integer; aValue: Boolean)",
                                       GuiArg()),
-    Row<&SetSetting<&S::MinDistance>>(At(3), "procedure SetGUIGroupHUDMinDistance(aIndex: Integer; aValue: Float)",
-                                      GuiArg()),
-    Row<&SetSetting<&S::MidDistance>>(At(4), "procedure SetGUIGroupHUDMidDistance(aIndex: Integer; aValue: Float)",
-                                      GuiArg()),
-    Row<&SetSetting<&S::MaxDistance>>(At(5), "procedure SetGUIGroupHUDMaxDistance(aIndex: Integer; aValue: Float)",
-                                      GuiArg()),
-    Row<&SetSetting<&S::MaxScaleDistance>>(
-        At(6), "procedure SetGUIGroupHUDMaxScaleDistance(aIndex: Integer; aValue: Float)", GuiArg()),
-    Row<&SetSetting<&S::MinScaleDistance>>(
-        At(7), "procedure SetGUIGroupHUDMinScaleDistance(aIndex: Integer; aValue: Float)", GuiArg()),
-    Row<&SetSetting<&S::MinScale>>(At(8), "procedure SetGUIGroupHUDMinScale(aIndex: Integer; aValue: Float)", GuiArg()),
-    Row<&SetSetting<&S::MaxScale>>(At(9), "procedure SetGUIGroupHUDMaxScale(aIndex: Integer; aValue: Float)", GuiArg()),
-    Row<&SetSetting<&S::AlwaysShow>>(At(10), "procedure SetGUIGroupHUDAlwaysShow (aIndex: Integer; aValue: Boolean)",
-                                     GuiArg()),
-    Row<&SetSetting<&S::TerrainOffset>>(At(11), "procedure SetGUIGroupHUDTerrainOffset(aIndex: Integer; aValue: Float)",
+    Row<&SetSetting<&S::MinDistance>>("procedure SetGUIGroupHUDMinDistance(aIndex: Integer; aValue: Float)", GuiArg()),
+    Row<&SetSetting<&S::MidDistance>>("procedure SetGUIGroupHUDMidDistance(aIndex: Integer; aValue: Float)", GuiArg()),
+    Row<&SetSetting<&S::MaxDistance>>("procedure SetGUIGroupHUDMaxDistance(aIndex: Integer; aValue: Float)", GuiArg()),
+    Row<&SetSetting<&S::MaxScaleDistance>>("procedure SetGUIGroupHUDMaxScaleDistance(aIndex: Integer; aValue: Float)",
+                                           GuiArg()),
+    Row<&SetSetting<&S::MinScaleDistance>>("procedure SetGUIGroupHUDMinScaleDistance(aIndex: Integer; aValue: Float)",
+                                           GuiArg()),
+    Row<&SetSetting<&S::MinScale>>("procedure SetGUIGroupHUDMinScale(aIndex: Integer; aValue: Float)", GuiArg()),
+    Row<&SetSetting<&S::MaxScale>>("procedure SetGUIGroupHUDMaxScale(aIndex: Integer; aValue: Float)", GuiArg()),
+    Row<&SetSetting<&S::AlwaysShow>>("procedure SetGUIGroupHUDAlwaysShow (aIndex: Integer; aValue: Boolean)", GuiArg()),
+    Row<&SetSetting<&S::TerrainOffset>>("procedure SetGUIGroupHUDTerrainOffset(aIndex: Integer; aValue: Float)",
                                         GuiArg()),
     // Items.
-    Row<&ItemByGroup>(At(12), " function GetGUIGroupHUDCollectionItemByGroup(aIndex: Integer; aGroup: Integer):Integer",
+    Row<&ItemByGroup>(" function GetGUIGroupHUDCollectionItemByGroup(aIndex: Integer; aGroup: Integer):Integer",
                       GuiArg()),
-    Row<&AddGroup>(At(13), " function GUIGroupHUDCollectionAddGroup(aIndex: Integer; aGroup: Integer):Integer",
-                   GuiArg()),
-    Row<&DeleteGroup>(At(14), "procedure GUIGroupHUDCollectionDeleteGroup(aIndex: Integer; aGroup: Integer)", GuiArg()),
-    Row<&DeletePlayer>(At(15), "procedure GUIGroupHUDCollectionDeletePlayer(aIndex: Integer; aPlayer: Integer)",
-                       GuiArg()),
-    Row<&Clear>(At(16), "procedure GUIGroupHUDCollectionClear(aIndex: Integer)", GuiArg()),
+    Row<&AddGroup>(" function GUIGroupHUDCollectionAddGroup(aIndex: Integer; aGroup: Integer):Integer", GuiArg()),
+    Row<&DeleteGroup>("procedure GUIGroupHUDCollectionDeleteGroup(aIndex: Integer; aGroup: Integer)", GuiArg()),
+    Row<&DeletePlayer>("procedure GUIGroupHUDCollectionDeletePlayer(aIndex: Integer; aPlayer: Integer)", GuiArg()),
+    Row<&Clear>("procedure GUIGroupHUDCollectionClear(aIndex: Integer)", GuiArg()),
     Row<&ItemByObject>(
-        At(17), " function GetGUIGroupHUDCollectionItemByGameObject(aIndex: Integer; aGameObject: Integer):Integer",
-        GuiArg()),
-    Row<&AddObject>(At(18),
-                    " function GUIGroupHUDCollectionAddGameObject(aIndex: Integer; aGameObject: Integer):Integer",
+        " function GetGUIGroupHUDCollectionItemByGameObject(aIndex: Integer; aGameObject: Integer):Integer", GuiArg()),
+    Row<&AddObject>(" function GUIGroupHUDCollectionAddGameObject(aIndex: Integer; aGameObject: Integer):Integer",
                     GuiArg()),
-    Row<&DeleteObject>(At(19), "procedure GUIGroupHUDCollectionDeleteGameObject(aIndex: Integer; aGameObject: Integer)",
+    Row<&DeleteObject>("procedure GUIGroupHUDCollectionDeleteGameObject(aIndex: Integer; aGameObject: Integer)",
                        GuiArg()),
-    Row<&SetEnabled>(At(20), "procedure SetGUIGroupHUDEnabled(aIndex: Integer; aValue: Boolean)", GuiArg()),
+    Row<&SetEnabled>("procedure SetGUIGroupHUDEnabled(aIndex: Integer; aValue: Boolean)", GuiArg()),
     // Restrict lines.
-    Row<&LinesClear>(At(21), "procedure GUIGroupHUDRestrictLinesClear(aIndex: Integer)", GuiArg()),
+    Row<&LinesClear>("procedure GUIGroupHUDRestrictLinesClear(aIndex: Integer)", GuiArg()),
     Row<&AddLine<&Hud::AddRestrictLineBottom>>(
-        At(22), "procedure SetGUIGroupHUDRestrictLinesAddBottom(aIndex: Integer; x1, x2, y: Integer)", GuiArg()),
+        "procedure SetGUIGroupHUDRestrictLinesAddBottom(aIndex: Integer; x1, x2, y: Integer)", GuiArg()),
     Row<&AddLine<&Hud::AddRestrictLineTop>>(
-        At(23), "procedure SetGUIGroupHUDRestrictLinesAddTop(aIndex: Integer; x1, x2, y: Integer)", GuiArg()),
+        "procedure SetGUIGroupHUDRestrictLinesAddTop(aIndex: Integer; x1, x2, y: Integer)", GuiArg()),
     Row<&AddLine<&Hud::AddRestrictLineLeft>>(
-        At(24), "procedure SetGUIGroupHUDRestrictLinesAddLeft(aIndex: Integer; y1, y2, x: Integer)", GuiArg()),
+        "procedure SetGUIGroupHUDRestrictLinesAddLeft(aIndex: Integer; y1, y2, x: Integer)", GuiArg()),
     Row<&AddLine<&Hud::AddRestrictLineRight>>(
-        At(25), "procedure SetGUIGroupHUDRestrictLinesAddRight(aIndex: Integer; y1, y2, x: Integer)", GuiArg()),
-};
+        "procedure SetGUIGroupHUDRestrictLinesAddRight(aIndex: Integer; y1, y2, x: Integer)", GuiArg()),
+});
 static_assert(std::size(kRows) == 25, "the family's group HUD block: settings, items, restrict lines");
 
 }  // namespace

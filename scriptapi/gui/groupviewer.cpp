@@ -18,7 +18,6 @@ namespace {
 
 using V = TXGroupDataViewer;
 
-constexpr int16_t At(int16_t place) { return int16_t(gui_order::GroupData + place); }
 constexpr TApiFailure GroupArg() { return HandleArg(THandleKind::Group); }
 constexpr TApiFailure PlayerArg() { return HandleArg(THandleKind::Player); }
 
@@ -246,98 +245,86 @@ void SetupZones(int32_t rayCast, float size, float offset, float step) {
 
 using Z = TXGroupZonesCollection;
 
-const TApiRow kRows[] = {
+const auto kRows = Places<gui_order::GroupData + 1>({
     // Current values.
-    Row<&SetMaterialName>(At(1), "procedure GUISetGroupDataViewerMatName(const MatName:String)"),
-    Row<&SetCurrent<&V::CurrentBlinked>>(At(2), "procedure GUISetGroupDataViewerBlinked(aValue:boolean)"),
-    Row<&SetCurrent<&V::CurrentBlinkingCount>>(At(3), "procedure GUISetGroupDataViewerBlinkingCount(aValue:integer)"),
-    Row<&SetCurrent<&V::CurrentBlinkingFreq>>(At(4), "procedure GUISetGroupDataViewerBlinkingFreq(aValue:Float)"),
-    Row<&SetCurrent<&V::CurrentFade>>(At(5), "procedure GUISetGroupDataViewerFade(aValue:boolean)"),
-    Row<&SetCurrent<&V::CurrentFadeCount>>(At(6), "procedure GUISetGroupDataViewerFadeCount(aValue:integer)"),
-    Row<&SetCurrent<&V::CurrentFadeFreq>>(At(7), "procedure GUISetGroupDataViewerFadeFreq(aValue:Float)"),
-    Row<&SetCurrent<&V::CurrentSize>>(At(8), "procedure GUISetGroupDataViewerSize(aValue:Float)"),
-    Row<&SetCurrent<&V::CurrentMinDistance>>(At(9), "procedure GUISetGroupDataViewerMinDistance(aValue:Float)"),
-    Row<&SetCurrent<&V::CurrentMidDistance>>(At(10), "procedure GUISetGroupDataViewerMidDistance(aValue:Float)"),
-    Row<&SetCurrent<&V::CurrentMaxDistance>>(At(11), "procedure GUISetGroupDataViewerMaxDistance(aValue:Float)"),
-    Row<&SetCurrent<&V::CurrentAutoDestroy>>(At(12), "procedure GUISetGroupDataViewerAutoDestroy(aValue:Boolean)"),
+    Row<&SetMaterialName>("procedure GUISetGroupDataViewerMatName(const MatName:String)"),
+    Row<&SetCurrent<&V::CurrentBlinked>>("procedure GUISetGroupDataViewerBlinked(aValue:boolean)"),
+    Row<&SetCurrent<&V::CurrentBlinkingCount>>("procedure GUISetGroupDataViewerBlinkingCount(aValue:integer)"),
+    Row<&SetCurrent<&V::CurrentBlinkingFreq>>("procedure GUISetGroupDataViewerBlinkingFreq(aValue:Float)"),
+    Row<&SetCurrent<&V::CurrentFade>>("procedure GUISetGroupDataViewerFade(aValue:boolean)"),
+    Row<&SetCurrent<&V::CurrentFadeCount>>("procedure GUISetGroupDataViewerFadeCount(aValue:integer)"),
+    Row<&SetCurrent<&V::CurrentFadeFreq>>("procedure GUISetGroupDataViewerFadeFreq(aValue:Float)"),
+    Row<&SetCurrent<&V::CurrentSize>>("procedure GUISetGroupDataViewerSize(aValue:Float)"),
+    Row<&SetCurrent<&V::CurrentMinDistance>>("procedure GUISetGroupDataViewerMinDistance(aValue:Float)"),
+    Row<&SetCurrent<&V::CurrentMidDistance>>("procedure GUISetGroupDataViewerMidDistance(aValue:Float)"),
+    Row<&SetCurrent<&V::CurrentMaxDistance>>("procedure GUISetGroupDataViewerMaxDistance(aValue:Float)"),
+    Row<&SetCurrent<&V::CurrentAutoDestroy>>("procedure GUISetGroupDataViewerAutoDestroy(aValue:Boolean)"),
     // Marks.
-    Row<&AddMark<false>>(At(13), "procedure GUIAddGroupDataViewer(aGrHandle:integer)", GroupArg()),
-    Row<&DeleteMark<false>>(At(14), "procedure GUIDeleteGroupDataViewer(aGrHandle:integer)", GroupArg()),
-    Row<&MarkExists<false>>(At(15), " function GUIGetGroupDataViewerExist(aGrHandle:integer):Boolean", GroupArg()),
-    Row<&ClearMarks<false>>(At(16), "procedure GUIClearGroupDataViewer()"),
-    Row<&FullClear>(At(17), "procedure GUIFullClearGroupDataViewer"),
-    Row<&AddMark<true>>(At(18), "procedure GUIAddGroupDataViewerFixed(aGrHandle:integer)", GroupArg()),
-    Row<&DeleteMark<true>>(At(19), "procedure GUIDeleteGroupDataViewerFixed(aGrHandle:integer)", GroupArg()),
-    Row<&MarkExists<true>>(At(20), " function GUIGetGroupDataViewerFixedExist(aGrHandle:integer):Boolean", GroupArg()),
-    Row<&ClearMarks<true>>(At(21), "procedure GUIClearGroupDataViewerFixed"),
+    Row<&AddMark<false>>("procedure GUIAddGroupDataViewer(aGrHandle:integer)", GroupArg()),
+    Row<&DeleteMark<false>>("procedure GUIDeleteGroupDataViewer(aGrHandle:integer)", GroupArg()),
+    Row<&MarkExists<false>>(" function GUIGetGroupDataViewerExist(aGrHandle:integer):Boolean", GroupArg()),
+    Row<&ClearMarks<false>>("procedure GUIClearGroupDataViewer()"),
+    Row<&FullClear>("procedure GUIFullClearGroupDataViewer"),
+    Row<&AddMark<true>>("procedure GUIAddGroupDataViewerFixed(aGrHandle:integer)", GroupArg()),
+    Row<&DeleteMark<true>>("procedure GUIDeleteGroupDataViewerFixed(aGrHandle:integer)", GroupArg()),
+    Row<&MarkExists<true>>(" function GUIGetGroupDataViewerFixedExist(aGrHandle:integer):Boolean", GroupArg()),
+    Row<&ClearMarks<true>>("procedure GUIClearGroupDataViewerFixed"),
     // Group zones.
-    Row<&AddGroupZone>(At(22), "procedure GUIAddGroupDataViewerZone(aGrHandle:integer)", GroupArg()),
-    Row<&DeleteGroupZone>(At(23), "procedure GUIDeleteGroupDataViewerZone(aGrHandle:integer)", GroupArg()),
-    Row<&GroupZoneExists>(At(24), " function GUIGetGroupDataViewerZoneExist(aGrHandle:integer):Boolean", GroupArg()),
-    Row<&ClearGroupZones>(At(25), "procedure GUIClearGroupDataViewerZones"),
+    Row<&AddGroupZone>("procedure GUIAddGroupDataViewerZone(aGrHandle:integer)", GroupArg()),
+    Row<&DeleteGroupZone>("procedure GUIDeleteGroupDataViewerZone(aGrHandle:integer)", GroupArg()),
+    Row<&GroupZoneExists>(" function GUIGetGroupDataViewerZoneExist(aGrHandle:integer):Boolean", GroupArg()),
+    Row<&ClearGroupZones>("procedure GUIClearGroupDataViewerZones"),
     // Selection displays.
-    Row<&SelectPlayer>(At(26), "procedure GUISetCurrentGroupDataViewerSelectionByPlayerHandle(aPlHandle:integer)",
-                       PlayerArg()),
-    Row<&ClearSelections>(At(27), "procedure GUIClearAllPlayersGroupDataViewerSelection"),
-    Row<&ClearCurrent>(At(28), "procedure GUIClearGroupDataViewerCurrentSelection"),
-    Row<&AddToCurrent>(At(29), "procedure GUIAddGroupDataViewerCurrentSelection(aGrHandle:integer)", GroupArg()),
-    Row<&DeleteFromCurrent>(At(30), "procedure GUIDeleteGroupDataViewerCurrentSelection(aGrHandle:integer)",
-                            GroupArg()),
-    Row<&InCurrent>(At(31), " function GUIGetGroupDataViewerCurrentSelectionExist(aGrHandle:integer):Boolean",
-                    GroupArg()),
-    Row<&ApplyToCurrent>(At(32), "procedure GUICurrentGroupDataViewerSelectionApplyProperties"),
-    Row<&EnableCurrent>(At(33), "procedure GUISetGroupDataViewerCurrentSelectionEnabled(aValue: Boolean)"),
+    Row<&SelectPlayer>("procedure GUISetCurrentGroupDataViewerSelectionByPlayerHandle(aPlHandle:integer)", PlayerArg()),
+    Row<&ClearSelections>("procedure GUIClearAllPlayersGroupDataViewerSelection"),
+    Row<&ClearCurrent>("procedure GUIClearGroupDataViewerCurrentSelection"),
+    Row<&AddToCurrent>("procedure GUIAddGroupDataViewerCurrentSelection(aGrHandle:integer)", GroupArg()),
+    Row<&DeleteFromCurrent>("procedure GUIDeleteGroupDataViewerCurrentSelection(aGrHandle:integer)", GroupArg()),
+    Row<&InCurrent>(" function GUIGetGroupDataViewerCurrentSelectionExist(aGrHandle:integer):Boolean", GroupArg()),
+    Row<&ApplyToCurrent>("procedure GUICurrentGroupDataViewerSelectionApplyProperties"),
+    Row<&EnableCurrent>("procedure GUISetGroupDataViewerCurrentSelectionEnabled(aValue: Boolean)"),
     // Outline of the group zones.
     Row<&SetBorder<&Z::BorderRayCastEnabled>>(
-        At(34), "procedure GUICurrentGroupDataViewerSelectionBorderRayCastEnabled(aRayCastEnabled : boolean)"),
+        "procedure GUICurrentGroupDataViewerSelectionBorderRayCastEnabled(aRayCastEnabled : boolean)"),
     Row<&BorderInside>(
-        At(35),
         "procedure GUICurrentGroupDataViewerSelectionBorderColorInside(r: Float; g: Float; b: Float; a: Float)"),
     Row<&BorderOutside>(
-        At(36),
         "procedure GUICurrentGroupDataViewerSelectionBorderColorOutside(r: Float; g: Float; b: Float; a: Float)"),
-    Row<&SetBorder<&Z::BorderSize>>(At(37), "procedure GUICurrentGroupDataViewerSelectionBorderSize(aSize : Float)"),
-    Row<&SetBorder<&Z::BorderOffset>>(At(38),
-                                      "procedure GUICurrentGroupDataViewerSelectionBorderOffset(aOffset : Float)"),
+    Row<&SetBorder<&Z::BorderSize>>("procedure GUICurrentGroupDataViewerSelectionBorderSize(aSize : Float)"),
+    Row<&SetBorder<&Z::BorderOffset>>("procedure GUICurrentGroupDataViewerSelectionBorderOffset(aOffset : Float)"),
     Row<&SetBorder<&Z::BorderTouchLength>>(
-        At(39), "procedure GUICurrentGroupDataViewerSelectionBorderTouchLength(aTouchLength : Float)"),
+        "procedure GUICurrentGroupDataViewerSelectionBorderTouchLength(aTouchLength : Float)"),
     Row<&SetBorder<&Z::BorderTouchEmptyLength>>(
-        At(40), "procedure GUICurrentGroupDataViewerSelectionBorderTouchEmptyLength(aTouchEmptyLength : Float)"),
+        "procedure GUICurrentGroupDataViewerSelectionBorderTouchEmptyLength(aTouchEmptyLength : Float)"),
     Row<&SetBorder<&Z::BorderTouchEnabled>>(
-        At(41), "procedure GUICurrentGroupDataViewerSelectionBorderTouchEnabled(aTouchEnabled : boolean)"),
+        "procedure GUICurrentGroupDataViewerSelectionBorderTouchEnabled(aTouchEnabled : boolean)"),
     Row<&SetBorder<&Z::BorderAngleStep>>(
-        At(42), "procedure GUICurrentGroupDataViewerSelectionBorderAngleStep(aAngleStep : Float)"),
+        "procedure GUICurrentGroupDataViewerSelectionBorderAngleStep(aAngleStep : Float)"),
     // Player and free zones.
-    Row<&AddPlayerZone>(At(43), "procedure GUIAddPlayerDataViewerZone(cPlHandle : Integer)", PlayerArg()),
-    Row<&AddPlayerZoneColour>(At(44),
-                              "procedure GUIAddPlayerWithColorDataViewerZone(cPlHandle : Integer; cInR, cInG, cInB, "
+    Row<&AddPlayerZone>("procedure GUIAddPlayerDataViewerZone(cPlHandle : Integer)", PlayerArg()),
+    Row<&AddPlayerZoneColour>("procedure GUIAddPlayerWithColorDataViewerZone(cPlHandle : Integer; cInR, cInG, cInB, "
                               "cInA, cOutR, cOutG, cOutB, cOutA : Float)",
                               PlayerArg()),
-    Row<&DeletePlayerZone>(At(45), "procedure GUIDeletePlayerDataViewerZone(cPlHandle : Integer)", PlayerArg()),
-    Row<&PlayerZoneExists>(At(46), " function GUIGetPlayerDataViewerZoneExist(cPlHandle : Integer) : Boolean",
-                           PlayerArg()),
-    Row<&ClearZones>(At(47), "procedure GUIClearPlayerDataViewerZones"),
-    Row<&BuildRestrictZones>(At(48), "procedure GUIBuildRestrictPlayerDataViewerZones"),
-    Row<&AddFreeZone>(At(49), " function GUIAddDataViewerZone : Integer"),
+    Row<&DeletePlayerZone>("procedure GUIDeletePlayerDataViewerZone(cPlHandle : Integer)", PlayerArg()),
+    Row<&PlayerZoneExists>(" function GUIGetPlayerDataViewerZoneExist(cPlHandle : Integer) : Boolean", PlayerArg()),
+    Row<&ClearZones>("procedure GUIClearPlayerDataViewerZones"),
+    Row<&BuildRestrictZones>("procedure GUIBuildRestrictPlayerDataViewerZones"),
+    Row<&AddFreeZone>(" function GUIAddDataViewerZone : Integer"),
     Row<&AddFreeZoneColour>(
-        At(50),
         " function GUIAddDataViewerZoneColor(cInR, cInG, cInB, cInA, cOutR, cOutG, cOutB, cOutA : Float) : Integer"),
-    Row<&SetZoneColour>(At(51),
-                        "procedure GUISetDataViewerZoneColor(cIndex : Integer; cInR, cInG, cInB, cInA, cOutR, cOutG, "
+    Row<&SetZoneColour>("procedure GUISetDataViewerZoneColor(cIndex : Integer; cInR, cInG, cInB, cInA, cOutR, cOutG, "
                         "cOutB, cOutA : Float)"),
-    Row<&AddFreeZoneColourExt>(At(52),
-                               " function GUIAddDataViewerZoneColorExt(cSizeScale, cInR, cInG, cInB, cInA, cOutR, "
+    Row<&AddFreeZoneColourExt>(" function GUIAddDataViewerZoneColorExt(cSizeScale, cInR, cInG, cInB, cInA, cOutR, "
                                "cOutG, cOutB, cOutA : Float) : Integer"),
-    Row<&SetZoneColourExt>(At(53),
-                           "procedure GUISetDataViewerZoneColorExt(cIndex : Integer; cSizeScale, cInR, cInG, cInB, "
+    Row<&SetZoneColourExt>("procedure GUISetDataViewerZoneColorExt(cIndex : Integer; cSizeScale, cInR, cInG, cInB, "
                            "cInA, cOutR, cOutG, cOutB, cOutA : Float)"),
-    Row<&DeleteZone>(At(54), "procedure GUIDeleteDataViewerZone(cIndex : Integer)"),
-    Row<&ZoneCount>(At(55), " function GUIGetDataViewerZoneCount : Integer"),
-    Row<&ClearZones>(At(56), "procedure GUIClearDataViewerZones"),
-    Row<&ZonePointsClear>(At(57), "procedure GUIDataViewerZonePointListClear(cIndex : Integer)"),
-    Row<&ZonePointsAdd>(At(58), "procedure GUIDataViewerZonePointListAdd(cIndex : Integer; x, y, z : Float)"),
-    Row<&SetupZones>(At(59), "procedure GUISetupDataViewerZone(rayCastEnabled : Boolean; size, offset, step : Float)"),
-};
+    Row<&DeleteZone>("procedure GUIDeleteDataViewerZone(cIndex : Integer)"),
+    Row<&ZoneCount>(" function GUIGetDataViewerZoneCount : Integer"),
+    Row<&ClearZones>("procedure GUIClearDataViewerZones"),
+    Row<&ZonePointsClear>("procedure GUIDataViewerZonePointListClear(cIndex : Integer)"),
+    Row<&ZonePointsAdd>("procedure GUIDataViewerZonePointListAdd(cIndex : Integer; x, y, z : Float)"),
+    Row<&SetupZones>("procedure GUISetupDataViewerZone(rayCastEnabled : Boolean; size, offset, step : Float)"),
+});
 static_assert(std::size(kRows) == 59, "the family's group data viewer block: values, marks, zones, selections");
 
 }  // namespace

@@ -16,9 +16,8 @@
 // freed, or parked because its own event was running when a script freed
 // it, does not.
 //
-// The family's 615 places: each topic owns a block (below); a row's order
-// is its block's base plus its place in the topic, from 1. Topics still to
-// come keep their blocks free.
+// The family's 615 places: each topic owns a block (below), its table's
+// rows taking the block's places in the order they are written.
 #pragma once
 
 #include <cstdint>

@@ -396,24 +396,21 @@ int32_t TextureSide(TScriptStringRef name) {
   });
 }
 
-constexpr int16_t At(int16_t place) { return int16_t(gui_order::Images + place); }
-
-const TApiRow kRows[] = {
-    Row<&CreateSnapShot>(At(1), "procedure CreateSnapShot(aShowGUI: Boolean)"),
+const auto kRows = Places<gui_order::Images + 1>({
+    Row<&CreateSnapShot>("procedure CreateSnapShot(aShowGUI: Boolean)"),
     Row<&CreateSnapShotExt>(
-        At(2), "procedure CreateSnapShotExt(const showGUI : Boolean; const fileName : String; const w, h : Integer)"),
-    Row<&LastSnapShotName>(At(3), " function GetLastCreateSnapShotFileName : String"),
+        "procedure CreateSnapShotExt(const showGUI : Boolean; const fileName : String; const w, h : Integer)"),
+    Row<&LastSnapShotName>(" function GetLastCreateSnapShotFileName : String"),
     Row<&MapPreviewToMaterial>(
-        At(4), " function LoadMapSnapShotToMaterial(const sMapFile: String; const sMaterial: String): Boolean"),
-    Row<&ImageToMaterial>(At(5),
-                          " function LoadImageToMaterial(const sImageFile: String; const sMaterial: String): Boolean"),
-    Row<&MiniMapToMaterial>(At(6), " function SetMinimapTextureToMaterial(const Material: String): Boolean"),
-    Row<&LoadTextures>(At(7), "procedure GUILoadTextures"),
-    Row<&UnloadTextures>(At(8), "procedure GUIUnloadTextures"),
-    Row<&ReloadTextures>(At(9), "procedure GUIReloadTextures"),
-    Row<&TextureSide<true>>(At(10), " function GetGUITextureWidth(const libMaterialName : String) : Integer"),
-    Row<&TextureSide<false>>(At(11), " function GetGUITextureHeight(const libMaterialName : String) : Integer"),
-};
+        " function LoadMapSnapShotToMaterial(const sMapFile: String; const sMaterial: String): Boolean"),
+    Row<&ImageToMaterial>(" function LoadImageToMaterial(const sImageFile: String; const sMaterial: String): Boolean"),
+    Row<&MiniMapToMaterial>(" function SetMinimapTextureToMaterial(const Material: String): Boolean"),
+    Row<&LoadTextures>("procedure GUILoadTextures"),
+    Row<&UnloadTextures>("procedure GUIUnloadTextures"),
+    Row<&ReloadTextures>("procedure GUIReloadTextures"),
+    Row<&TextureSide<true>>(" function GetGUITextureWidth(const libMaterialName : String) : Integer"),
+    Row<&TextureSide<false>>(" function GetGUITextureHeight(const libMaterialName : String) : Integer"),
+});
 static_assert(std::size(kRows) == 11, "the screenshot and picture rows");
 
 }  // namespace

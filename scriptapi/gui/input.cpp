@@ -39,7 +39,6 @@ namespace {
 using R = TXBaseControl;
 using C = TKRTBaseGuiControl;
 
-constexpr int16_t At(int16_t place) { return int16_t(gui_order::Input + place); }
 constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind::Gui, argument); }
 
 // ---------------------------------------------------------------------------
@@ -306,80 +305,76 @@ int32_t ScreenHigh() { return ScreenHeight(); }
 using platform::ssAlt, platform::ssCtrl, platform::ssDouble, platform::ssLeft, platform::ssMiddle, platform::ssRight,
     platform::ssShift;
 
-const TApiRow kRows[] = {
+const auto kRows = Places<gui_order::Input + 1>({
     // Modifier and key state.
-    Row<&ShiftHas<ssLeft>>(At(1), " function GetGUIShiftStateLeft(): Boolean"),
-    Row<&ShiftHas<ssRight>>(At(2), " function GetGUIShiftStateRight(): Boolean"),
-    Row<&ShiftHas<ssMiddle>>(At(3), " function GetGUIShiftStateMiddle(): Boolean"),
-    Row<&ShiftHas<ssDouble>>(At(4), " function GetGUIShiftStateDouble(): Boolean"),
-    Row<&ShiftHas<ssShift>>(At(5), " function GetGUIShiftStateShift(): Boolean"),
-    Row<&ShiftHas<ssAlt>>(At(6), " function GetGUIShiftStateAlt(): Boolean"),
-    Row<&ShiftHas<ssCtrl>>(At(7), " function GetGUIShiftStateCtrl(): Boolean"),
-    Row<&IsKeyDown>(At(8), " function IsKeyDown(vk: Integer): Boolean"),
-    Row<&KeyPressed>(At(9), " function KeyPressed(minVkCode: Integer): Integer"),
-    Row<&IsKeyDownByName>(At(10), " function IsKeyDownByName(const sName: String): Boolean"),
-    Row<&KeyCodeByName>(At(11), " function GetKeyCodeByName(const sName: String): Integer"),
-    Row<&KeyNameByCode>(At(12), " function GetKeyNameByCode(code: Integer): String"),
+    Row<&ShiftHas<ssLeft>>(" function GetGUIShiftStateLeft(): Boolean"),
+    Row<&ShiftHas<ssRight>>(" function GetGUIShiftStateRight(): Boolean"),
+    Row<&ShiftHas<ssMiddle>>(" function GetGUIShiftStateMiddle(): Boolean"),
+    Row<&ShiftHas<ssDouble>>(" function GetGUIShiftStateDouble(): Boolean"),
+    Row<&ShiftHas<ssShift>>(" function GetGUIShiftStateShift(): Boolean"),
+    Row<&ShiftHas<ssAlt>>(" function GetGUIShiftStateAlt(): Boolean"),
+    Row<&ShiftHas<ssCtrl>>(" function GetGUIShiftStateCtrl(): Boolean"),
+    Row<&IsKeyDown>(" function IsKeyDown(vk: Integer): Boolean"),
+    Row<&KeyPressed>(" function KeyPressed(minVkCode: Integer): Integer"),
+    Row<&IsKeyDownByName>(" function IsKeyDownByName(const sName: String): Boolean"),
+    Row<&KeyCodeByName>(" function GetKeyCodeByName(const sName: String): Integer"),
+    Row<&KeyNameByCode>(" function GetKeyNameByCode(code: Integer): String"),
     // Cursors.
-    Row<&SetElementCursorByName>(At(13), "procedure SetGUIElementCursorByName(Index: Integer; const Cursor: String)",
-                                 GuiArg()),
-    Row<&SetElementCursorByIndex>(At(14), "procedure SetGUIElementCursorByIndex(Index: Integer; Cursor: Integer)",
-                                  GuiArg()),
-    Row<&ElementCursorName>(At(15), " function GetGUIElementCursorByName(Index: Integer): String",
+    Row<&SetElementCursorByName>("procedure SetGUIElementCursorByName(Index: Integer; const Cursor: String)", GuiArg()),
+    Row<&SetElementCursorByIndex>("procedure SetGUIElementCursorByIndex(Index: Integer; Cursor: Integer)", GuiArg()),
+    Row<&ElementCursorName>(" function GetGUIElementCursorByName(Index: Integer): String",
                             HandleArgText(THandleKind::Gui, "crDefault")),
-    Row<&ElementCursorIndex>(At(16), " function GetGUIElementCursorByIndex(Index: Integer): Integer", GuiArg()),
-    Row<&SetRootCursorByName>(At(17), "procedure SetGUICursorByName(const Cursor: String)"),
-    Row<&SetRootCursorByIndex>(At(18), "procedure SetGUICursorByIndex(Cursor: Integer)"),
-    Row<&RootCursorName>(At(19), " function GetGUICursorByName(): String"),
-    Row<&RootCursorIndex>(At(20), " function GetGUICursorByIndex(): Integer"),
-    Row<&SetDirectCursorByName>(At(21), "procedure SetGUIDirectCursorByName(const value: String)"),
-    Row<&SetDirectCursorByIndex>(At(22), "procedure SetGUIDirectCursorByIndex(value: Integer)"),
-    Row<&DirectCursorName>(At(23), " function GetGUIDirectCursorByName(): String"),
-    Row<&DirectCursorIndex>(At(24), " function GetGUIDirectCursorByIndex(): Integer"),
-    Row<&DirectCursorUpdate>(At(25), "procedure GUIDirectCursorUpdate"),
-    Row<&CursorIndexByName>(At(26), " function GetGUICursorIndexByName(const Cursor: String) : Integer"),
+    Row<&ElementCursorIndex>(" function GetGUIElementCursorByIndex(Index: Integer): Integer", GuiArg()),
+    Row<&SetRootCursorByName>("procedure SetGUICursorByName(const Cursor: String)"),
+    Row<&SetRootCursorByIndex>("procedure SetGUICursorByIndex(Cursor: Integer)"),
+    Row<&RootCursorName>(" function GetGUICursorByName(): String"),
+    Row<&RootCursorIndex>(" function GetGUICursorByIndex(): Integer"),
+    Row<&SetDirectCursorByName>("procedure SetGUIDirectCursorByName(const value: String)"),
+    Row<&SetDirectCursorByIndex>("procedure SetGUIDirectCursorByIndex(value: Integer)"),
+    Row<&DirectCursorName>(" function GetGUIDirectCursorByName(): String"),
+    Row<&DirectCursorIndex>(" function GetGUIDirectCursorByIndex(): Integer"),
+    Row<&DirectCursorUpdate>("procedure GUIDirectCursorUpdate"),
+    Row<&CursorIndexByName>(" function GetGUICursorIndexByName(const Cursor: String) : Integer"),
     // Press states and emulated presses.
-    Row<&SetSelectionEnable>(At(27), "procedure SetGUISelectionEnable(Enable: Boolean)"),
-    Row<&SelectionEnable>(At(28), " function GetGUISelectionEnable(): Boolean"),
-    Row<&SetPressState>(At(29), "procedure SetGUIElementPressState(Index: Integer; const StateName: String)", GuiArg()),
-    Row<&PressState>(At(30), " function GetGUIElementPressState(Index: Integer): String", GuiArg()),
-    Row<&EmulatePress>(At(31), "procedure GUIElementEmulatePress(Index: Integer)", GuiArg()),
+    Row<&SetSelectionEnable>("procedure SetGUISelectionEnable(Enable: Boolean)"),
+    Row<&SelectionEnable>(" function GetGUISelectionEnable(): Boolean"),
+    Row<&SetPressState>("procedure SetGUIElementPressState(Index: Integer; const StateName: String)", GuiArg()),
+    Row<&PressState>(" function GetGUIElementPressState(Index: Integer): String", GuiArg()),
+    Row<&EmulatePress>("procedure GUIElementEmulatePress(Index: Integer)", GuiArg()),
     // Short-cuts.
-    Row<&RegisterShortcut>(At(32),
-                           "procedure RegisterGUIShortcut(bIgnoreFocus: Boolean; const Name: String; const Shortcut: "
+    Row<&RegisterShortcut>("procedure RegisterGUIShortcut(bIgnoreFocus: Boolean; const Name: String; const Shortcut: "
                            "String; const PressType: String; const ExecuteState: String; Tag: Integer)"),
-    Row<&ShortcutText>(At(33), " function GetRegisterGUIShortcut(const Name: String) : String"),
-    Row<&ShortcutPressed>(At(34), " function IsGUIShortcutPressed(const Name: String) : Boolean"),
+    Row<&ShortcutText>(" function GetRegisterGUIShortcut(const Name: String) : String"),
+    Row<&ShortcutPressed>(" function IsGUIShortcutPressed(const Name: String) : Boolean"),
     Row<&RegisterShortcutIgnoreShift>(
-        At(35),
         "procedure RegisterGUIShortcutIgnoreShift(bIgnoreFocus: Boolean; const Name: String; const Shortcut: String; "
         "const sIgnoreShift: String; const PressType: String; const ExecuteState: String; Tag: Integer)"),
-    Row<&Unregister>(At(36), "procedure UnregisterGUIShortcut(const Name: String)"),
-    Row<&UnregisterAll>(At(37), "procedure UnregisterGUIAllShortcuts()"),
-    Row<&Emulate>(At(38), "procedure EmulateGUIShortcut(const Name: String)"),
+    Row<&Unregister>("procedure UnregisterGUIShortcut(const Name: String)"),
+    Row<&UnregisterAll>("procedure UnregisterGUIAllShortcuts()"),
+    Row<&Emulate>("procedure EmulateGUIShortcut(const Name: String)"),
     // Mouse, hover and focus. A failed handle clears the camera control
     // and takes the focus away.
-    Row<&SetCameraControl>(At(39), "procedure SetGUICameraControl(Index: Integer)", GuiArg()),
-    Row<&PreviousMouse>(At(40), "procedure GetGUIPreviousMouseCoord(var aX, aY: Integer)"),
-    Row<&CurrentMouse>(At(41), "procedure GetGUICurrentMouseCoord(var aX, aY: Integer)"),
-    Row<&MouseWorld>(At(42), "procedure GetCurrentMouseWorldCoord(var aRayX, aRayY, aRayZ: Float)"),
-    Row<&ElementUnderMouse>(At(43), " function GetGUIElementUnderMouse:Integer"),
-    Row<&SetFocused>(At(44), "procedure SetGUIElementFocusedHandle(aIndex: Integer)", GuiArg()),
-    Row<&IsFocused>(At(45), " function GetGUIElementFocusedByHandle(aIndex: Integer): Boolean", GuiArg()),
-    Row<&FocusedHandle>(At(46), " function GetGUIFocusedElementHandle: Integer"),
-    Row<&InvokeMouseMove>(At(47), "procedure GUIInvokeMouseMove"),
-    Row<&MouseMoveNormalised>(At(48), "procedure GUIMouseMove(x, y: Integer)"),
-    Row<&InternalMouseMove>(At(49), "procedure GUIElementInternalMouseMove(index : Integer)", GuiArg()),
-    Row<&InternalMouseEnter>(At(50), "procedure GUIInternalMouseEnter(index : Integer)", GuiArg()),
-    Row<&TestUnderMouse>(At(51), " function GUITestElementUnderMouse : Integer"),
-    Row<&UpdateUnderMouse>(At(52), " function GUIUpdateElementUnderMouse : Integer"),
+    Row<&SetCameraControl>("procedure SetGUICameraControl(Index: Integer)", GuiArg()),
+    Row<&PreviousMouse>("procedure GetGUIPreviousMouseCoord(var aX, aY: Integer)"),
+    Row<&CurrentMouse>("procedure GetGUICurrentMouseCoord(var aX, aY: Integer)"),
+    Row<&MouseWorld>("procedure GetCurrentMouseWorldCoord(var aRayX, aRayY, aRayZ: Float)"),
+    Row<&ElementUnderMouse>(" function GetGUIElementUnderMouse:Integer"),
+    Row<&SetFocused>("procedure SetGUIElementFocusedHandle(aIndex: Integer)", GuiArg()),
+    Row<&IsFocused>(" function GetGUIElementFocusedByHandle(aIndex: Integer): Boolean", GuiArg()),
+    Row<&FocusedHandle>(" function GetGUIFocusedElementHandle: Integer"),
+    Row<&InvokeMouseMove>("procedure GUIInvokeMouseMove"),
+    Row<&MouseMoveNormalised>("procedure GUIMouseMove(x, y: Integer)"),
+    Row<&InternalMouseMove>("procedure GUIElementInternalMouseMove(index : Integer)", GuiArg()),
+    Row<&InternalMouseEnter>("procedure GUIInternalMouseEnter(index : Integer)", GuiArg()),
+    Row<&TestUnderMouse>(" function GUITestElementUnderMouse : Integer"),
+    Row<&UpdateUnderMouse>(" function GUIUpdateElementUnderMouse : Integer"),
     // System pointer and screen.
-    Row<&ShowPointer>(At(53), "procedure GUIShowCursor(show : Boolean)"),
-    Row<&SetPointer>(At(54), "procedure GUISetCursorPos(screenx, screeny : Integer)"),
-    Row<&Pointer>(At(55), "procedure GUIGetCursorPos(var screenx : Integer; var screeny : Integer)"),
-    Row<&ScreenWide>(At(56), " function GUIGetScreenWidth : Integer"),
-    Row<&ScreenHigh>(At(57), " function GUIGetScreenHeight : Integer"),
-};
+    Row<&ShowPointer>("procedure GUIShowCursor(show : Boolean)"),
+    Row<&SetPointer>("procedure GUISetCursorPos(screenx, screeny : Integer)"),
+    Row<&Pointer>("procedure GUIGetCursorPos(var screenx : Integer; var screeny : Integer)"),
+    Row<&ScreenWide>(" function GUIGetScreenWidth : Integer"),
+    Row<&ScreenHigh>(" function GUIGetScreenHeight : Integer"),
+});
 static_assert(std::size(kRows) == 57, "the family's input block: keys, cursors, presses, short-cuts, mouse, pointer");
 
 }  // namespace

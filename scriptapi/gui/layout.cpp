@@ -25,7 +25,6 @@ using C = TKRTBaseGuiControl;
 using TextEl = TKRTBaseGuiTextControl;
 using Image = TKRTImageGuiControl;
 
-constexpr int16_t At(int16_t place) { return int16_t(gui_order::Layout + place); }
 constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind::Gui, argument); }
 // Failed rows answering 1 (1.0, True); the scale pair also sets its vars.
 constexpr TApiFailure GuiOne() { return HandleArg(THandleKind::Gui, 1, TVarsOnFailure::Left); }
@@ -255,79 +254,70 @@ void InvalidateParents(int32_t handle) {
   OnGuiElement(handle, [](R&, C& c) { c.UpdateLayoutFromRoot(); });
 }
 
-const TApiRow kRows[] = {
-    Row<&PositionX>(At(1), " function GetGUIElementPositionX(Index: Integer): Integer", GuiArg()),
-    Row<&PositionY>(At(2), " function GetGUIElementPositionY(Index: Integer): Integer", GuiArg()),
-    Row<&SetPositionX>(At(3), "procedure SetGUIElementPositionX(Index: Integer; X: Integer)", GuiArg()),
-    Row<&SetPositionY>(At(4), "procedure SetGUIElementPositionY(Index: Integer; Y: Integer)", GuiArg()),
-    Row<&SetPosition>(At(5), "procedure SetGUIElementPosition(Index: Integer; X: Integer; Y: Integer)", GuiArg()),
-    Row<&SetScale>(At(6), "procedure SetGUIElementScale(Index: Integer; X: Float; Y: Float)", GuiArg()),
-    Row<&GetScale>(At(7), "procedure GetGUIElementScale(Index: Integer; var X: Float; var Y: Float)", GuiOneVars()),
-    Row<&ScaleX>(At(8), " function GetGUIElementScaleX(Index: Integer): Float", GuiOne()),
-    Row<&ScaleY>(At(9), " function GetGUIElementScaleY(Index: Integer): Float", GuiOne()),
-    Row<&SetScaleX>(At(10), "procedure SetGUIElementScaleX(Index: Integer; X: Float)", GuiArg()),
-    Row<&SetScaleY>(At(11), "procedure SetGUIElementScaleY(Index: Integer; Y: Float)", GuiArg()),
-    Row<&GetVAlign>(At(12), " function GetGUIElementVAlign(Index: Integer): String", GuiArg()),
-    Row<&GetHAlign>(At(13), " function GetGUIElementHAlign(Index: Integer): String", GuiArg()),
-    Row<&SetVAlign>(At(14), "procedure SetGUIElementVAlign(Index: Integer; const VAlign: String)", GuiArg()),
-    Row<&SetHAlign>(At(15), "procedure SetGUIElementHAlign(Index: Integer; const HAlign: String)", GuiArg()),
-    Row<&SetAlign>(At(16), "procedure SetGUIElementAlign(Index: Integer; const HAlign: String; const VAlign: String)",
+const auto kRows = Places<gui_order::Layout + 1>({
+    Row<&PositionX>(" function GetGUIElementPositionX(Index: Integer): Integer", GuiArg()),
+    Row<&PositionY>(" function GetGUIElementPositionY(Index: Integer): Integer", GuiArg()),
+    Row<&SetPositionX>("procedure SetGUIElementPositionX(Index: Integer; X: Integer)", GuiArg()),
+    Row<&SetPositionY>("procedure SetGUIElementPositionY(Index: Integer; Y: Integer)", GuiArg()),
+    Row<&SetPosition>("procedure SetGUIElementPosition(Index: Integer; X: Integer; Y: Integer)", GuiArg()),
+    Row<&SetScale>("procedure SetGUIElementScale(Index: Integer; X: Float; Y: Float)", GuiArg()),
+    Row<&GetScale>("procedure GetGUIElementScale(Index: Integer; var X: Float; var Y: Float)", GuiOneVars()),
+    Row<&ScaleX>(" function GetGUIElementScaleX(Index: Integer): Float", GuiOne()),
+    Row<&ScaleY>(" function GetGUIElementScaleY(Index: Integer): Float", GuiOne()),
+    Row<&SetScaleX>("procedure SetGUIElementScaleX(Index: Integer; X: Float)", GuiArg()),
+    Row<&SetScaleY>("procedure SetGUIElementScaleY(Index: Integer; Y: Float)", GuiArg()),
+    Row<&GetVAlign>(" function GetGUIElementVAlign(Index: Integer): String", GuiArg()),
+    Row<&GetHAlign>(" function GetGUIElementHAlign(Index: Integer): String", GuiArg()),
+    Row<&SetVAlign>("procedure SetGUIElementVAlign(Index: Integer; const VAlign: String)", GuiArg()),
+    Row<&SetHAlign>("procedure SetGUIElementHAlign(Index: Integer; const HAlign: String)", GuiArg()),
+    Row<&SetAlign>("procedure SetGUIElementAlign(Index: Integer; const HAlign: String; const VAlign: String)",
                    GuiArg()),
-    Row<&SetTextAlign>(At(17),
-                       "procedure SetGUIElementTextAlign(Index: Integer; const HAlign: String; const VAlign: String; "
+    Row<&SetTextAlign>("procedure SetGUIElementTextAlign(Index: Integer; const HAlign: String; const VAlign: String; "
                        "XOffset: Integer; YOffset: Integer)",
                        GuiArg()),
-    Row<&AlignPosition>(At(18), "procedure GetGUIElementAlignPosition(Index: Integer; var X: Integer; var Y: Integer)",
+    Row<&AlignPosition>("procedure GetGUIElementAlignPosition(Index: Integer; var X: Integer; var Y: Integer)",
                         GuiArg()),
-    Row<&Visible>(At(19), " function GetGUIElementVisible(Index: Integer): Boolean", GuiArg()),
-    Row<&SetVisible>(At(20), "procedure SetGUIElementVisible(Index: Integer; Visible: Boolean)", GuiArg()),
-    Row<&Instanced>(At(21), " function GetGUIElementInstanced(Index: Integer): Boolean", GuiArg()),
-    Row<&SetInstanced>(At(22), "procedure SetGUIElementInstanced(Index: Integer; Instanced: Boolean)", GuiArg()),
-    Row<&AbsScaled>(At(23), " function GetGUIElementAbsScaled(Index: Integer): Boolean", GuiArg()),
-    Row<&SetAbsScaled>(At(24), "procedure SetGUIElementAbsScaled(Index: Integer; AbsScaled: Boolean)", GuiArg()),
-    Row<&Width>(At(25), " function GetGUIElementWidth(Index: Integer): Integer", GuiArg()),
-    Row<&Height>(At(26), " function GetGUIElementHeight(Index: Integer): Integer", GuiArg()),
-    Row<&SetWidth>(At(27), "procedure SetGUIElementWidth(Index: Integer; Width: Integer)", GuiArg()),
-    Row<&SetHeight>(At(28), "procedure SetGUIElementHeight(Index: Integer; Height: Integer)", GuiArg()),
-    Row<&LogicWidth>(At(29), " function GetGUIElementLogicWidth(Index: Integer): Integer", GuiArg()),
-    Row<&LogicHeight>(At(30), " function GetGUIElementLogicHeight(Index: Integer): Integer", GuiArg()),
-    Row<&SetLogicWidth>(At(31), "procedure SetGUIElementLogicWidth(Index: Integer; Width: Integer)", GuiArg()),
-    Row<&SetLogicHeight>(At(32), "procedure SetGUIElementLogicHeight(Index: Integer; Height: Integer)", GuiArg()),
-    Row<&SetRect>(At(33), "procedure SetGUIElementRect(Index: Integer; Width: Integer; Height: Integer)", GuiArg()),
-    Row<&SetLogicRect>(At(34), "procedure SetGUIElementLogicRect(Index: Integer; Width: Integer; Height: Integer)",
-                       GuiArg()),
-    Row<&SetAllRect>(At(35), "procedure SetGUIElementAllRect(Index: Integer; Width: Integer; Height: Integer)",
-                     GuiArg()),
+    Row<&Visible>(" function GetGUIElementVisible(Index: Integer): Boolean", GuiArg()),
+    Row<&SetVisible>("procedure SetGUIElementVisible(Index: Integer; Visible: Boolean)", GuiArg()),
+    Row<&Instanced>(" function GetGUIElementInstanced(Index: Integer): Boolean", GuiArg()),
+    Row<&SetInstanced>("procedure SetGUIElementInstanced(Index: Integer; Instanced: Boolean)", GuiArg()),
+    Row<&AbsScaled>(" function GetGUIElementAbsScaled(Index: Integer): Boolean", GuiArg()),
+    Row<&SetAbsScaled>("procedure SetGUIElementAbsScaled(Index: Integer; AbsScaled: Boolean)", GuiArg()),
+    Row<&Width>(" function GetGUIElementWidth(Index: Integer): Integer", GuiArg()),
+    Row<&Height>(" function GetGUIElementHeight(Index: Integer): Integer", GuiArg()),
+    Row<&SetWidth>("procedure SetGUIElementWidth(Index: Integer; Width: Integer)", GuiArg()),
+    Row<&SetHeight>("procedure SetGUIElementHeight(Index: Integer; Height: Integer)", GuiArg()),
+    Row<&LogicWidth>(" function GetGUIElementLogicWidth(Index: Integer): Integer", GuiArg()),
+    Row<&LogicHeight>(" function GetGUIElementLogicHeight(Index: Integer): Integer", GuiArg()),
+    Row<&SetLogicWidth>("procedure SetGUIElementLogicWidth(Index: Integer; Width: Integer)", GuiArg()),
+    Row<&SetLogicHeight>("procedure SetGUIElementLogicHeight(Index: Integer; Height: Integer)", GuiArg()),
+    Row<&SetRect>("procedure SetGUIElementRect(Index: Integer; Width: Integer; Height: Integer)", GuiArg()),
+    Row<&SetLogicRect>("procedure SetGUIElementLogicRect(Index: Integer; Width: Integer; Height: Integer)", GuiArg()),
+    Row<&SetAllRect>("procedure SetGUIElementAllRect(Index: Integer; Width: Integer; Height: Integer)", GuiArg()),
     Row<&SetPositionRect>(
-        At(36),
         "procedure SetGUIElementPositionRect(Index: Integer; X: Integer; Y: Integer; Width: Integer; Height: Integer)",
         GuiArg()),
     Row<&SetLogicPositionRect>(
-        At(37),
         "procedure SetGUIElementLogicPositionRect(Index: Integer; X: Integer; Y: Integer; Width: "
         "Integer; Height: Integer)",
         GuiArg()),
-    Row<&SetAllPositionRect>(At(38),
-                             "procedure SetGUIElementAllPositionRect(Index: Integer; X: Integer; Y: Integer; Width: "
+    Row<&SetAllPositionRect>("procedure SetGUIElementAllPositionRect(Index: Integer; X: Integer; Y: Integer; Width: "
                              "Integer; Height: Integer)",
                              GuiArg()),
-    Row<&BoundingBox>(At(39),
-                      "procedure GetGUIElementBoundingBox(Index: Integer; var X: Integer; var Y: Integer; var Width: "
+    Row<&BoundingBox>("procedure GetGUIElementBoundingBox(Index: Integer; var X: Integer; var Y: Integer; var Width: "
                       "Integer; var Height: Integer)",
                       GuiZeroed()),
     Row<&BoundingLogicBox>(
-        At(40),
         "procedure GetGUIElementBoundingLogicBox(Index: Integer; var X: Integer; var Y: Integer; var "
         "Width: Integer; var Height: Integer)",
         GuiZeroed()),
-    Row<&SetTileScales>(At(41), "procedure SetGUIElementTileScales(Index: Integer; x: Float; y: Float)", GuiArg()),
-    Row<&GetTileScales>(At(42), "procedure GetGUIElementTileScales(Index: Integer; var x: Float; var y: Float)",
-                        GuiArg()),
-    Row<&SetAllowScroll>(At(43), "procedure SetGUIElementAllowScroll(Index: Integer; Allow: Boolean)", GuiArg()),
-    Row<&AllowScroll>(At(44), " function GetGUIElementAllowScroll(Index: Integer): Boolean", GuiOne()),
-    Row<&InvalidateChildren>(At(45), "procedure GUIInvalidateChildrenPositions(aIndex: Integer)", GuiArg()),
-    Row<&InvalidateParents>(At(46), "procedure GUIInvalidateParentPositions(aIndex: Integer)", GuiArg()),
-};
+    Row<&SetTileScales>("procedure SetGUIElementTileScales(Index: Integer; x: Float; y: Float)", GuiArg()),
+    Row<&GetTileScales>("procedure GetGUIElementTileScales(Index: Integer; var x: Float; var y: Float)", GuiArg()),
+    Row<&SetAllowScroll>("procedure SetGUIElementAllowScroll(Index: Integer; Allow: Boolean)", GuiArg()),
+    Row<&AllowScroll>(" function GetGUIElementAllowScroll(Index: Integer): Boolean", GuiOne()),
+    Row<&InvalidateChildren>("procedure GUIInvalidateChildrenPositions(aIndex: Integer)", GuiArg()),
+    Row<&InvalidateParents>("procedure GUIInvalidateParentPositions(aIndex: Integer)", GuiArg()),
+});
 static_assert(std::size(kRows) == 46, "the layout rows");
 
 }  // namespace

@@ -36,7 +36,6 @@ using List = TXGuiListBox;
 using Combo = TXGuiComboBox;
 using Pages = TXGuiPageControl;
 
-constexpr int16_t At(int16_t place) { return int16_t(gui_order::Lists + place); }
 constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind::Gui, argument); }
 constexpr TApiFailure GuiStated(int32_t value) { return HandleArg(THandleKind::Gui, value, TVarsOnFailure::Left); }
 
@@ -393,92 +392,83 @@ void SetActivePage(int32_t handle, int32_t page) {
   });
 }
 
-const TApiRow kRows[] = {
+const auto kRows = Places<gui_order::Lists + 1>({
     // List boxes.
-    Row<&SetWideMode>(At(1), "procedure SetGUIListBoxWideMode(Index: Integer; aMode: Boolean)", GuiArg()),
-    Row<&WideMode>(At(2), " function GetGUIListBoxWideMode(Index: Integer): Boolean", GuiArg()),
-    Row<&SetSelectedMaterial>(
-        At(3), "procedure SetGUIListBoxSelectedMaterialName(Index: Integer; const aMaterial: String)", GuiArg()),
-    Row<&SetScrollerMaterial>(
-        At(4), "procedure SetGUIListBoxScrollerMaterialName(Index: Integer; const aMaterial: String)", GuiArg()),
+    Row<&SetWideMode>("procedure SetGUIListBoxWideMode(Index: Integer; aMode: Boolean)", GuiArg()),
+    Row<&WideMode>(" function GetGUIListBoxWideMode(Index: Integer): Boolean", GuiArg()),
+    Row<&SetSelectedMaterial>("procedure SetGUIListBoxSelectedMaterialName(Index: Integer; const aMaterial: String)",
+                              GuiArg()),
+    Row<&SetScrollerMaterial>("procedure SetGUIListBoxScrollerMaterialName(Index: Integer; const aMaterial: String)",
+                              GuiArg()),
     Row<&SetMouseTrackMaterial>(
-        At(5), "procedure SetGUIListBoxMouseTrackMaterialName(Index: Integer; const aMaterial: String)", GuiArg()),
+        "procedure SetGUIListBoxMouseTrackMaterialName(Index: Integer; const aMaterial: String)", GuiArg()),
     Row<&SetMouseTrackFontColor>(
-        At(6), "procedure SetGUIListBoxMouseTrackFontColor(Index: Integer; r: Float; g: Float; b: Float; a: Float)",
-        GuiArg()),
-    Row<&ItemsCount>(At(7), " function GetGUIListBoxItemsCount(Index: Integer): Integer", GuiArg()),
-    Row<&Clear>(At(8), "procedure GUIListBoxClear(Index: Integer)", GuiArg()),
-    Row<&ClearSilent>(At(9), "procedure GUIListBoxClearSilent(Index: Integer)", GuiArg()),
-    Row<&AddItem>(At(10), "procedure GUIListBoxAddItem(Index: Integer; const aValue: String; aTag: Integer)", GuiArg()),
-    Row<&AddWideItem>(At(11), "procedure GUIListBoxAddWideItem(Index: Integer; arg: Integer; aTag: Integer)", GuiArg()),
+        "procedure SetGUIListBoxMouseTrackFontColor(Index: Integer; r: Float; g: Float; b: Float; a: Float)", GuiArg()),
+    Row<&ItemsCount>(" function GetGUIListBoxItemsCount(Index: Integer): Integer", GuiArg()),
+    Row<&Clear>("procedure GUIListBoxClear(Index: Integer)", GuiArg()),
+    Row<&ClearSilent>("procedure GUIListBoxClearSilent(Index: Integer)", GuiArg()),
+    Row<&AddItem>("procedure GUIListBoxAddItem(Index: Integer; const aValue: String; aTag: Integer)", GuiArg()),
+    Row<&AddWideItem>("procedure GUIListBoxAddWideItem(Index: Integer; arg: Integer; aTag: Integer)", GuiArg()),
     Row<&InsertItem>(
-        At(12),
         "procedure GUIListBoxInsertItem(Index: Integer; aItemIndex: Integer; const aValue: String; aTag: Integer)",
         GuiArg()),
     Row<&InsertWideItem>(
-        At(13), "procedure GUIListBoxInsertWideItem(Index: Integer; aItemIndex: Integer; arg: Integer; aTag: Integer)",
+        "procedure GUIListBoxInsertWideItem(Index: Integer; aItemIndex: Integer; arg: Integer; aTag: Integer)",
         GuiArg()),
-    Row<&DeleteItem>(At(14), "procedure GUIListBoxDeleteItem(Index: Integer; aItemIndex: Integer)", GuiArg()),
-    Row<&DeleteItemSilent>(At(15), "procedure GUIListBoxDeleteItemSilent(Index: Integer; aItemIndex: Integer)",
-                           GuiArg()),
+    Row<&DeleteItem>("procedure GUIListBoxDeleteItem(Index: Integer; aItemIndex: Integer)", GuiArg()),
+    Row<&DeleteItemSilent>("procedure GUIListBoxDeleteItemSilent(Index: Integer; aItemIndex: Integer)", GuiArg()),
     Row<&SetItemValue>(
-        At(16), "procedure SetGUIListBoxItemValue(Index: Integer; aItemIndex: Integer; const aItemValue: String)",
-        GuiArg()),
-    Row<&SetItemWideValue>(
-        At(17), "procedure SetGUIListBoxItemWideValue(Index: Integer; aItemIndex: Integer; arg: Integer)", GuiArg()),
-    Row<&ItemValue>(At(18), " function GetGUIListBoxItemValue(Index: Integer; aItemIndex: Integer): String", GuiArg()),
-    Row<&ItemWideValue>(
-        At(19), "procedure GetGUIListBoxItemWideValue(Index: Integer; aItemIndex: Integer; arg: Integer)", GuiArg()),
-    Row<&SetItemTag>(At(20), "procedure SetGUIListBoxItemTag(Index: Integer; aItemIndex: Integer; aItemTag: Integer)",
+        "procedure SetGUIListBoxItemValue(Index: Integer; aItemIndex: Integer; const aItemValue: String)", GuiArg()),
+    Row<&SetItemWideValue>("procedure SetGUIListBoxItemWideValue(Index: Integer; aItemIndex: Integer; arg: Integer)",
+                           GuiArg()),
+    Row<&ItemValue>(" function GetGUIListBoxItemValue(Index: Integer; aItemIndex: Integer): String", GuiArg()),
+    Row<&ItemWideValue>("procedure GetGUIListBoxItemWideValue(Index: Integer; aItemIndex: Integer; arg: Integer)",
+                        GuiArg()),
+    Row<&SetItemTag>("procedure SetGUIListBoxItemTag(Index: Integer; aItemIndex: Integer; aItemTag: Integer)",
                      GuiArg()),
-    Row<&ItemTag>(At(21), " function GetGUIListBoxItemTag(Index: Integer; aItemIndex: Integer): Integer", GuiArg()),
-    Row<&SetTopIndex>(At(22), "procedure SetGUIListBoxTopIndex(Index: Integer; aItemIndex: Integer)", GuiArg()),
-    Row<&TopIndex>(At(23), " function GetGUIListBoxTopIndex(Index: Integer): Integer", GuiArg()),
-    Row<&SetItemIndex>(At(24), "procedure SetGUIListBoxItemIndex(Index: Integer; aItemIndex: Integer)", GuiArg()),
-    Row<&SetItemIndexSilent>(At(25), "procedure SetGUIListBoxItemIndexSilent(Index: Integer; aItemIndex: Integer)",
-                             GuiArg()),
-    Row<&ItemIndex>(At(26), " function GetGUIListBoxItemIndex(Index: Integer): Integer", GuiStated(-1)),
-    Row<&IndexOfValue>(At(27), " function GetGUIListBoxItemIndexOfValue(Index: Integer; const aValue: String): Integer",
+    Row<&ItemTag>(" function GetGUIListBoxItemTag(Index: Integer; aItemIndex: Integer): Integer", GuiArg()),
+    Row<&SetTopIndex>("procedure SetGUIListBoxTopIndex(Index: Integer; aItemIndex: Integer)", GuiArg()),
+    Row<&TopIndex>(" function GetGUIListBoxTopIndex(Index: Integer): Integer", GuiArg()),
+    Row<&SetItemIndex>("procedure SetGUIListBoxItemIndex(Index: Integer; aItemIndex: Integer)", GuiArg()),
+    Row<&SetItemIndexSilent>("procedure SetGUIListBoxItemIndexSilent(Index: Integer; aItemIndex: Integer)", GuiArg()),
+    Row<&ItemIndex>(" function GetGUIListBoxItemIndex(Index: Integer): Integer", GuiStated(-1)),
+    Row<&IndexOfValue>(" function GetGUIListBoxItemIndexOfValue(Index: Integer; const aValue: String): Integer",
                        GuiStated(-1)),
-    Row<&IndexOfWideValue>(At(28), " function GetGUIListBoxItemIndexOfWideValue(Index: Integer; arg: Integer): Integer",
+    Row<&IndexOfWideValue>(" function GetGUIListBoxItemIndexOfWideValue(Index: Integer; arg: Integer): Integer",
                            GuiStated(-1)),
-    Row<&IndexOfTag>(At(29), " function GetGUIListBoxItemIndexOfTag(Index: Integer; aTag: Integer): Integer",
-                     GuiStated(-1)),
-    Row<&SetRowHeight>(At(30), "procedure SetGUIListBoxRowHeight(Index: Integer; aRowHeight: Integer)", GuiArg()),
-    Row<&RowHeight>(At(31), " function GetGUIListBoxRowHeight(Index: Integer): Integer", GuiStated(1)),
-    Row<&SetVisibleRows>(At(32), "procedure SetGUIListBoxVisibleRows(Index: Integer; aVisibleRows: Integer)", GuiArg()),
-    Row<&VisibleRows>(At(33), " function GetGUIListBoxVisibleRows(Index: Integer): Integer", GuiStated(1)),
-    Row<&SetMouseTrack>(At(34), "procedure SetGUIListBoxMouseTrack(Index: Integer; aTrack: Integer)", GuiArg()),
-    Row<&ComboListHandle>(At(35), " function GetGUIComboBoxListBoxHandle(Index: Integer): Integer", GuiArg()),
-    Row<&ListComboHandle>(At(36), " function GetGUIListBoxComboBoxHandle(Index: Integer): Integer", GuiArg()),
-    Row<&ScrollerHandle>(At(37), " function GetGUIListBoxScrollerHandle(Index: Integer): Integer", GuiArg()),
-    Row<&FromActiveParser>(At(38), "procedure SetGUIListBoxItemsFromActiveParser(Index: Integer)", GuiArg()),
-    Row<&ToActiveParser>(At(39), "procedure GetGUIListBoxItemsToActiveParser(Index: Integer)", GuiArg()),
-    Row<&TabsCount>(At(40), " function GetGUIListBoxTabsCount(Index: Integer): Integer", GuiArg()),
-    Row<&TabProperty>(At(41),
-                      "procedure GetGUIListBoxTabProperty(Index: Integer; aTabIndex: Integer; var cr, cb, cg, ca: "
+    Row<&IndexOfTag>(" function GetGUIListBoxItemIndexOfTag(Index: Integer; aTag: Integer): Integer", GuiStated(-1)),
+    Row<&SetRowHeight>("procedure SetGUIListBoxRowHeight(Index: Integer; aRowHeight: Integer)", GuiArg()),
+    Row<&RowHeight>(" function GetGUIListBoxRowHeight(Index: Integer): Integer", GuiStated(1)),
+    Row<&SetVisibleRows>("procedure SetGUIListBoxVisibleRows(Index: Integer; aVisibleRows: Integer)", GuiArg()),
+    Row<&VisibleRows>(" function GetGUIListBoxVisibleRows(Index: Integer): Integer", GuiStated(1)),
+    Row<&SetMouseTrack>("procedure SetGUIListBoxMouseTrack(Index: Integer; aTrack: Integer)", GuiArg()),
+    Row<&ComboListHandle>(" function GetGUIComboBoxListBoxHandle(Index: Integer): Integer", GuiArg()),
+    Row<&ListComboHandle>(" function GetGUIListBoxComboBoxHandle(Index: Integer): Integer", GuiArg()),
+    Row<&ScrollerHandle>(" function GetGUIListBoxScrollerHandle(Index: Integer): Integer", GuiArg()),
+    Row<&FromActiveParser>("procedure SetGUIListBoxItemsFromActiveParser(Index: Integer)", GuiArg()),
+    Row<&ToActiveParser>("procedure GetGUIListBoxItemsToActiveParser(Index: Integer)", GuiArg()),
+    Row<&TabsCount>(" function GetGUIListBoxTabsCount(Index: Integer): Integer", GuiArg()),
+    Row<&TabProperty>("procedure GetGUIListBoxTabProperty(Index: Integer; aTabIndex: Integer; var cr, cb, cg, ca: "
                       "Float; var width: Integer)",
                       GuiArg()),
-    Row<&AddTab>(At(42),
-                 "procedure AddGUIListBoxTabProperty(Index: Integer; cr, cb, cg, ca: Float; width: Integer; const "
+    Row<&AddTab>("procedure AddGUIListBoxTabProperty(Index: Integer; cr, cb, cg, ca: Float; width: Integer; const "
                  "aTabStyle: String)",
                  GuiArg()),
-    Row<&DeleteTab>(At(43), "procedure DeleteGUIListBoxTab(Index: Integer; aTabIndex: Integer)", GuiArg()),
+    Row<&DeleteTab>("procedure DeleteGUIListBoxTab(Index: Integer; aTabIndex: Integer)", GuiArg()),
     // Combo boxes.
-    Row<&SetDropDown>(At(44), "procedure SetGUIComboBoxDropDown(Index: Integer; aDropDown: Boolean)", GuiArg()),
-    Row<&DropDown>(At(45), " function GetGUIComboBoxDropDown(Index: Integer): Boolean", GuiArg()),
-    Row<&CurrentCombo>(At(46), " function GetGUIComboBoxCurrent: Integer"),
+    Row<&SetDropDown>("procedure SetGUIComboBoxDropDown(Index: Integer; aDropDown: Boolean)", GuiArg()),
+    Row<&DropDown>(" function GetGUIComboBoxDropDown(Index: Integer): Boolean", GuiArg()),
+    Row<&CurrentCombo>(" function GetGUIComboBoxCurrent: Integer"),
     // Page controls.
     Row<&AddNewPage>(
-        At(47), " function GetGUIPageControlAddNewPage(aIndex: Integer; const sName: String; aTag: Integer): Integer",
+        " function GetGUIPageControlAddNewPage(aIndex: Integer; const sName: String; aTag: Integer): Integer",
         GuiArg()),
-    Row<&RemovePage>(At(48), "procedure GUIPageControlRemovePage(aIndex: Integer; const sName: String)", GuiArg()),
-    Row<&ActivePage>(At(49), " function GetGUIPageControlActivePage(aIndex: Integer): Integer", GuiArg()),
-    Row<&SetActivePageByName>(
-        At(50), "procedure SetGUIPageControlActivePageByName(aIndex: Integer; const sPageName: String)", GuiArg()),
-    Row<&SetActivePage>(At(51), "procedure SetGUIPageControlActivePage(aIndex: Integer; aPageIndex: Integer)",
-                        GuiArg()),
-};
+    Row<&RemovePage>("procedure GUIPageControlRemovePage(aIndex: Integer; const sName: String)", GuiArg()),
+    Row<&ActivePage>(" function GetGUIPageControlActivePage(aIndex: Integer): Integer", GuiArg()),
+    Row<&SetActivePageByName>("procedure SetGUIPageControlActivePageByName(aIndex: Integer; const sPageName: String)",
+                              GuiArg()),
+    Row<&SetActivePage>("procedure SetGUIPageControlActivePage(aIndex: Integer; aPageIndex: Integer)", GuiArg()),
+});
 static_assert(std::size(kRows) == 51, "the list box, combo box and page control rows");
 
 }  // namespace

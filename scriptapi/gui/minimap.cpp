@@ -25,8 +25,6 @@ namespace {
 
 using M = TXMiniMap;
 
-constexpr int16_t At(int16_t place) { return int16_t(gui_order::MiniMap + place); }
-
 // The root's minimap, for a bound project only.
 TXMiniMap* ScriptMiniMap() {
   if (!BoundProject()) return nullptr;
@@ -216,52 +214,51 @@ int32_t MarkerOfTag(int32_t tag) {
 
 constexpr TApiFailure MinusOne() { return {THandleKind::None, 0, -1}; }
 
-const TApiRow kRows[] = {
+const auto kRows = Places<gui_order::MiniMap + 1>({
     // The minimap.
-    Row<&Visible>(At(1), " function GetGUIMiniMapVisible(): Boolean"),
-    Row<&SetVisible>(At(2), "procedure SetGUIMiniMapVisible(Visible: Boolean)"),
-    Row<&Update>(At(3), "procedure GUIMiniMapUpdate()"),
-    Row<&Width>(At(4), " function GetGUIMiniMapWidth(): Float"),
-    Row<&Height>(At(5), " function GetGUIMiniMapHeight(): Float"),
-    Row<&SetWidth>(At(6), "procedure SetGUIMiniMapWidth(Width: Float)"),
-    Row<&SetHeight>(At(7), "procedure SetGUIMiniMapHeight(Height: Float)"),
-    Row<&SetTextureSize>(At(8), "procedure SetGUIMiniMapTextureSize(Width, Height: Integer)"),
-    Row<&TextureWidth>(At(9), " function GetGUIMiniMapTextureWidth(): Integer"),
-    Row<&TextureHeight>(At(10), " function GetGUIMiniMapTextureHeight(): Integer"),
-    Row<&SaveToBitmap>(At(11), "procedure GUIMiniMapSaveToBitmap(const fileName : String)"),
-    Row<&UseCustomMaterial>(At(12), " function GetGUIMiniMapUseCustomMaterial : Boolean"),
-    Row<&SetUseCustomMaterial>(At(13), "procedure SetGUIMiniMapUseCustomMaterial(const val : Boolean)"),
-    Row<&LoadCustomMaterial>(At(14), "procedure GUIMiniMapLoadCustomMaterialFromTextFile(const fileName : String)"),
-    Row<&LoadCustomTexture>(At(15), "procedure GUIMiniMapLoadCustomTextureFromImageFile(const fileName : String)"),
-    Row<&VAlign>(At(16), " function GetGUIMiniMapVAlign(): String"),
-    Row<&HAlign>(At(17), " function GetGUIMiniMapHAlign(): String"),
-    Row<&SetVAlign>(At(18), "procedure SetGUIMiniMapVAlign(const VAlign: String)"),
-    Row<&SetHAlign>(At(19), "procedure SetGUIMiniMapHAlign(const HAlign: String)"),
-    Row<&PositionX>(At(20), " function GetGUIMiniMapPositionX(): Float"),
-    Row<&PositionY>(At(21), " function GetGUIMiniMapPositionY(): Float"),
-    Row<&PositionZ>(At(22), " function GetGUIMiniMapPositionZ(): Float"),
-    Row<&SetPosition>(At(23), "procedure SetGUIMiniMapPosition(X: Float; Y: Float; Z: Float)"),
-    Row<&FrustumVisible>(At(24), " function GetMiniMapFrustumVisible(): Boolean"),
-    Row<&SetFrustumVisible>(At(25), "procedure SetMiniMapFrustumVisible(FrustumVisible: Boolean)"),
-    Row<&SetZoom>(At(26), "procedure SetGUIMinimapZoom(Zoom: Float)"),
-    Row<&Zoom>(At(27), " function GetGUIMinimapZoom(): Float"),
-    Row<&UnderMouse>(At(28), " function GetGUIMinimapUnderMouse:Boolean"),
+    Row<&Visible>(" function GetGUIMiniMapVisible(): Boolean"),
+    Row<&SetVisible>("procedure SetGUIMiniMapVisible(Visible: Boolean)"),
+    Row<&Update>("procedure GUIMiniMapUpdate()"),
+    Row<&Width>(" function GetGUIMiniMapWidth(): Float"),
+    Row<&Height>(" function GetGUIMiniMapHeight(): Float"),
+    Row<&SetWidth>("procedure SetGUIMiniMapWidth(Width: Float)"),
+    Row<&SetHeight>("procedure SetGUIMiniMapHeight(Height: Float)"),
+    Row<&SetTextureSize>("procedure SetGUIMiniMapTextureSize(Width, Height: Integer)"),
+    Row<&TextureWidth>(" function GetGUIMiniMapTextureWidth(): Integer"),
+    Row<&TextureHeight>(" function GetGUIMiniMapTextureHeight(): Integer"),
+    Row<&SaveToBitmap>("procedure GUIMiniMapSaveToBitmap(const fileName : String)"),
+    Row<&UseCustomMaterial>(" function GetGUIMiniMapUseCustomMaterial : Boolean"),
+    Row<&SetUseCustomMaterial>("procedure SetGUIMiniMapUseCustomMaterial(const val : Boolean)"),
+    Row<&LoadCustomMaterial>("procedure GUIMiniMapLoadCustomMaterialFromTextFile(const fileName : String)"),
+    Row<&LoadCustomTexture>("procedure GUIMiniMapLoadCustomTextureFromImageFile(const fileName : String)"),
+    Row<&VAlign>(" function GetGUIMiniMapVAlign(): String"),
+    Row<&HAlign>(" function GetGUIMiniMapHAlign(): String"),
+    Row<&SetVAlign>("procedure SetGUIMiniMapVAlign(const VAlign: String)"),
+    Row<&SetHAlign>("procedure SetGUIMiniMapHAlign(const HAlign: String)"),
+    Row<&PositionX>(" function GetGUIMiniMapPositionX(): Float"),
+    Row<&PositionY>(" function GetGUIMiniMapPositionY(): Float"),
+    Row<&PositionZ>(" function GetGUIMiniMapPositionZ(): Float"),
+    Row<&SetPosition>("procedure SetGUIMiniMapPosition(X: Float; Y: Float; Z: Float)"),
+    Row<&FrustumVisible>(" function GetMiniMapFrustumVisible(): Boolean"),
+    Row<&SetFrustumVisible>("procedure SetMiniMapFrustumVisible(FrustumVisible: Boolean)"),
+    Row<&SetZoom>("procedure SetGUIMinimapZoom(Zoom: Float)"),
+    Row<&Zoom>(" function GetGUIMinimapZoom(): Float"),
+    Row<&UnderMouse>(" function GetGUIMinimapUnderMouse:Boolean"),
     // Markers.
-    Row<&CreateMarker>(At(29), " function CreateGUIMiniMapPrimitive(const Name: String): Integer"),
-    Row<&SetMarkerPosition>(At(30), "procedure SetGUIMiniMapPrimitivePosition(Index: Integer; x: Float; y: Float)"),
-    Row<&SetMarkerDirection>(At(31), "procedure SetGUIMiniMapPrimitiveDirection(Index: Integer; x: Float; y: Float)"),
-    Row<&SetMarkerTag>(At(32), "procedure SetGUIMiniMapPrimitiveTag(Index: Integer; Tag: Integer)"),
-    Row<&SetMarkerName>(At(33), "procedure SetGUIMiniMapPrimitiveName(Index: Integer; const aName: String)"),
-    Row<&SetMarkerBlink>(At(34),
-                         "procedure SetGUIMiniMapPrimitiveBlink(Index: Integer; aInterval: Float; aCount: Integer)"),
-    Row<&SetMarkerVisible>(At(35), "procedure SetGUIMiniMapPrimitiveVisible(Index: Integer; vis: Boolean)"),
-    Row<&ClearMarkers>(At(36), "procedure GUIMiniMapPrimitivesClear()"),
-    Row<&RemoveMarker>(At(37), "procedure RemoveGUIMiniMapPrimitive(Index: Integer)"),
-    Row<&MarkerTag>(At(38), " function GetGUIMiniMapPrimitiveTag(Index: Integer): Integer"),
-    Row<&MarkerVisible>(At(39), " function GetGUIMiniMapPrimitiveVisible(Index: Integer): Boolean"),
-    Row<&MarkerCount>(At(40), " function GetGUIMiniMapPrimitivesCount(): Integer"),
-    Row<&MarkerOfTag>(At(41), " function GetGUIMiniMapPrimitiveIndexOfTag(aTag : Integer): Integer", MinusOne()),
-};
+    Row<&CreateMarker>(" function CreateGUIMiniMapPrimitive(const Name: String): Integer"),
+    Row<&SetMarkerPosition>("procedure SetGUIMiniMapPrimitivePosition(Index: Integer; x: Float; y: Float)"),
+    Row<&SetMarkerDirection>("procedure SetGUIMiniMapPrimitiveDirection(Index: Integer; x: Float; y: Float)"),
+    Row<&SetMarkerTag>("procedure SetGUIMiniMapPrimitiveTag(Index: Integer; Tag: Integer)"),
+    Row<&SetMarkerName>("procedure SetGUIMiniMapPrimitiveName(Index: Integer; const aName: String)"),
+    Row<&SetMarkerBlink>("procedure SetGUIMiniMapPrimitiveBlink(Index: Integer; aInterval: Float; aCount: Integer)"),
+    Row<&SetMarkerVisible>("procedure SetGUIMiniMapPrimitiveVisible(Index: Integer; vis: Boolean)"),
+    Row<&ClearMarkers>("procedure GUIMiniMapPrimitivesClear()"),
+    Row<&RemoveMarker>("procedure RemoveGUIMiniMapPrimitive(Index: Integer)"),
+    Row<&MarkerTag>(" function GetGUIMiniMapPrimitiveTag(Index: Integer): Integer"),
+    Row<&MarkerVisible>(" function GetGUIMiniMapPrimitiveVisible(Index: Integer): Boolean"),
+    Row<&MarkerCount>(" function GetGUIMiniMapPrimitivesCount(): Integer"),
+    Row<&MarkerOfTag>(" function GetGUIMiniMapPrimitiveIndexOfTag(aTag : Integer): Integer", MinusOne()),
+});
 static_assert(std::size(kRows) == 41, "the minimap rows");
 
 }  // namespace

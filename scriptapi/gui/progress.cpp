@@ -25,8 +25,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-constexpr int16_t At(int16_t place) { return int16_t(gui_order::Screens + place); }
-
 // ---------------------------------------------------------------------------
 // Loading and saving screens
 
@@ -201,47 +199,44 @@ void SetPlayer(int32_t handle) {
 
 using M = TXMap;
 
-const TApiRow kRows[] = {
+const auto kRows = Places<gui_order::Screens + 1>({
     // Loading and saving screens.
-    Row<&SetActiveIndex<&M::PBarActiveLoadIndex>>(At(1), "procedure SetGUILoadProgressBarActiveIndex(Index: Integer)"),
-    Row<&SetActiveName<&M::PBarActiveLoadIndex>>(At(2),
-                                                 "procedure SetGUILoadProgressBarActiveName(const Name: String)"),
-    Row<&SetActiveIndex<&M::PBarActiveSaveIndex>>(At(3), "procedure SetGUISaveProgressBarActiveIndex(Index: Integer)"),
-    Row<&SetActiveName<&M::PBarActiveSaveIndex>>(At(4),
-                                                 "procedure SetGUISaveProgressBarActiveName(const Name: String)"),
-    Row<&ActiveIndex<&M::PBarActiveSaveIndex>>(At(5), " function GetGUISaveProgressBarActiveIndex(): Integer"),
-    Row<&ActiveName<&M::PBarActiveSaveIndex>>(At(6), " function GetGUISaveProgressBarActiveName(): String"),
-    Row<&ActiveIndex<&M::PBarActiveLoadIndex>>(At(7), " function GetGUILoadProgressBarActiveIndex(): Integer"),
-    Row<&ActiveName<&M::PBarActiveLoadIndex>>(At(8), " function GetGUILoadProgressBarActiveName(): String"),
-    Row<&ScreenHandle>(At(9), " function GetGUIProgressBarElementHandle(): Integer"),
-    Row<&SetFullScreen>(At(10), "procedure SetGUPProgressBarFullScreen(Value: Boolean)"),
-    Row<&FullScreen>(At(11), " function GetGUPProgressBarFullScreen(): Boolean"),
-    Row<&Reload<&M::PBarActiveLoadIndex>>(At(12), "procedure ReloadGUILoadProgressBar()"),
-    Row<&Reload<&M::PBarActiveSaveIndex>>(At(13), "procedure ReloadGUISaveProgressBar()"),
+    Row<&SetActiveIndex<&M::PBarActiveLoadIndex>>("procedure SetGUILoadProgressBarActiveIndex(Index: Integer)"),
+    Row<&SetActiveName<&M::PBarActiveLoadIndex>>("procedure SetGUILoadProgressBarActiveName(const Name: String)"),
+    Row<&SetActiveIndex<&M::PBarActiveSaveIndex>>("procedure SetGUISaveProgressBarActiveIndex(Index: Integer)"),
+    Row<&SetActiveName<&M::PBarActiveSaveIndex>>("procedure SetGUISaveProgressBarActiveName(const Name: String)"),
+    Row<&ActiveIndex<&M::PBarActiveSaveIndex>>(" function GetGUISaveProgressBarActiveIndex(): Integer"),
+    Row<&ActiveName<&M::PBarActiveSaveIndex>>(" function GetGUISaveProgressBarActiveName(): String"),
+    Row<&ActiveIndex<&M::PBarActiveLoadIndex>>(" function GetGUILoadProgressBarActiveIndex(): Integer"),
+    Row<&ActiveName<&M::PBarActiveLoadIndex>>(" function GetGUILoadProgressBarActiveName(): String"),
+    Row<&ScreenHandle>(" function GetGUIProgressBarElementHandle(): Integer"),
+    Row<&SetFullScreen>("procedure SetGUPProgressBarFullScreen(Value: Boolean)"),
+    Row<&FullScreen>(" function GetGUPProgressBarFullScreen(): Boolean"),
+    Row<&Reload<&M::PBarActiveLoadIndex>>("procedure ReloadGUILoadProgressBar()"),
+    Row<&Reload<&M::PBarActiveSaveIndex>>("procedure ReloadGUISaveProgressBar()"),
     // Stretch brush and the click formation logic.
-    Row<&SetBrushVisualizer>(At(14),
-                             "procedure SetGUIVisibleStretchBrushVisualizer(PlHandle: Integer; bUseTarget: Boolean)",
+    Row<&SetBrushVisualizer>("procedure SetGUIVisibleStretchBrushVisualizer(PlHandle: Integer; bUseTarget: Boolean)",
                              HandleArg(THandleKind::Player)),
-    Row<&BrushVisualizer>(At(15), " function GetGUIVisibleStretchBrushVisualizer(): Boolean"),
-    Row<&SetBrushRender>(At(16), "procedure SetGUIVisibleStretchBrushRender(bRender: Boolean)"),
-    Row<&SetBrushAddMode>(At(17), "procedure SetGUIStretchBrushRenderAddMode(bValue: Boolean)"),
-    Row<&SetClickLogic>(At(18), "procedure SetGUIClickStretchLogicByIndex(LogicIndex: Integer)"),
-    Row<&ClickLogic>(At(19), " function GetGUIClickStretchLogicIndex(): Integer"),
+    Row<&BrushVisualizer>(" function GetGUIVisibleStretchBrushVisualizer(): Boolean"),
+    Row<&SetBrushRender>("procedure SetGUIVisibleStretchBrushRender(bRender: Boolean)"),
+    Row<&SetBrushAddMode>("procedure SetGUIStretchBrushRenderAddMode(bValue: Boolean)"),
+    Row<&SetClickLogic>("procedure SetGUIClickStretchLogicByIndex(LogicIndex: Integer)"),
+    Row<&ClickLogic>(" function GetGUIClickStretchLogicIndex(): Integer"),
     // Command list.
-    Row<&CommandCount>(At(20), " function GetGUICmdCount(): Integer"),
-    Row<&CommandButton>(At(21), " function GetGUICmdButtonHandleByCmdIndex(CmdIndex: Integer): Integer"),
-    Row<&CommandIndex>(At(22), " function GetGUICmdIndexByCmdName(const CmdName: String): Integer"),
-    Row<&CommandText<&TXCmd::Name>>(At(23), " function GetGUICmdNameByCmdIndex(CmdIndex: Integer): String"),
-    Row<&CommandText<&TXCmd::ButtonName>>(At(24), " function GetGUICmdButtonNameByCmdIndex(CmdIndex: Integer): String"),
-    Row<&CommandSwitch<&TXCmd::Visible>>(At(25), " function GetGUICmdVisibleByCmdIndex(CmdIndex: Integer): Boolean"),
-    Row<&CommandSwitch<&TXCmd::Enable>>(At(26), " function GetGUICmdEnabledByCmdIndex(CmdIndex: Integer): Boolean"),
-    Row<&CommandText<&TXCmd::StateName>>(At(27), " function GetGUICmdStateNameByCmdIndex(CmdIndex: Integer): String"),
-    Row<&CommandSwitch<&TXCmd::StateRun>>(At(28), " function GetGUICmdStateRunByCmdIndex(CmdIndex: Integer): Boolean"),
-    Row<&SetCommandState>(At(29), "procedure SetGUICmdStateNameByCmdIndex(CmdIndex: Integer; const Value: String)"),
+    Row<&CommandCount>(" function GetGUICmdCount(): Integer"),
+    Row<&CommandButton>(" function GetGUICmdButtonHandleByCmdIndex(CmdIndex: Integer): Integer"),
+    Row<&CommandIndex>(" function GetGUICmdIndexByCmdName(const CmdName: String): Integer"),
+    Row<&CommandText<&TXCmd::Name>>(" function GetGUICmdNameByCmdIndex(CmdIndex: Integer): String"),
+    Row<&CommandText<&TXCmd::ButtonName>>(" function GetGUICmdButtonNameByCmdIndex(CmdIndex: Integer): String"),
+    Row<&CommandSwitch<&TXCmd::Visible>>(" function GetGUICmdVisibleByCmdIndex(CmdIndex: Integer): Boolean"),
+    Row<&CommandSwitch<&TXCmd::Enable>>(" function GetGUICmdEnabledByCmdIndex(CmdIndex: Integer): Boolean"),
+    Row<&CommandText<&TXCmd::StateName>>(" function GetGUICmdStateNameByCmdIndex(CmdIndex: Integer): String"),
+    Row<&CommandSwitch<&TXCmd::StateRun>>(" function GetGUICmdStateRunByCmdIndex(CmdIndex: Integer): Boolean"),
+    Row<&SetCommandState>("procedure SetGUICmdStateNameByCmdIndex(CmdIndex: Integer; const Value: String)"),
     // Frame time and the interface player.
-    Row<&DeltaTime>(At(30), "function  GetGUIDeltaTime:Float"),
-    Row<&SetPlayer>(At(31), "procedure SetGUIPlayerByHandle(PlHandle: Integer)", HandleArg(THandleKind::Player)),
-};
+    Row<&DeltaTime>("function  GetGUIDeltaTime:Float"),
+    Row<&SetPlayer>("procedure SetGUIPlayerByHandle(PlHandle: Integer)", HandleArg(THandleKind::Player)),
+});
 static_assert(std::size(kRows) == 31, "the family's screens block: loading screens, stretch brush, commands, player");
 
 }  // namespace

@@ -51,7 +51,6 @@ namespace {
 using R = TXBaseControl;
 using C = TKRTBaseGuiControl;
 
-constexpr int16_t At(int16_t place) { return int16_t(gui_order::Root + place); }
 constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind::Gui, argument); }
 
 // The root, its layers, the minimap and the loading screen stay where
@@ -321,80 +320,74 @@ void SetupFromCollection(int32_t handle, TScriptStringRef itemName) {
   });
 }
 
-const TApiRow kRows[] = {
+const auto kRows = Places<gui_order::Root + 1>({
     // Values of the GUI machine.
-    Row<&SetValue>(At(1), "procedure SetGUIValue(const Key: String; const Value: String)"),
-    Row<&GetValue>(At(2), " function GetGUIValue(const Key: String): String"),
-    Row<&SetIntValue>(At(3), "procedure SetGUIIntValue(const Key: String; Value: Integer)"),
-    Row<&GetIntValue>(At(4), " function GetGUIIntValue(const Key: String): Integer"),
-    Row<&SetFloatValue>(At(5), "procedure SetGUIFloatValue(const Key: String; Value: Float)"),
-    Row<&GetFloatValue>(At(6), " function GetGUIFloatValue(const Key: String): Float"),
-    Row<&GetBoolValue>(At(7), " function GetGUIBoolValue(const Key: String): Boolean"),
-    Row<&SetBoolValue>(At(8), "procedure SetGUIBoolValue(const Key: String; Value: Boolean)"),
-    Row<&SetValueInd>(At(9), "procedure SetGUIValueInd(Index: Integer; const Value: String)"),
-    Row<&GetValueInd>(At(10), " function GetGUIValueInd(Index: Integer): String"),
-    Row<&GetIntValueInd>(At(11), " function GetGUIIntValueInd(Index: Integer): Integer"),
-    Row<&SetIntValueInd>(At(12), "procedure SetGUIIntValueInd(Index: Integer; Value: Integer)"),
-    Row<&GetFloatValueInd>(At(13), " function GetGUIFloatValueInd(Index: Integer): Float"),
-    Row<&SetFloatValueInd>(At(14), "procedure SetGUIFloatValueInd(Index: Integer; Value: Float)"),
-    Row<&GetBoolValueInd>(At(15), " function GetGUIBoolValueInd(Index: Integer): Boolean"),
-    Row<&SetBoolValueInd>(At(16), "procedure SetGUIBoolValueInd(Index: Integer; Value: Boolean)"),
+    Row<&SetValue>("procedure SetGUIValue(const Key: String; const Value: String)"),
+    Row<&GetValue>(" function GetGUIValue(const Key: String): String"),
+    Row<&SetIntValue>("procedure SetGUIIntValue(const Key: String; Value: Integer)"),
+    Row<&GetIntValue>(" function GetGUIIntValue(const Key: String): Integer"),
+    Row<&SetFloatValue>("procedure SetGUIFloatValue(const Key: String; Value: Float)"),
+    Row<&GetFloatValue>(" function GetGUIFloatValue(const Key: String): Float"),
+    Row<&GetBoolValue>(" function GetGUIBoolValue(const Key: String): Boolean"),
+    Row<&SetBoolValue>("procedure SetGUIBoolValue(const Key: String; Value: Boolean)"),
+    Row<&SetValueInd>("procedure SetGUIValueInd(Index: Integer; const Value: String)"),
+    Row<&GetValueInd>(" function GetGUIValueInd(Index: Integer): String"),
+    Row<&GetIntValueInd>(" function GetGUIIntValueInd(Index: Integer): Integer"),
+    Row<&SetIntValueInd>("procedure SetGUIIntValueInd(Index: Integer; Value: Integer)"),
+    Row<&GetFloatValueInd>(" function GetGUIFloatValueInd(Index: Integer): Float"),
+    Row<&SetFloatValueInd>("procedure SetGUIFloatValueInd(Index: Integer; Value: Float)"),
+    Row<&GetBoolValueInd>(" function GetGUIBoolValueInd(Index: Integer): Boolean"),
+    Row<&SetBoolValueInd>("procedure SetGUIBoolValueInd(Index: Integer; Value: Boolean)"),
     // The root.
-    Row<&RootVisible>(At(17), " function GetGUIBaseControlVisible(): Boolean"),
-    Row<&SetRootVisible>(At(18), "procedure SetGUIBaseControlVisible(Visible: Boolean)"),
-    Row<&RootClear>(At(19), "procedure GUIBaseControlClear()"),
-    Row<&ClearElements>(At(20), "procedure GUIClearElements()"),
-    Row<&DelayClearElements>(At(21), "procedure GUIDelayClearElements()"),
-    Row<&NeedRestart>(At(22), "procedure NeedRestartGUI"),
-    Row<&PrepareLoad>(At(23), "procedure GUIPrepareLoad"),
+    Row<&RootVisible>(" function GetGUIBaseControlVisible(): Boolean"),
+    Row<&SetRootVisible>("procedure SetGUIBaseControlVisible(Visible: Boolean)"),
+    Row<&RootClear>("procedure GUIBaseControlClear()"),
+    Row<&ClearElements>("procedure GUIClearElements()"),
+    Row<&DelayClearElements>("procedure GUIDelayClearElements()"),
+    Row<&NeedRestart>("procedure NeedRestartGUI"),
+    Row<&PrepareLoad>("procedure GUIPrepareLoad"),
     // Tree and lookup.
-    Row<&ParentOf>(At(24), " function GetGUIElementParentByIndex(aIndex: Integer): Integer", GuiArg()),
-    Row<&ChildAt>(At(25), " function GetGUIElementChildrenByIndex(aHandle: Integer; aIndex: Integer): Integer",
-                  GuiArg()),
-    Row<&ChildCount>(At(26), " function GetGUIElementChildrenCount(aHandle: Integer): Integer", GuiArg()),
-    Row<&FindUnder>(At(27),
-                    " function GetGUIElementIndexByNameParent(const ElementName: String; Parent: Integer): Integer",
+    Row<&ParentOf>(" function GetGUIElementParentByIndex(aIndex: Integer): Integer", GuiArg()),
+    Row<&ChildAt>(" function GetGUIElementChildrenByIndex(aHandle: Integer; aIndex: Integer): Integer", GuiArg()),
+    Row<&ChildCount>(" function GetGUIElementChildrenCount(aHandle: Integer): Integer", GuiArg()),
+    Row<&FindUnder>(" function GetGUIElementIndexByNameParent(const ElementName: String; Parent: Integer): Integer",
                     GuiArg(1)),
-    Row<&FindInTop>(At(28), " function GetGUIElementTopIndexByName(const ElementName: String): Integer"),
-    Row<&NameOf>(At(29), " function GetGUIElementNameByIndex(Index: Integer): String", GuiArg()),
-    Row<&SetName>(At(30), "procedure SetGUIElementName(Index: Integer; const Name: String)", GuiArg()),
-    Row<&Attach>(At(31), "procedure AttachGUIElementToElement(aIndex: Integer; aAttachTo: Integer)", GuiArg()),
-    Row<&SetZOrder>(At(32), "procedure SetGUIElementZOrder(Index: Integer; Z: Integer)", GuiArg()),
-    Row<&ZOrder>(At(33), " function GetGUIElementZOrder(Index: Integer): Integer", GuiArg()),
-    Row<&BringToFront>(At(34), "procedure GUIElementBringToFront(Index: Integer)", GuiArg()),
-    Row<&SendToBack>(At(35), "procedure GUIElementSendToBack(Index: Integer)", GuiArg()),
+    Row<&FindInTop>(" function GetGUIElementTopIndexByName(const ElementName: String): Integer"),
+    Row<&NameOf>(" function GetGUIElementNameByIndex(Index: Integer): String", GuiArg()),
+    Row<&SetName>("procedure SetGUIElementName(Index: Integer; const Name: String)", GuiArg()),
+    Row<&Attach>("procedure AttachGUIElementToElement(aIndex: Integer; aAttachTo: Integer)", GuiArg()),
+    Row<&SetZOrder>("procedure SetGUIElementZOrder(Index: Integer; Z: Integer)", GuiArg()),
+    Row<&ZOrder>(" function GetGUIElementZOrder(Index: Integer): Integer", GuiArg()),
+    Row<&BringToFront>("procedure GUIElementBringToFront(Index: Integer)", GuiArg()),
+    Row<&SendToBack>("procedure GUIElementSendToBack(Index: Integer)", GuiArg()),
     // Creating elements.
-    Row<&AddTop>(At(36),
-                 " function AddNewElementTop(const ButtonName: String; const ElementName: String; Tag: Integer): "
+    Row<&AddTop>(" function AddNewElementTop(const ButtonName: String; const ElementName: String; Tag: Integer): "
                  "Integer"),
-    Row<&AddUnder>(At(37),
-                   " function AddNewElementParent(const ButtonName: String; const ElementName: String; Tag: Integer; "
+    Row<&AddUnder>(" function AddNewElementParent(const ButtonName: String; const ElementName: String; Tag: Integer; "
                    "Parent: Integer): Integer",
                    GuiArg(3)),
-    Row<&AddContainer>(At(38), " function AddNewElementContainer(const ElementName: String; Parent: Integer): Integer",
+    Row<&AddContainer>(" function AddNewElementContainer(const ElementName: String; Parent: Integer): Integer",
                        GuiArg(1)),
-    Row<&AddTopByClass>(At(39),
-                        " function AddNewElementTopByClassName(const ElementName: String; const ClassName: String; "
+    Row<&AddTopByClass>(" function AddNewElementTopByClassName(const ElementName: String; const ClassName: String; "
                         "Tag: Integer): Integer"),
-    Row<&AddByClassUnder>(At(40),
-                          " function AddNewElementByClassNameParent(const ElementName: String; const ClassName: "
+    Row<&AddByClassUnder>(" function AddNewElementByClassNameParent(const ElementName: String; const ClassName: "
                           "String; Tag: Integer; Parent: Integer): Integer",
                           GuiArg(3)),
-    Row<&AddLayer>(At(41), " function AddNewElementLayer(Index: Integer; const ButtonName: String): Integer", GuiArg()),
+    Row<&AddLayer>(" function AddNewElementLayer(Index: Integer; const ButtonName: String): Integer", GuiArg()),
     // Removing and freeing.
-    Row<&Remove>(At(42), "procedure RemoveGUIElement(Index: Integer)", GuiArg()),
-    Row<&RemoveChildren>(At(43), "procedure RemoveGUIChildren(Index: Integer)", GuiArg()),
-    Row<&Destroy>(At(44), "procedure DestroyGUIElement(Index: Integer)", GuiArg()),
-    Row<&DestroyChildren>(At(45), "procedure DestroyGUIChildren(Index: Integer)", GuiArg()),
-    Row<&AddTimeFree>(At(46), "procedure GUIElementAddDelayTimeFree(index : Integer; time : Float)", GuiArg()),
-    Row<&IsTimeFree>(At(47), " function GUIElementIsDelayTimeFree(index : Integer) : Boolean", GuiArg()),
-    Row<&RemoveTimeFree>(At(48), "procedure GUIElementRemoveDelayTimeFree(index : Integer)", GuiArg()),
+    Row<&Remove>("procedure RemoveGUIElement(Index: Integer)", GuiArg()),
+    Row<&RemoveChildren>("procedure RemoveGUIChildren(Index: Integer)", GuiArg()),
+    Row<&Destroy>("procedure DestroyGUIElement(Index: Integer)", GuiArg()),
+    Row<&DestroyChildren>("procedure DestroyGUIChildren(Index: Integer)", GuiArg()),
+    Row<&AddTimeFree>("procedure GUIElementAddDelayTimeFree(index : Integer; time : Float)", GuiArg()),
+    Row<&IsTimeFree>(" function GUIElementIsDelayTimeFree(index : Integer) : Boolean", GuiArg()),
+    Row<&RemoveTimeFree>("procedure GUIElementRemoveDelayTimeFree(index : Integer)", GuiArg()),
     // Subtrees in files and templates.
-    Row<&StoreToFile>(At(49), "procedure GUIStoreElementToFile(Index: Integer; const FileName: String)", GuiArg()),
-    Row<&SetupFromFile>(At(50), "procedure GUISetupElementFromFile(Index: Integer; const FileName: String)", GuiArg()),
-    Row<&SetupFromCollection>(At(51), "procedure GUISetupElementFromCollection(Index: Integer; const ItemName: String)",
+    Row<&StoreToFile>("procedure GUIStoreElementToFile(Index: Integer; const FileName: String)", GuiArg()),
+    Row<&SetupFromFile>("procedure GUISetupElementFromFile(Index: Integer; const FileName: String)", GuiArg()),
+    Row<&SetupFromCollection>("procedure GUISetupElementFromCollection(Index: Integer; const ItemName: String)",
                               GuiArg()),
-};
+});
 static_assert(std::size(kRows) == 51, "the root, values and element tree rows");
 
 }  // namespace

@@ -58,7 +58,6 @@ namespace {
 using R = TXBaseControl;
 using TextEl = TKRTBaseGuiTextControl;
 
-constexpr int16_t At(int16_t place) { return int16_t(gui_order::Texts + place); }
 constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind::Gui, argument); }
 constexpr TApiFailure GuiZeroed() { return HandleArg(THandleKind::Gui, 0, TVarsOnFailure::Zeroed); }
 
@@ -233,65 +232,58 @@ void ResetFonts() {
 }
 
 using TE = TextEl;
-const TApiRow kRows[] = {
-    Row<&ElementFont>(At(1), " function GetGUIElementFont(Index: Integer) : String", GuiArg()),
-    Row<&SetElementFont>(At(2), "procedure SetGUIElementFont(Index: Integer; const Font: String)", GuiArg()),
-    Row<&SetText>(At(3), "procedure SetGUIElementText(Index: Integer; const Text: String)", GuiArg()),
-    Row<&GetText>(At(4), " function GetGUIElementText(Index: Integer): String", GuiArg()),
-    Row<&SetWideText>(At(5), "procedure SetGUIElementWideText(Index: Integer; aFromWideArg: Integer)", GuiArg()),
-    Row<&GetWideText>(At(6), "procedure GetGUIElementWideText(Index: Integer; aToWideArg: Integer)", GuiArg()),
-    Row<&ElementTextRect>(At(7),
-                          " function GetGUIElementTextRect(Index: Integer; const Text: String; var Width: Integer; "
+const auto kRows = Places<gui_order::Texts + 1>({
+    Row<&ElementFont>(" function GetGUIElementFont(Index: Integer) : String", GuiArg()),
+    Row<&SetElementFont>("procedure SetGUIElementFont(Index: Integer; const Font: String)", GuiArg()),
+    Row<&SetText>("procedure SetGUIElementText(Index: Integer; const Text: String)", GuiArg()),
+    Row<&GetText>(" function GetGUIElementText(Index: Integer): String", GuiArg()),
+    Row<&SetWideText>("procedure SetGUIElementWideText(Index: Integer; aFromWideArg: Integer)", GuiArg()),
+    Row<&GetWideText>("procedure GetGUIElementWideText(Index: Integer; aToWideArg: Integer)", GuiArg()),
+    Row<&ElementTextRect>(" function GetGUIElementTextRect(Index: Integer; const Text: String; var Width: Integer; "
                           "var Height: Integer): Boolean",
                           GuiZeroed()),
-    Row<&ElementWideTextRect>(At(8),
-                              " function GetGUIElementWideTextRect(Index: Integer; arg: Integer; var Width: Integer; "
+    Row<&ElementWideTextRect>(" function GetGUIElementWideTextRect(Index: Integer; arg: Integer; var Width: Integer; "
                               "var Height: Integer): Boolean",
                               GuiZeroed()),
-    Row<&FontTextRect<false>>(At(9),
-                              "procedure GetGUIElementFontTextRect(const FontName: String; const Text: String; var "
+    Row<&FontTextRect<false>>("procedure GetGUIElementFontTextRect(const FontName: String; const Text: String; var "
                               "Width: Integer; var Height: Integer)"),
-    Row<&FontWideTextRect<false>>(At(10),
-                                  "procedure GetGUIElementFontWideTextRect(const FontName: String; arg: Integer; var "
+    Row<&FontWideTextRect<false>>("procedure GetGUIElementFontWideTextRect(const FontName: String; arg: Integer; var "
                                   "Width: Integer; var Height: Integer)"),
-    Row<&FontHeight>(At(11), " function GetGUIElementFontHeight(const FontName: String): Integer"),
+    Row<&FontHeight>(" function GetGUIElementFontHeight(const FontName: String): Integer"),
     Row<&WrappedText<false>>(
-        At(12),
         " function GetGUIWrappedTextByFont(const FontName: String; const Text: String; Width: Integer): String"),
     Row<&WrappedWideText<false>>(
-        At(13), "procedure GetGUIWrappedWideTextByFont(const FontName: String; arg: Integer; Width: Integer)"),
-    Row<&FontTextRect<true>>(At(14),
-                             "procedure GetGUIElementFontTextFormatRect(const fontname, text : String; var width : "
+        "procedure GetGUIWrappedWideTextByFont(const FontName: String; arg: Integer; Width: Integer)"),
+    Row<&FontTextRect<true>>("procedure GetGUIElementFontTextFormatRect(const fontname, text : String; var width : "
                              "Integer; var height : Integer)"),
-    Row<&FontWideTextRect<true>>(At(15),
-                                 "procedure GetGUIElementFontWideTextFormatRect(const fontname : String; arg : "
+    Row<&FontWideTextRect<true>>("procedure GetGUIElementFontWideTextFormatRect(const fontname : String; arg : "
                                  "Integer; var width : Integer; var height : Integer)"),
     Row<&WrappedText<true>>(
-        At(16), " function GetGUIWrappedTextFormatByFont(const fontname, text : String; width : Integer) : String"),
+        " function GetGUIWrappedTextFormatByFont(const fontname, text : String; width : Integer) : String"),
     Row<&WrappedWideText<true>>(
-        At(17), "procedure GetGUIWrappedWideTextFormatByFont(const fontname : String; arg, width : Integer)"),
+        "procedure GetGUIWrappedWideTextFormatByFont(const fontname : String; arg, width : Integer)"),
     Row<&SetMarkupColour<&TE::FormatColAtt>>(
-        At(18), "procedure SetGUIElementColorAttention(index : Integer; r, g, b, a : Float)", GuiArg()),
-    Row<&SetMarkupColour<&TE::FormatColInf>>(
-        At(19), "procedure SetGUIElementColorInfo(index : Integer; r, g, b, a : Float)", GuiArg()),
+        "procedure SetGUIElementColorAttention(index : Integer; r, g, b, a : Float)", GuiArg()),
+    Row<&SetMarkupColour<&TE::FormatColInf>>("procedure SetGUIElementColorInfo(index : Integer; r, g, b, a : Float)",
+                                             GuiArg()),
     Row<&SetMarkupColour<&TE::FormatColExt>>(
-        At(20), "procedure SetGUIElementColorExtraInfo(index : Integer; r, g, b, a : Float)", GuiArg()),
-    Row<&SetMarkupColour<&TE::FormatColWar>>(
-        At(21), "procedure SetGUIElementColorWarning(index : Integer; r, g, b, a : Float)", GuiArg()),
+        "procedure SetGUIElementColorExtraInfo(index : Integer; r, g, b, a : Float)", GuiArg()),
+    Row<&SetMarkupColour<&TE::FormatColWar>>("procedure SetGUIElementColorWarning(index : Integer; r, g, b, a : Float)",
+                                             GuiArg()),
     Row<&GetMarkupColour<&TE::FormatColAtt>>(
-        At(22), "procedure GetGUIElementColorAttention(index : Integer; var r, g, b, a : Float)", GuiArg()),
+        "procedure GetGUIElementColorAttention(index : Integer; var r, g, b, a : Float)", GuiArg()),
     Row<&GetMarkupColour<&TE::FormatColInf>>(
-        At(23), "procedure GetGUIElementColorInfo(index : Integer; var r, g, b, a : Float)", GuiArg()),
+        "procedure GetGUIElementColorInfo(index : Integer; var r, g, b, a : Float)", GuiArg()),
     Row<&GetMarkupColour<&TE::FormatColExt>>(
-        At(24), "procedure GetGUIElementColorExtraInfo(index : Integer; var r, g, b, a : Float)", GuiArg()),
+        "procedure GetGUIElementColorExtraInfo(index : Integer; var r, g, b, a : Float)", GuiArg()),
     Row<&GetMarkupColour<&TE::FormatColWar>>(
-        At(25), "procedure GetGUIElementColorWarning(index : Integer; var r, g, b, a : Float)", GuiArg()),
-    Row<&SetFormatted>(At(26), "procedure SetGUIElementTextFormatted(index: Integer; formatted : Boolean)", GuiArg()),
-    Row<&Formatted>(At(27), " function GetGUIElementTextFormatted(index: Integer) : Boolean", GuiArg()),
-    Row<&CollectionFileName>(At(28), " function GetGUIFontCollectionFileName : String"),
-    Row<&SetCollectionFileName>(At(29), "procedure SetGUIFontCollectionFileName(const val : String)"),
-    Row<&ResetFonts>(At(30), "procedure GUIResetFonts"),
-};
+        "procedure GetGUIElementColorWarning(index : Integer; var r, g, b, a : Float)", GuiArg()),
+    Row<&SetFormatted>("procedure SetGUIElementTextFormatted(index: Integer; formatted : Boolean)", GuiArg()),
+    Row<&Formatted>(" function GetGUIElementTextFormatted(index: Integer) : Boolean", GuiArg()),
+    Row<&CollectionFileName>(" function GetGUIFontCollectionFileName : String"),
+    Row<&SetCollectionFileName>("procedure SetGUIFontCollectionFileName(const val : String)"),
+    Row<&ResetFonts>("procedure GUIResetFonts"),
+});
 static_assert(std::size(kRows) == 30, "the text and font rows");
 
 }  // namespace

@@ -106,46 +106,38 @@ void Register(int32_t index) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = lan_order::Recording + N;
-
 using R = TXRecordManager;
 
-const TApiRow kRows[] = {
-    Row<&RecordEnabled>(At<1>, " function GetRecordEnabled: Boolean"),
-    Row<&SetRecordEnabled>(At<2>, "procedure SetRecordEnabled(const val : Boolean)"),
-    Row<&RecordInitializeEnabled>(At<3>, " function GetRecordInitializeEnabled: Boolean"),
-    Row<&SetRecordInitializeEnabled>(At<4>, "procedure SetRecordInitializeEnabled(const val : Boolean)"),
-    Row<&Begin>(At<5>, "procedure RecordSynchBegin()"),
-    Row<&BeginByHandle>(At<6>, "procedure RecordSynchBeginByHandle(Handle: Integer)",
-                        HandleArg(THandleKind::LiveObject)),
-    Row<&BeginGui>(At<7>, "procedure RecordSynchBeginGUI()"),
-    Row<&BeginMap>(At<8>, "procedure RecordSynchBeginMAP()"),
-    Row<&End>(At<9>, "procedure RecordSynchEnd()"),
-    Row<&State>(At<10>, "procedure RecordSynchState(const Name: String)"),
-    Row<&StackByIndex<&R::SynchStackInt, false>>(At<11>, "procedure RecordSynchStackIntByIndex(Index: Integer)"),
-    Row<&StackByIndex<&R::SynchStackInt, true>>(At<12>,
-                                                "procedure RecordSynchStackIntByIndexTestChanges(Index: Integer)"),
-    Row<&StackByIndex<&R::SynchStackFloat, false>>(At<13>, "procedure RecordSynchStackFloatByIndex(Index: Integer)"),
-    Row<&StackByIndex<&R::SynchStackFloat, true>>(At<14>,
-                                                  "procedure RecordSynchStackFloatByIndexTestChanges(Index: Integer)"),
-    Row<&StackByIndex<&R::SynchStackString, false>>(At<15>, "procedure RecordSynchStackStringByIndex(Index: Integer)"),
+const auto kRows = Places<lan_order::Recording + 1>({
+    Row<&RecordEnabled>(" function GetRecordEnabled: Boolean"),
+    Row<&SetRecordEnabled>("procedure SetRecordEnabled(const val : Boolean)"),
+    Row<&RecordInitializeEnabled>(" function GetRecordInitializeEnabled: Boolean"),
+    Row<&SetRecordInitializeEnabled>("procedure SetRecordInitializeEnabled(const val : Boolean)"),
+    Row<&Begin>("procedure RecordSynchBegin()"),
+    Row<&BeginByHandle>("procedure RecordSynchBeginByHandle(Handle: Integer)", HandleArg(THandleKind::LiveObject)),
+    Row<&BeginGui>("procedure RecordSynchBeginGUI()"),
+    Row<&BeginMap>("procedure RecordSynchBeginMAP()"),
+    Row<&End>("procedure RecordSynchEnd()"),
+    Row<&State>("procedure RecordSynchState(const Name: String)"),
+    Row<&StackByIndex<&R::SynchStackInt, false>>("procedure RecordSynchStackIntByIndex(Index: Integer)"),
+    Row<&StackByIndex<&R::SynchStackInt, true>>("procedure RecordSynchStackIntByIndexTestChanges(Index: Integer)"),
+    Row<&StackByIndex<&R::SynchStackFloat, false>>("procedure RecordSynchStackFloatByIndex(Index: Integer)"),
+    Row<&StackByIndex<&R::SynchStackFloat, true>>("procedure RecordSynchStackFloatByIndexTestChanges(Index: Integer)"),
+    Row<&StackByIndex<&R::SynchStackString, false>>("procedure RecordSynchStackStringByIndex(Index: Integer)"),
     Row<&StackByIndex<&R::SynchStackString, true>>(
-        At<16>, "procedure RecordSynchStackStringByIndexTestChanges(Index: Integer)"),
-    Row<&StackByName<&R::SynchStackInt, false>>(At<17>, "procedure RecordSynchStackIntByName(const Name: String)"),
-    Row<&StackByName<&R::SynchStackInt, true>>(At<18>,
-                                               "procedure RecordSynchStackIntByNameTestChanges(const Name: String)"),
-    Row<&StackByName<&R::SynchStackFloat, false>>(At<19>, "procedure RecordSynchStackFloatByName(const Name: String)"),
+        "procedure RecordSynchStackStringByIndexTestChanges(Index: Integer)"),
+    Row<&StackByName<&R::SynchStackInt, false>>("procedure RecordSynchStackIntByName(const Name: String)"),
+    Row<&StackByName<&R::SynchStackInt, true>>("procedure RecordSynchStackIntByNameTestChanges(const Name: String)"),
+    Row<&StackByName<&R::SynchStackFloat, false>>("procedure RecordSynchStackFloatByName(const Name: String)"),
     Row<&StackByName<&R::SynchStackFloat, true>>(
-        At<20>, "procedure RecordSynchStackFloatByNameTestChanges(const Name: String)"),
-    Row<&StackByName<&R::SynchStackString, false>>(At<21>,
-                                                   "procedure RecordSynchStackStringByName(const Name: String)"),
+        "procedure RecordSynchStackFloatByNameTestChanges(const Name: String)"),
+    Row<&StackByName<&R::SynchStackString, false>>("procedure RecordSynchStackStringByName(const Name: String)"),
     Row<&StackByName<&R::SynchStackString, true>>(
-        At<22>, "procedure RecordSynchStackStringByNameTestChanges(const Name: String)"),
-    Row<&Register<&R::SynchIntRegister>>(At<23>, "procedure RecordSynchIntRegister(const Index: Integer)"),
-    Row<&Register<&R::SynchFloatRegister>>(At<24>, "procedure RecordSynchFloatRegister(const Index: Integer)"),
-    Row<&Register<&R::SynchStringRegister>>(At<25>, "procedure RecordSynchStringRegister(const Index: Integer)"),
-};
+        "procedure RecordSynchStackStringByNameTestChanges(const Name: String)"),
+    Row<&Register<&R::SynchIntRegister>>("procedure RecordSynchIntRegister(const Index: Integer)"),
+    Row<&Register<&R::SynchFloatRegister>>("procedure RecordSynchFloatRegister(const Index: Integer)"),
+    Row<&Register<&R::SynchStringRegister>>("procedure RecordSynchStringRegister(const Index: Integer)"),
+});
 static_assert(std::size(kRows) == 25, "the recording topic has 25 members");
 
 }  // namespace

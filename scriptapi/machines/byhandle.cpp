@@ -396,125 +396,102 @@ void FileListName(TScriptString* result, int32_t index) {
 // Rows
 
 using K = THandleKind;
-template <int16_t N>
-constexpr int16_t At = machine_order::ByHandle + N;
 const TApiFailure kMachine = HandleArg(K::StateMachine);
 
-const TApiRow kRows[] = {
-    Row<&ClearVariables>(At<1>, "procedure StateMachineClearVariables(const Handle : Integer)", kMachine),
-    Row<&Clear>(At<2>, "procedure StateMachineClear(const Handle : Integer)", kMachine),
-    Row<&ClearStates>(At<3>, "procedure StateMachineClearStates(const Handle : Integer)", kMachine),
-    Row<&StateAdd>(At<4>, "procedure StateMachineStateAdd(const Handle : Integer; const State: String)", kMachine),
+const auto kRows = Places<machine_order::ByHandle + 1>({
+    Row<&ClearVariables>("procedure StateMachineClearVariables(const Handle : Integer)", kMachine),
+    Row<&Clear>("procedure StateMachineClear(const Handle : Integer)", kMachine),
+    Row<&ClearStates>("procedure StateMachineClearStates(const Handle : Integer)", kMachine),
+    Row<&StateAdd>("procedure StateMachineStateAdd(const Handle : Integer; const State: String)", kMachine),
     Row<&StateAddCodeLine>(
-        At<5>, "procedure StateMachineStateAddCodeLine(const Handle : Integer; const State, CodeLine : String)",
-        kMachine),
-    Row<&LoadFromFile>(At<6>, "procedure StateMachineLoadFromFile(const Handle : Integer; const FileName: String)",
-                       kMachine),
-    Row<&FileName>(At<7>, " function GetStateMachineFileName(const Handle : Integer) : String", kMachine),
-    Row<&LibraryGet>(At<8>, " function StateMachineLibraryGet(const fileName: String) : Integer"),
-    Row<&LibraryGetOrAdd>(At<9>, " function StateMachineLibraryGetOrAdd(const fileName: String) : Integer"),
-    Row<&LibraryGetOrAddExt>(At<10>,
-                             " function StateMachineLibraryGetOrAddExt(const fileName: String; const compile : "
+        "procedure StateMachineStateAddCodeLine(const Handle : Integer; const State, CodeLine : String)", kMachine),
+    Row<&LoadFromFile>("procedure StateMachineLoadFromFile(const Handle : Integer; const FileName: String)", kMachine),
+    Row<&FileName>(" function GetStateMachineFileName(const Handle : Integer) : String", kMachine),
+    Row<&LibraryGet>(" function StateMachineLibraryGet(const fileName: String) : Integer"),
+    Row<&LibraryGetOrAdd>(" function StateMachineLibraryGetOrAdd(const fileName: String) : Integer"),
+    Row<&LibraryGetOrAddExt>(" function StateMachineLibraryGetOrAddExt(const fileName: String; const compile : "
                              "Boolean; const compileState : String) : Integer"),
-    Row<&CurrentState>(At<11>, " function StateMachineCurrentState(const handle : Integer): String", kMachine),
-    Row<&SwitchTo>(At<12>, "procedure StateMachineSwitchTo(const handle : Integer; const state: String)", kMachine),
+    Row<&CurrentState>(" function StateMachineCurrentState(const handle : Integer): String", kMachine),
+    Row<&SwitchTo>("procedure StateMachineSwitchTo(const handle : Integer; const state: String)", kMachine),
     Row<&ExecuteState>(
-        At<13>,
         "procedure StateMachineExecuteState(const handle : Integer; const state: String; const tagHandle : Integer)",
         kMachine),
-    Row<&GetValue>(At<14>, " function StateMachineGetValueByName(const handle : Integer; const Name: String): String",
+    Row<&GetValue>(" function StateMachineGetValueByName(const handle : Integer; const Name: String): String",
                    kMachine),
     Row<&SetValue>(
-        At<15>, "procedure StateMachineSetValueByName(const handle : Integer; const Name: String; const Value: String)",
+        "procedure StateMachineSetValueByName(const handle : Integer; const Name: String; const Value: String)",
         kMachine),
-    Row<&GetFloat>(At<16>,
-                   " function StateMachineGetFloatValueByName(const handle : Integer; const Name: String): Float",
+    Row<&GetFloat>(" function StateMachineGetFloatValueByName(const handle : Integer; const Name: String): Float",
                    kMachine),
     Row<&SetFloat>(
-        At<17>, "procedure StateMachineSetFloatValueByName(const handle : Integer; const Name: String; Value: Float)",
+        "procedure StateMachineSetFloatValueByName(const handle : Integer; const Name: String; Value: Float)",
         kMachine),
-    Row<&GetInt>(At<18>, " function StateMachineGetIntValueByName(const handle : Integer; const Name: String): Integer",
+    Row<&GetInt>(" function StateMachineGetIntValueByName(const handle : Integer; const Name: String): Integer",
                  kMachine),
-    Row<&SetInt>(At<19>,
-                 "procedure StateMachineSetIntValueByName(const handle : Integer; const Name: String; Value: Integer)",
+    Row<&SetInt>("procedure StateMachineSetIntValueByName(const handle : Integer; const Name: String; Value: Integer)",
                  kMachine),
-    Row<&GetBool>(At<20>,
-                  " function StateMachineGetBoolValueByName(const handle : Integer; const Name: String): Boolean",
+    Row<&GetBool>(" function StateMachineGetBoolValueByName(const handle : Integer; const Name: String): Boolean",
                   kMachine),
     Row<&SetBool>(
-        At<21>, "procedure StateMachineSetBoolValueByName(const handle : Integer; const Name: String; Value: Boolean)",
+        "procedure StateMachineSetBoolValueByName(const handle : Integer; const Name: String; Value: Boolean)",
         kMachine),
-    Row<&GetValueAt>(At<22>,
-                     " function StateMachineGetValueByIndex(const handle : Integer; const Index: Integer): String",
+    Row<&GetValueAt>(" function StateMachineGetValueByIndex(const handle : Integer; const Index: Integer): String",
                      kMachine),
     Row<&SetValueAt>(
-        At<23>,
         "procedure StateMachineSetValueByIndex(const handle : Integer; const Index: Integer; const Value: String)",
         kMachine),
-    Row<&GetFloatAt>(At<24>,
-                     " function StateMachineGetFloatValueByIndex(const handle : Integer; const Index: Integer): Float",
+    Row<&GetFloatAt>(" function StateMachineGetFloatValueByIndex(const handle : Integer; const Index: Integer): Float",
                      kMachine),
     Row<&SetFloatAt>(
-        At<25>,
         "procedure StateMachineSetFloatValueByIndex(const handle : Integer; const Index: Integer; Value: Float)",
         kMachine),
-    Row<&GetIntAt>(At<26>,
-                   " function StateMachineGetIntValueByIndex(const handle : Integer; const Index: Integer): Integer",
+    Row<&GetIntAt>(" function StateMachineGetIntValueByIndex(const handle : Integer; const Index: Integer): Integer",
                    kMachine),
     Row<&SetIntAt>(
-        At<27>,
         "procedure StateMachineSetIntValueByIndex(const handle : Integer; const Index: Integer; Value: Integer)",
         kMachine),
-    Row<&GetBoolAt>(At<28>,
-                    " function StateMachineGetBoolValueByIndex(const handle : Integer; const Index: Integer): Boolean",
+    Row<&GetBoolAt>(" function StateMachineGetBoolValueByIndex(const handle : Integer; const Index: Integer): Boolean",
                     kMachine),
     Row<&SetBoolAt>(
-        At<29>,
         "procedure StateMachineSetBoolValueByIndex(const handle : Integer; const Index: Integer; Value: Boolean)",
         kMachine),
-    Row<&DeleteVariable>(
-        At<30>, "procedure StateMachineDeleteVariableByIndex(const handle : Integer; const Index: Integer)", kMachine),
-    Row<&IndexByName>(
-        At<31>, " function StateMachineGetIndexByName(const handle : Integer; const Name: String): Integer", kMachine),
-    Row<&NameAt>(At<32>, " function StateMachineGetNameByIndex(const handle : Integer; const Index: Integer): String",
+    Row<&DeleteVariable>("procedure StateMachineDeleteVariableByIndex(const handle : Integer; const Index: Integer)",
+                         kMachine),
+    Row<&IndexByName>(" function StateMachineGetIndexByName(const handle : Integer; const Name: String): Integer",
+                      kMachine),
+    Row<&NameAt>(" function StateMachineGetNameByIndex(const handle : Integer; const Index: Integer): String",
                  kMachine),
     Row<&SetNameAt>(
-        At<33>,
         "procedure StateMachineSetNameByIndex(const handle : Integer; const Index: Integer; const Name: String)",
         kMachine),
-    Row<&SetVarsCount>(At<34>, "procedure StateMachineSetVarsCount(const handle : Integer; const Count: Integer)",
-                       kMachine),
-    Row<&VarsCount>(At<35>, " function StateMachineGetVarsCount(const handle : Integer): Integer", kMachine),
-    Row<&FileName>(At<36>, " function StateMachineGetFileScript(const handle : Integer): String", kMachine),
-    Row<&CurrentMachineHandle>(At<37>, " function GetCurrentStateMachineHandle(): Integer"),
-    Row<&LibraryFlush>(At<38>, "procedure StateMachineLibraryFlush()"),
-    Row<&LoadGlobal>(At<39>, "procedure StateMachineLoadGlobal()"),
-    Row<&LoadGlobal>(At<40>, "procedure StateMachineReloadGlobal()"),
-    Row<&GlobalsToParser>(At<41>,
-                          "procedure StateMachineGlobalVariablesSaveToParser(const handle : Integer; const justkey : "
+    Row<&SetVarsCount>("procedure StateMachineSetVarsCount(const handle : Integer; const Count: Integer)", kMachine),
+    Row<&VarsCount>(" function StateMachineGetVarsCount(const handle : Integer): Integer", kMachine),
+    Row<&FileName>(" function StateMachineGetFileScript(const handle : Integer): String", kMachine),
+    Row<&CurrentMachineHandle>(" function GetCurrentStateMachineHandle(): Integer"),
+    Row<&LibraryFlush>("procedure StateMachineLibraryFlush()"),
+    Row<&LoadGlobal>("procedure StateMachineLoadGlobal()"),
+    Row<&LoadGlobal>("procedure StateMachineReloadGlobal()"),
+    Row<&GlobalsToParser>("procedure StateMachineGlobalVariablesSaveToParser(const handle : Integer; const justkey : "
                           "String; const excludeprivate, addchild : Boolean)",
                           HandleArg(K::ParserNode)),
-    Row<&GlobalsFromParser>(At<42>,
-                            "procedure StateMachineGlobalVariablesLoadFromParser(const handle : Integer; const "
+    Row<&GlobalsFromParser>("procedure StateMachineGlobalVariablesLoadFromParser(const handle : Integer; const "
                             "justkey : String; const excludeprivate, findkey : Boolean)",
                             HandleArg(K::ParserNode)),
-    Row<&GlobalsFromStack>(At<43>,
-                           "procedure StateMachineGlobalVariablesLoadFromStack(const stateMachineHandle : Integer; "
+    Row<&GlobalsFromStack>("procedure StateMachineGlobalVariablesLoadFromStack(const stateMachineHandle : Integer; "
                            "const keyclass, keyvar : String)",
                            kMachine),
-    Row<&GlobalsToStack>(At<44>,
-                         "procedure StateMachineGlobalVariablesSaveToStack(const stateMachineHandle : Integer; const "
+    Row<&GlobalsToStack>("procedure StateMachineGlobalVariablesSaveToStack(const stateMachineHandle : Integer; const "
                          "keyclass, keyvar : String)",
                          kMachine),
-    Row<&UnitsToLog>(At<45>, "procedure StateMachineRegisterUnitsToLog(funcs, consts, vars, types : Boolean)"),
-    Row<&ReloadScript>(At<46>, "procedure StateMachineReloadScript(const fileScript : String)"),
-    Row<&ReloadLibrary>(At<47>, "procedure StateMachineReloadLibrary"),
-    Row<&ReloadGui>(At<48>, "procedure StateMachineReloadGUI"),
-    Row<&EvaluateCode>(At<49>, "procedure EvaluateCode(const code : String)"),
-    Row<&EvaluateFile>(At<50>, " function EvaluateFile(const filename : String) : Boolean"),
-    Row<&RefreshFileList>(At<51>, " function RefreshFileList(const path : String) : Integer"),
-    Row<&FileListName>(At<52>, " function GetFileListNameByIndex(const index : Integer) : String"),
-};
+    Row<&UnitsToLog>("procedure StateMachineRegisterUnitsToLog(funcs, consts, vars, types : Boolean)"),
+    Row<&ReloadScript>("procedure StateMachineReloadScript(const fileScript : String)"),
+    Row<&ReloadLibrary>("procedure StateMachineReloadLibrary"),
+    Row<&ReloadGui>("procedure StateMachineReloadGUI"),
+    Row<&EvaluateCode>("procedure EvaluateCode(const code : String)"),
+    Row<&EvaluateFile>(" function EvaluateFile(const filename : String) : Boolean"),
+    Row<&RefreshFileList>(" function RefreshFileList(const path : String) : Integer"),
+    Row<&FileListName>(" function GetFileListNameByIndex(const index : Integer) : String"),
+});
 static_assert(std::size(kRows) == 52, "machines by handle, the library, globals and evaluation have 52 members");
 
 }  // namespace

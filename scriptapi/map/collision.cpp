@@ -290,41 +290,35 @@ int32_t TileIndexByBlock(TScriptStringRef name) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = map_order::Collision + N;
-
-const TApiRow kRows[] = {
-    Row<&CollisionTag>(At<1>, "function GetMapCollisionTag(x, y : Float; bUseLayers: Boolean): Integer"),
-    Row<&DrawCollision>(At<2>,
-                        "procedure MapDrawCollision(x, y : Float; tag : Integer; radius : Float; round : Boolean)"),
-    Row<&DrawCustomMask>(At<3>, "procedure MapDrawCustomMaskCollision(x, y, angle : Float; Tag : Integer)"),
+const auto kRows = Places<map_order::Collision + 1>({
+    Row<&CollisionTag>("function GetMapCollisionTag(x, y : Float; bUseLayers: Boolean): Integer"),
+    Row<&DrawCollision>("procedure MapDrawCollision(x, y : Float; tag : Integer; radius : Float; round : Boolean)"),
+    Row<&DrawCustomMask>("procedure MapDrawCustomMaskCollision(x, y, angle : Float; Tag : Integer)"),
     Row<&DrawCustomMaskInGameObject>(
-        At<4>, "procedure MapDrawCustomMaskCollisionInGameObject(GOHandle: Integer; Tag : Integer)",
+        "procedure MapDrawCustomMaskCollisionInGameObject(GOHandle: Integer; Tag : Integer)",
         HandleArg(THandleKind::GameObject)),
-    Row<&SetCustomMaskSize>(At<5>, "procedure MapSetCustomMaskSize(w, h : Integer)"),
-    Row<&SetCustomMaskItem>(At<6>, "procedure MapSetCustomMaskItem(x, y : Integer; val: Boolean)"),
-    Row<&UniqIdCounter>(At<7>, "function MapUniqIdCounter : Integer"),
-    Row<&UniqNullIndex>(At<8>, "function MapUniqNullIndex : Integer"),
-    Row<&UniqueListCount>(At<9>, "function MapUniqueGOListCount : Integer"),
-    Row<&UniqueListByIndex>(At<10>, "function MapUniqueGOListByIndex(index : Integer) : Integer"),
-    Row<&AngleTagClear>(At<11>, "procedure MapAngleCollisionTagClear"),
-    Row<&AngleTagCount>(At<12>, "function MapAngleCollisionTagCount : Integer"),
-    Row<&AngleTagAdd>(At<13>,
-                      "function MapAngleCollisionTagAdd(startAngle, endAngle : Float; tag : Integer) : Integer"),
-    Row<&AngleTagDelete>(At<14>, "procedure MapAngleCollisionTagDelete(index : Integer)"),
-    Row<&AngleTagByIndex>(At<15>,
-                          "procedure GetMapAngleCollisionTagByIndex(index : Integer; var startAngle : Float; var "
+    Row<&SetCustomMaskSize>("procedure MapSetCustomMaskSize(w, h : Integer)"),
+    Row<&SetCustomMaskItem>("procedure MapSetCustomMaskItem(x, y : Integer; val: Boolean)"),
+    Row<&UniqIdCounter>("function MapUniqIdCounter : Integer"),
+    Row<&UniqNullIndex>("function MapUniqNullIndex : Integer"),
+    Row<&UniqueListCount>("function MapUniqueGOListCount : Integer"),
+    Row<&UniqueListByIndex>("function MapUniqueGOListByIndex(index : Integer) : Integer"),
+    Row<&AngleTagClear>("procedure MapAngleCollisionTagClear"),
+    Row<&AngleTagCount>("function MapAngleCollisionTagCount : Integer"),
+    Row<&AngleTagAdd>("function MapAngleCollisionTagAdd(startAngle, endAngle : Float; tag : Integer) : Integer"),
+    Row<&AngleTagDelete>("procedure MapAngleCollisionTagDelete(index : Integer)"),
+    Row<&AngleTagByIndex>("procedure GetMapAngleCollisionTagByIndex(index : Integer; var startAngle : Float; var "
                           "endAngle : Float; var tag : Integer)"),
-    Row<&AngleTagExists>(At<16>, "function GetMapAngleCollisionTagExists(tag : Integer) : Boolean"),
-    Row<&AngleTagByAngle>(At<17>, "function GetMapAngleCollisionTagByAngle(angle : Float) : Integer"),
-    Row<&AngleTagLoad>(At<18>, "procedure MapAngleCollisionTagLoadFromFile(const fileName : String)"),
-    Row<&AngleTagSave>(At<19>, "procedure MapAngleCollisionTagSaveToFile(const fileName : String)"),
+    Row<&AngleTagExists>("function GetMapAngleCollisionTagExists(tag : Integer) : Boolean"),
+    Row<&AngleTagByAngle>("function GetMapAngleCollisionTagByAngle(angle : Float) : Integer"),
+    Row<&AngleTagLoad>("procedure MapAngleCollisionTagLoadFromFile(const fileName : String)"),
+    Row<&AngleTagSave>("procedure MapAngleCollisionTagSaveToFile(const fileName : String)"),
     Row<&ReplaceTiles>(
-        At<20>, "function MapReplaceTiles(const oldTileInd, newTileInd : Integer; const swap : Boolean) : Integer"),
-    Row<&TileBlockByIndex>(At<21>, "function MapGetTileBlockByTileIndex(const index : Integer) : String"),
-    Row<&TileIndexByBlock>(At<22>, "function MapGetTileIndexByTileBlock(const tile : String): Integer",
+        "function MapReplaceTiles(const oldTileInd, newTileInd : Integer; const swap : Boolean) : Integer"),
+    Row<&TileBlockByIndex>("function MapGetTileBlockByTileIndex(const index : Integer) : String"),
+    Row<&TileIndexByBlock>("function MapGetTileIndexByTileBlock(const tile : String): Integer",
                            {THandleKind::None, 0, -1, TVarsOnFailure::Left, ""}),
-};
+});
 static_assert(std::size(kRows) == 22, "the collision topic has 22 members");
 
 }  // namespace

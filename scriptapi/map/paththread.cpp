@@ -93,24 +93,21 @@ void SleepStep(int32_t jobs) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = map_order::PathThread + N;
-
-const TApiRow kRows[] = {
-    Row<&Terminate>(At<1>, "procedure PathDataThreadTerminate"),
-    Row<&Resume>(At<2>, "procedure PathDataThreadResume"),
-    Row<&Suspend>(At<3>, "procedure PathDataThreadSuspend"),
-    Row<&Suspended>(At<4>, "function PathDataThreadSuspended : Boolean"),
-    Row<&SafeClean>(At<5>, "procedure PathDataThreadSafeClean"),
-    Row<&DeltaPriority>(At<6>, "procedure PathDataThreadDeltaPriority(const val : Integer)"),
-    Row<&DynamicPriority>(At<7>, "procedure PathDataThreadDynamicPriority(const val : Boolean)"),
-    Row<&StaticPriority>(At<8>, "procedure PathDataThreadStaticPriority(const val : Integer)"),
-    Row<&MinPriority>(At<9>, "procedure PathDataThreadMinPriority(const val : Integer)"),
-    Row<&MaxPriority>(At<10>, "procedure PathDataThreadMaxPriority(const val : Integer)"),
-    Row<&SleepLength>(At<11>, "procedure PathDataThreadSleepLength(const val : Integer)"),
-    Row<&SleepStep>(At<12>, "procedure PathDataThreadSleepStep(const val : Integer)"),
-    Row<&Count>(At<13>, "function PathDataThreadCount : Integer"),
-};
+const auto kRows = Places<map_order::PathThread + 1>({
+    Row<&Terminate>("procedure PathDataThreadTerminate"),
+    Row<&Resume>("procedure PathDataThreadResume"),
+    Row<&Suspend>("procedure PathDataThreadSuspend"),
+    Row<&Suspended>("function PathDataThreadSuspended : Boolean"),
+    Row<&SafeClean>("procedure PathDataThreadSafeClean"),
+    Row<&DeltaPriority>("procedure PathDataThreadDeltaPriority(const val : Integer)"),
+    Row<&DynamicPriority>("procedure PathDataThreadDynamicPriority(const val : Boolean)"),
+    Row<&StaticPriority>("procedure PathDataThreadStaticPriority(const val : Integer)"),
+    Row<&MinPriority>("procedure PathDataThreadMinPriority(const val : Integer)"),
+    Row<&MaxPriority>("procedure PathDataThreadMaxPriority(const val : Integer)"),
+    Row<&SleepLength>("procedure PathDataThreadSleepLength(const val : Integer)"),
+    Row<&SleepStep>("procedure PathDataThreadSleepStep(const val : Integer)"),
+    Row<&Count>("function PathDataThreadCount : Integer"),
+});
 static_assert(std::size(kRows) == 13, "the path thread has 13 members");
 
 }  // namespace

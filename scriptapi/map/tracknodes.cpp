@@ -258,84 +258,71 @@ int32_t ActiveListIndex() {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = map_order::TrackNodes + N;
-
 const TApiFailure kNode = HandleArg(THandleKind::TrackNode);
 const TApiFailure kNodeZeroed = HandleArg(THandleKind::TrackNode, 0, TVarsOnFailure::Zeroed);
 const TApiFailure kMinusOne{THandleKind::None, 0, -1, TVarsOnFailure::Left, ""};
 
-const TApiRow kRows[] = {
-    Row<&ClearList>(At<1>, "procedure ClearTrackNodeList(const Group: String)"),
+const auto kRows = Places<map_order::TrackNodes + 1>({
+    Row<&ClearList>("procedure ClearTrackNodeList(const Group: String)"),
     Row<&AddNode>(
-        At<2>, "function AddTrackNode(const Group: String; const x, y, z : Float; const aLayer : Integer) : Integer"),
-    Row<&AddNodeCheckPos>(At<3>,
-                          "function AddTrackNodeCheckPos(const Group: String; const x, y, z : Float; const aLayer : "
+        "function AddTrackNode(const Group: String; const x, y, z : Float; const aLayer : Integer) : Integer"),
+    Row<&AddNodeCheckPos>("function AddTrackNodeCheckPos(const Group: String; const x, y, z : Float; const aLayer : "
                           "Integer; const checkPos : Boolean) : Integer"),
-    Row<&NodeCount>(At<4>, "function GetTrackNodeCount : Integer"),
-    Row<&HandleByIndex>(At<5>, "function GetTrackNodeHandleByIndex(const index : Integer) : Integer"),
-    Row<&HandleByPosition>(At<6>, "function GetTrackNodeHandleByPosition(const x, y, z : Float) : Integer"),
-    Row<&PositionByIndex>(At<7>, "procedure GetTrackNodePositionByIndex(const index : Integer; var x, y, z : Float)"),
-    Row<&HandleByGameObject>(At<8>, "function GetTrackNodeHandleByGOHandle(const goHandle : Integer) : Integer",
+    Row<&NodeCount>("function GetTrackNodeCount : Integer"),
+    Row<&HandleByIndex>("function GetTrackNodeHandleByIndex(const index : Integer) : Integer"),
+    Row<&HandleByPosition>("function GetTrackNodeHandleByPosition(const x, y, z : Float) : Integer"),
+    Row<&PositionByIndex>("procedure GetTrackNodePositionByIndex(const index : Integer; var x, y, z : Float)"),
+    Row<&HandleByGameObject>("function GetTrackNodeHandleByGOHandle(const goHandle : Integer) : Integer",
                              HandleArg(THandleKind::GameObject)),
-    Row<&DeleteByIndex>(At<9>, "procedure DeleteTrackNodeByIndex(const index : Integer)"),
-    Row<&IndexByHandle>(At<10>, "function GetTrackNodeIndexByHandle(const tnHandle : Integer) : Integer",
+    Row<&DeleteByIndex>("procedure DeleteTrackNodeByIndex(const index : Integer)"),
+    Row<&IndexByHandle>("function GetTrackNodeIndexByHandle(const tnHandle : Integer) : Integer",
                         HandleArg(THandleKind::TrackNode, -1, TVarsOnFailure::Left)),
-    Row<&IndexByName>(At<11>, "function GetTrackNodeIndexByName(const name : String) : Integer", kMinusOne),
-    Row<&NameByIndex>(At<12>, "function GetTrackNodeNameByIndex(const index : Integer) : String"),
-    Row<&SetNameByIndex>(At<13>, "procedure SetTrackNodeNameByIndex(const index : Integer; const name : String)"),
-    Row<&LayerCount>(At<14>, "function GetLayerTrackNodesCount(const layer : Integer) : Integer"),
-    Row<&HandleByLayerByIndex>(At<15>,
-                               "function GetTrackNodeHandleByLayerByIndex(const layer, index : Integer) : Integer"),
-    Row<&GroupCount>(At<16>, "function GetTrackNodesCountByGroup(const aGroup : String) : Integer"),
-    Row<&Nearest>(At<17>, "function GetNearestTrackNodeHandle(const x, y : Float; layer : Integer) : Integer"),
-    Row<&PositionByHandle>(
-        At<18>, "procedure GetTrackNodePositionByHandle(const tnHandle : Integer; var x, y, z : Float)", kNodeZeroed),
-    Row<&SetPosition>(At<19>, "procedure SetTrackNodePositionByHandle(const tnHandle : Integer; x, y, z : Float)",
-                      kNode),
-    Row<&Layer>(At<20>, "function GetTrackNodeLayerByHandle(const tnHandle: Integer) : Integer", kNode),
-    Row<&Name>(At<21>, "function GetTrackNodeNameByHandle(const tnHandle : Integer) : String", kNode),
-    Row<&SetName>(At<22>, "procedure SetTrackNodeNameByHandle(const tnHandle : Integer; const aName : String)", kNode),
-    Row<&SetBounded>(
-        At<23>, "procedure SetTrackNodeBoundedByHandle(const tnHandle : Integer; const cBounded : Boolean)", kNode),
-    Row<&SetBoundingPosition>(At<24>,
-                              "procedure SetTrackNodeBoundingPositionByHandle(const tnHandle : Integer; const posX, "
+    Row<&IndexByName>("function GetTrackNodeIndexByName(const name : String) : Integer", kMinusOne),
+    Row<&NameByIndex>("function GetTrackNodeNameByIndex(const index : Integer) : String"),
+    Row<&SetNameByIndex>("procedure SetTrackNodeNameByIndex(const index : Integer; const name : String)"),
+    Row<&LayerCount>("function GetLayerTrackNodesCount(const layer : Integer) : Integer"),
+    Row<&HandleByLayerByIndex>("function GetTrackNodeHandleByLayerByIndex(const layer, index : Integer) : Integer"),
+    Row<&GroupCount>("function GetTrackNodesCountByGroup(const aGroup : String) : Integer"),
+    Row<&Nearest>("function GetNearestTrackNodeHandle(const x, y : Float; layer : Integer) : Integer"),
+    Row<&PositionByHandle>("procedure GetTrackNodePositionByHandle(const tnHandle : Integer; var x, y, z : Float)",
+                           kNodeZeroed),
+    Row<&SetPosition>("procedure SetTrackNodePositionByHandle(const tnHandle : Integer; x, y, z : Float)", kNode),
+    Row<&Layer>("function GetTrackNodeLayerByHandle(const tnHandle: Integer) : Integer", kNode),
+    Row<&Name>("function GetTrackNodeNameByHandle(const tnHandle : Integer) : String", kNode),
+    Row<&SetName>("procedure SetTrackNodeNameByHandle(const tnHandle : Integer; const aName : String)", kNode),
+    Row<&SetBounded>("procedure SetTrackNodeBoundedByHandle(const tnHandle : Integer; const cBounded : Boolean)",
+                     kNode),
+    Row<&SetBoundingPosition>("procedure SetTrackNodeBoundingPositionByHandle(const tnHandle : Integer; const posX, "
                               "posY, posZ : Float)",
                               kNode),
-    Row<&SetBoundingDirection>(At<25>,
-                               "procedure SetTrackNodeBoundingDirectionByHandle(const tnHandle : Integer; const dirX, "
+    Row<&SetBoundingDirection>("procedure SetTrackNodeBoundingDirectionByHandle(const tnHandle : Integer; const dirX, "
                                "dirY, dirZ : Float)",
                                kNode),
-    Row<&SetFOV>(At<26>, "procedure SetTrackNodeFOVByHandle(const tnHandle : Integer; const FOV : Float)", kNode),
-    Row<&Enabled>(At<27>, "function GetTrackNodeEnabledByHandle(const tnHandle : Integer) : Boolean", kNode),
-    Row<&SetEnabled>(
-        At<28>, "procedure SetTrackNodeEnabledByHandle(const tnHandle : Integer; const aEnabled : Boolean)", kNode),
-    Row<&DistFactor>(At<29>, "function GetTrackNodeDistFactorByHandle(const tnHandle : Integer) : Float",
-                     HandleArg(THandleKind::TrackNode, 1, TVarsOnFailure::Left)),
-    Row<&SetDistFactor>(
-        At<30>, "procedure SetTrackNodeDistFactorByHandle(const tnHandle : Integer; const aDistFactor : Float)", kNode),
-    Row<&Connect>(At<31>, "procedure ConnectTrackNodesByHandle(const tnHandle1, tnHandle2 : Integer)", kNode),
-    Row<&OneSideConnect>(At<32>, "procedure OneSideConnectTrackNodesByHandle(const tnHandle1, tnHandle2 : Integer)",
-                         kNode),
-    Row<&Reflect>(At<33>, "procedure ReflectTrackNodeConnections"),
-    Row<&Break>(At<34>, "procedure BreakConnectionsByTrackNodes(Dist: Float)"),
-    Row<&NeighbourCount>(At<35>, "function GetTrackNodeNeighboursCountByHandle(const tnHandle : Integer) : Integer",
-                         kNode),
-    Row<&NeighbourByIndex>(
-        At<36>, "function GetTrackNodeNeighbourHandleByHandleByIndex(const tnHandle, index : Integer) : Integer",
-        kNode),
-    Row<&Connected>(At<37>, "function GetTrackNodesConnectedByHandle(const tnHandle1, tnHandle2 : Integer) : Boolean",
-                    kNode),
-    Row<&FindPath>(At<38>, "function GetTrackNodePathByHandle(const tnHandle1, tnHandle2 : Integer) : Boolean", kNode),
-    Row<&PathExists>(At<39>, "function TrackNodePathExistByHandle(const tnHandle1, tnHandle2 : Integer) : Boolean",
+    Row<&SetFOV>("procedure SetTrackNodeFOVByHandle(const tnHandle : Integer; const FOV : Float)", kNode),
+    Row<&Enabled>("function GetTrackNodeEnabledByHandle(const tnHandle : Integer) : Boolean", kNode),
+    Row<&SetEnabled>("procedure SetTrackNodeEnabledByHandle(const tnHandle : Integer; const aEnabled : Boolean)",
                      kNode),
-    Row<&PointCount>(At<40>, "function GetTrackNodeTPCount : Integer"),
-    Row<&PointByIndex>(At<41>, "procedure GetTrackNodeTPByIndex(const tpIndex : Integer; var x, y : Float)"),
-    Row<&PathLength>(At<42>, "function GetTrackNodePathLength : Float"),
-    Row<&GetOrCreateList>(At<43>, "function GetOrCreateTrackNodeList(index : Integer) : Integer"),
-    Row<&SetActiveList>(At<44>, "procedure SetActiveTrackNodeList(index : Integer)"),
-    Row<&ActiveListIndex>(At<45>, "function GetActiveTrackNodeListIndex : Integer"),
-};
+    Row<&DistFactor>("function GetTrackNodeDistFactorByHandle(const tnHandle : Integer) : Float",
+                     HandleArg(THandleKind::TrackNode, 1, TVarsOnFailure::Left)),
+    Row<&SetDistFactor>("procedure SetTrackNodeDistFactorByHandle(const tnHandle : Integer; const aDistFactor : Float)",
+                        kNode),
+    Row<&Connect>("procedure ConnectTrackNodesByHandle(const tnHandle1, tnHandle2 : Integer)", kNode),
+    Row<&OneSideConnect>("procedure OneSideConnectTrackNodesByHandle(const tnHandle1, tnHandle2 : Integer)", kNode),
+    Row<&Reflect>("procedure ReflectTrackNodeConnections"),
+    Row<&Break>("procedure BreakConnectionsByTrackNodes(Dist: Float)"),
+    Row<&NeighbourCount>("function GetTrackNodeNeighboursCountByHandle(const tnHandle : Integer) : Integer", kNode),
+    Row<&NeighbourByIndex>(
+        "function GetTrackNodeNeighbourHandleByHandleByIndex(const tnHandle, index : Integer) : Integer", kNode),
+    Row<&Connected>("function GetTrackNodesConnectedByHandle(const tnHandle1, tnHandle2 : Integer) : Boolean", kNode),
+    Row<&FindPath>("function GetTrackNodePathByHandle(const tnHandle1, tnHandle2 : Integer) : Boolean", kNode),
+    Row<&PathExists>("function TrackNodePathExistByHandle(const tnHandle1, tnHandle2 : Integer) : Boolean", kNode),
+    Row<&PointCount>("function GetTrackNodeTPCount : Integer"),
+    Row<&PointByIndex>("procedure GetTrackNodeTPByIndex(const tpIndex : Integer; var x, y : Float)"),
+    Row<&PathLength>("function GetTrackNodePathLength : Float"),
+    Row<&GetOrCreateList>("function GetOrCreateTrackNodeList(index : Integer) : Integer"),
+    Row<&SetActiveList>("procedure SetActiveTrackNodeList(index : Integer)"),
+    Row<&ActiveListIndex>("function GetActiveTrackNodeListIndex : Integer"),
+});
 static_assert(std::size(kRows) == 45, "the track-node topic has 45 members");
 
 }  // namespace

@@ -128,14 +128,14 @@ void SavePresetStatsToBMP(TScriptStringRef mapFileName, TScriptStringRef bmpFile
   });
 }
 
-const TApiRow kFileStreamRows[] = {
-    Row<&OpenFileStreamForRead>(148, "procedure OpenFileStreamForRead(const aFileName : String)"),
-    Row<&OpenFileStreamForWrite>(149, "procedure OpenFileStreamForWrite(const aFileName : String)"),
-    Row<&CloseFileStream>(150, "procedure CloseFileStream"),
-    Row<&FileStreamWriteInteger>(151, "procedure FileStreamWriteInteger(const aValue : Integer)"),
-    Row<&FileStreamReadInteger>(152, "function FileStreamReadInteger : Integer"),
-    Row<&SavePresetStatsToBMP>(153, "procedure SavePresetStatsToBMP(const aMapFileName, aBMPFileName : String)"),
-};
+const auto kFileStreamRows = Places<148>({
+    Row<&OpenFileStreamForRead>("procedure OpenFileStreamForRead(const aFileName : String)"),
+    Row<&OpenFileStreamForWrite>("procedure OpenFileStreamForWrite(const aFileName : String)"),
+    Row<&CloseFileStream>("procedure CloseFileStream"),
+    Row<&FileStreamWriteInteger>("procedure FileStreamWriteInteger(const aValue : Integer)"),
+    Row<&FileStreamReadInteger>("function FileStreamReadInteger : Integer"),
+    Row<&SavePresetStatsToBMP>("procedure SavePresetStatsToBMP(const aMapFileName, aBMPFileName : String)"),
+});
 
 }  // namespace
 

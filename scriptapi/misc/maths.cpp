@@ -236,69 +236,73 @@ float GetTriangleArea(float x0, float y0, float x1, float y1, float x2, float y2
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiRow kMathsRows[] = {
-    Row<&Round>(45, "function Round(const val: Float): Integer;"),
-    Row<&Trunc>(46, "function Trunc(const val: Float): Integer;"),
-    Row<&Floor>(47, "function Floor(const val: Float): Integer;"),
-    Row<&Abs>(48, "function Abs(const val: Float): Float;"),
-    Row<&Max>(49, "function Max(const a,b: Integer): Integer;"),
-    Row<&Min>(50, "function Min(const a,b: Integer): Integer;"),
-    Row<&Inc>(51, "procedure Inc(var a: Integer; b: Integer)"),
-    Row<&Dec>(52, "procedure Dec(var a: Integer; b: Integer)"),
-    Row<&Lerp>(53, "function Lerp(const a,b,t: Float): Float"),
-    Row<&RandomExt>(54, "function RandomExt() : Float"),
-    Row<&GetRandomKey>(55, "function GetRandomKey : Integer"),
-    Row<&SetRandomKey>(56, "procedure SetRandomKey(key : Integer)"),
-    Row<&GetRandomExtKey64>(57, "procedure GetRandomExtKey64(var key0 : Integer; var key1 : Integer)"),
-    Row<&SetRandomExtKey64>(58, "procedure SetRandomExtKey64(const key0, key1 : Integer)"),
-    Row<&Sqrt>(59, "function Sqrt(const val: Float): Float; stdcall"),
-    Row<&Sqr>(60, "function Sqr(const val: Float): Float; stdcall;"),
-    Row<&Sin>(61, "function Sin(const val: Float): Float; stdcall;"),
-    Row<&Cos>(62, "function Cos(const val: Float): Float; stdcall;"),
-    Row<&Tan>(63, "function Tan(const val: Float): Float; stdcall;"),
-    Row<&ArcSin>(64, "function ArcSin(const val: Float): Float; stdcall;"),
-    Row<&ArcCos>(65, "function ArcCos(const val: Float): Float; stdcall;"),
-    Row<&ArcTan>(66, "function ArcTan(const val: Float): Float; stdcall;"),
-    Row<&Clamp>(67, "function Clamp(const val, min, max: Float): Float; stdcall;"),
-    Row<&Pow>(68, "function Pow(const base, exponent: Float): Float; stdcall;"),
-    Row<&Ln>(69, "function Ln(const val: Float): Float; stdcall;"),
-    Row<&Exp>(70, "function Exp(const val: Float): Float; stdcall;"),
-    Row<&VectorAngle>(71, "function VectorAngle(x1,y1,z1: Float; x2,y2,z2: Float):Float"),
-    Row<&VectorDot>(72, "function VectorDot(x1,y1,z1: Float; x2,y2,z2: Float):Float"),
-    Row<&VectorCross>(73, "procedure VectorCross(x1,y1,z1: Float; x2,y2,z2: Float; var rx,ry,rz: Float)"),
-    Row<&VectorDistance>(74, "function VectorDistance(x1,y1,z1: Float; x2,y2,z2: Float):Float"),
-    Row<&VectorLength>(75, "function VectorLength(x1,y1,z1: Float):Float"),
-    Row<&VectorRotateX>(76, "procedure VectorRotateX(var x1,y1,z1: Float; angle: Float)"),
-    Row<&VectorRotateY>(77, "procedure VectorRotateY(var x1,y1,z1: Float; angle: Float)"),
-    Row<&VectorRotateZ>(78, "procedure VectorRotateZ(var x1,y1,z1: Float; angle: Float)"),
-    Row<&VectorNormalize>(79, "procedure VectorNormalize(var x,y,z: Float)"),
-    Row<&VectorReflect>(80, "procedure VectorReflect(var vx,vy,vz: Float; nx,ny,nz: Float)"),
+const auto kMathsRows = Places<45>({
+    Row<&Round>("function Round(const val: Float): Integer;"),
+    Row<&Trunc>("function Trunc(const val: Float): Integer;"),
+    Row<&Floor>("function Floor(const val: Float): Integer;"),
+    Row<&Abs>("function Abs(const val: Float): Float;"),
+    Row<&Max>("function Max(const a,b: Integer): Integer;"),
+    Row<&Min>("function Min(const a,b: Integer): Integer;"),
+    Row<&Inc>("procedure Inc(var a: Integer; b: Integer)"),
+    Row<&Dec>("procedure Dec(var a: Integer; b: Integer)"),
+    Row<&Lerp>("function Lerp(const a,b,t: Float): Float"),
+    Row<&RandomExt>("function RandomExt() : Float"),
+    Row<&GetRandomKey>("function GetRandomKey : Integer"),
+    Row<&SetRandomKey>("procedure SetRandomKey(key : Integer)"),
+    Row<&GetRandomExtKey64>("procedure GetRandomExtKey64(var key0 : Integer; var key1 : Integer)"),
+    Row<&SetRandomExtKey64>("procedure SetRandomExtKey64(const key0, key1 : Integer)"),
+    Row<&Sqrt>("function Sqrt(const val: Float): Float; stdcall"),
+    Row<&Sqr>("function Sqr(const val: Float): Float; stdcall;"),
+    Row<&Sin>("function Sin(const val: Float): Float; stdcall;"),
+    Row<&Cos>("function Cos(const val: Float): Float; stdcall;"),
+    Row<&Tan>("function Tan(const val: Float): Float; stdcall;"),
+    Row<&ArcSin>("function ArcSin(const val: Float): Float; stdcall;"),
+    Row<&ArcCos>("function ArcCos(const val: Float): Float; stdcall;"),
+    Row<&ArcTan>("function ArcTan(const val: Float): Float; stdcall;"),
+    Row<&Clamp>("function Clamp(const val, min, max: Float): Float; stdcall;"),
+    Row<&Pow>("function Pow(const base, exponent: Float): Float; stdcall;"),
+    Row<&Ln>("function Ln(const val: Float): Float; stdcall;"),
+    Row<&Exp>("function Exp(const val: Float): Float; stdcall;"),
+    Row<&VectorAngle>("function VectorAngle(x1,y1,z1: Float; x2,y2,z2: Float):Float"),
+    Row<&VectorDot>("function VectorDot(x1,y1,z1: Float; x2,y2,z2: Float):Float"),
+    Row<&VectorCross>("procedure VectorCross(x1,y1,z1: Float; x2,y2,z2: Float; var rx,ry,rz: Float)"),
+    Row<&VectorDistance>("function VectorDistance(x1,y1,z1: Float; x2,y2,z2: Float):Float"),
+    Row<&VectorLength>("function VectorLength(x1,y1,z1: Float):Float"),
+    Row<&VectorRotateX>("procedure VectorRotateX(var x1,y1,z1: Float; angle: Float)"),
+    Row<&VectorRotateY>("procedure VectorRotateY(var x1,y1,z1: Float; angle: Float)"),
+    Row<&VectorRotateZ>("procedure VectorRotateZ(var x1,y1,z1: Float; angle: Float)"),
+    Row<&VectorNormalize>("procedure VectorNormalize(var x,y,z: Float)"),
+    Row<&VectorReflect>("procedure VectorReflect(var vx,vy,vz: Float; nx,ny,nz: Float)"),
     Row<&PointInSector>(
-        81, "function PointInSector(cx, cy: Float; sx1, sy1: Float; sx2, sy2: Float; px, py: Float):Boolean"),
-    Row<&PointLineClosestPoint>(82,
-                                "procedure PointLineClosestPoint(const px,py,pz, lpx, ply, lpz, ldx, ldy, ldz: Float; "
+        "function PointInSector(cx, cy: Float; sx1, sy1: Float; sx2, sy2: Float; px, py: Float):Boolean"),
+    Row<&PointLineClosestPoint>("procedure PointLineClosestPoint(const px,py,pz, lpx, ply, lpz, ldx, ldy, ldz: Float; "
                                 "var x, y, z: Float)"),
-    Row<&GetAngleToPosition>(83,
-                             "function GetAngleToPosition(const x, y, z, tx, ty, tz, nullDirX, nullDirY, nullDirZ : "
+    Row<&GetAngleToPosition>("function GetAngleToPosition(const x, y, z, tx, ty, tz, nullDirX, nullDirY, nullDirZ : "
                              "Float) : Float"),
-    Row<&Random>(84, "function Random: Float; stdcall;"),
+    Row<&Random>("function Random: Float; stdcall;"),
+});
+
+const auto kCircleRows = Places<89>({
     Row<&GetCirclesCountAroundCircle>(
-        89, "function GetCirclesCountAroundCircle(const insideRadius, outsideRadius : Float) : Integer"),
-    Row<&GetTriangleCircleCenter>(154,
-                                  "function GetTriangleCircleCenter(const x1, y1, x2, y2, x3, y3 : Float; var xc, yc : "
+        "function GetCirclesCountAroundCircle(const insideRadius, outsideRadius : Float) : Integer"),
+});
+
+const auto kTriangleRows = Places<154>({
+    Row<&GetTriangleCircleCenter>("function GetTriangleCircleCenter(const x1, y1, x2, y2, x3, y3 : Float; var xc, yc : "
                                   "Float) : Boolean"),
-    Row<&GetTriangleCircleCenterTouchSides>(155,
-                                            "function GetTriangleCircleCenterTouchSides(const x1, y1, x2, y2, x3, y3 : "
+    Row<&GetTriangleCircleCenterTouchSides>("function GetTriangleCircleCenterTouchSides(const x1, y1, x2, y2, x3, y3 : "
                                             "Float; var xc, yc : Float) : Boolean"),
-    Row<&IsPointInHex>(156,
-                       "function IsPointInHex(const px, py, x0, y0, x1, y1, x2, y2, x3, y3, x4, y4, x5, y5 : Float) : "
+    Row<&IsPointInHex>("function IsPointInHex(const px, py, x0, y0, x1, y1, x2, y2, x3, y3, x4, y4, x5, y5 : Float) : "
                        "Boolean"),
-    Row<&GetTriangleArea>(157, "function GetTriangleArea(const x0, y0, x1, y1, x2, y2 : Float) : Float"),
-};
-static_assert(std::size(kMathsRows) == 45, "the maths have 45 members");
+    Row<&GetTriangleArea>("function GetTriangleArea(const x0, y0, x1, y1, x2, y2 : Float) : Float"),
+});
+static_assert(std::size(kMathsRows) + std::size(kCircleRows) + std::size(kTriangleRows) == 45,
+              "the maths have 45 members");
 
 }  // namespace
 
 TApiTable MiscMathsRows() { return kMathsRows; }
+TApiTable MiscCircleRows() { return kCircleRows; }
+TApiTable MiscTriangleRows() { return kTriangleRows; }
 
 }  // namespace engine::scriptapi

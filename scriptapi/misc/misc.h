@@ -22,6 +22,10 @@ class TXResource;
 namespace engine::scriptapi {
 
 TApiTable MiscUtilityRows();
+TApiTable MiscVersionRows();
+TApiTable MiscDebugValueRows();
+TApiTable MiscFileRows();
+TApiTable MiscLogRows();
 std::vector<TApiTable> MiscTables();
 // The constant pi and the host's registers, declared after the rows.
 void DeclareMiscValues(TXDMScript& host);
@@ -39,6 +43,8 @@ std::string ScriptWriteFileName(const std::string& name);
 // Maths and random numbers
 
 TApiTable MiscMathsRows();
+TApiTable MiscCircleRows();
+TApiTable MiscTriangleRows();
 // RandomExt's key when the program starts; it steps as the map
 // generator's key does (base/maths/seededrandom.h), on a key of its own.
 inline constexpr int64_t kRandomExtStartKey = 11217489;

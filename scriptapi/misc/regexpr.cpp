@@ -113,24 +113,22 @@ void RegExprMatch(TScriptString* result, int32_t handle, int32_t index) {
 }
 
 using K = THandleKind;
-const TApiRow kRegExprRows[] = {
-    Row<&RegExprCreate>(162, "function RegExprCreate(const expression : String) : Integer"),
-    Row<&RegExprFree>(163, "procedure RegExprFree(const regHnd : Integer)", HandleArg(K::RegExpr)),
-    Row<&RegExprExpression>(164, "procedure RegExprExpression(const regHnd : Integer; const expression : String)",
+const auto kRegExprRows = Places<162>({
+    Row<&RegExprCreate>("function RegExprCreate(const expression : String) : Integer"),
+    Row<&RegExprFree>("procedure RegExprFree(const regHnd : Integer)", HandleArg(K::RegExpr)),
+    Row<&RegExprExpression>("procedure RegExprExpression(const regHnd : Integer; const expression : String)",
                             HandleArg(K::RegExpr)),
-    Row<&RegExprExec>(165, "function RegExprExec(const regHnd : Integer; const input : String) : Boolean",
+    Row<&RegExprExec>("function RegExprExec(const regHnd : Integer; const input : String) : Boolean",
                       HandleArg(K::RegExpr)),
     Row<&RegExprExecPos>(
-        166, "function RegExprExecPos(const regHnd : Integer; const input : String; offset : Integer) : Boolean",
+        "function RegExprExecPos(const regHnd : Integer; const input : String; offset : Integer) : Boolean",
         HandleArg(K::RegExpr)),
-    Row<&RegExprExecNext>(167, "function RegExprExecNext(const regHnd : Integer) : Boolean", HandleArg(K::RegExpr)),
-    Row<&RegExprMatchCount>(168, "function RegExprMatchCount(const regHnd : Integer) : Integer", HandleArg(K::RegExpr)),
-    Row<&RegExprMatchPos>(169, "function RegExprMatchPos(const regHnd, idx : Integer) : Integer",
-                          HandleArg(K::RegExpr)),
-    Row<&RegExprMatchLen>(170, "function RegExprMatchLen(const regHnd, idx : Integer) : Integer",
-                          HandleArg(K::RegExpr)),
-    Row<&RegExprMatch>(171, "function RegExprMatch(const regHnd, idx : Integer) : String", HandleArg(K::RegExpr)),
-};
+    Row<&RegExprExecNext>("function RegExprExecNext(const regHnd : Integer) : Boolean", HandleArg(K::RegExpr)),
+    Row<&RegExprMatchCount>("function RegExprMatchCount(const regHnd : Integer) : Integer", HandleArg(K::RegExpr)),
+    Row<&RegExprMatchPos>("function RegExprMatchPos(const regHnd, idx : Integer) : Integer", HandleArg(K::RegExpr)),
+    Row<&RegExprMatchLen>("function RegExprMatchLen(const regHnd, idx : Integer) : Integer", HandleArg(K::RegExpr)),
+    Row<&RegExprMatch>("function RegExprMatch(const regHnd, idx : Integer) : String", HandleArg(K::RegExpr)),
+});
 
 }  // namespace
 

@@ -160,30 +160,29 @@ void Replace(int32_t res, int32_t source, int32_t what, int32_t with) {
 }
 int32_t Length(int32_t arg) { return int32_t(WideStringRegister(arg).size()); }
 
-const TApiRow kWideStringRows[] = {
-    Row<&LoadWideLocaleTableItem>(90,
-                                  "procedure WideStringLoadWideLocaleTableItem(argRes: Integer; const sKey : String)"),
+const auto kWideStringRows = Places<90>({
+    Row<&LoadWideLocaleTableItem>("procedure WideStringLoadWideLocaleTableItem(argRes: Integer; const sKey : String)"),
     Row<&LoadStringLocaleTableItem>(
-        91, "procedure WideStringLoadStringLocaleTableItem(argRes: Integer; const sKey : String)"),
+        "procedure WideStringLoadStringLocaleTableItem(argRes: Integer; const sKey : String)"),
     Row<&LoadWideListItemByIndex>(
-        92, "procedure WideStringLoadWideLocaleTableListItemByIndex(argRes, ind: Integer; const sKey : String)"),
+        "procedure WideStringLoadWideLocaleTableListItemByIndex(argRes, ind: Integer; const sKey : String)"),
     Row<&LoadStringListItemByIndex>(
-        93, "procedure WideStringLoadStringLocaleTableListItemByIndex(argRes, ind: Integer; const sKey : String)"),
+        "procedure WideStringLoadStringLocaleTableListItemByIndex(argRes, ind: Integer; const sKey : String)"),
     Row<&LoadWideListItemByID>(
-        94, "procedure WideStringLoadWideLocaleTableListItemByID(argRes: Integer; const sID, sKey : String)"),
+        "procedure WideStringLoadWideLocaleTableListItemByID(argRes: Integer; const sID, sKey : String)"),
     Row<&LoadStringListItemByID>(
-        95, "procedure WideStringLoadStringLocaleTableListItemByID(argRes: Integer; const sID, sKey : String)"),
-    Row<&LoadToString>(96, "procedure WideStringLoadToString(var str: String; argRes: Integer)"),
-    Row<&LoadToStringCoded>(97, "procedure WideStringLoadToStringCoded(var str: String; argRes: Integer)"),
-    Row<&AssignString>(98, "procedure WideStringAssignString(argRes: Integer; const str : String)"),
-    Row<&AssignStringCoded>(99, "procedure WideStringAssignStringCoded(argRes: Integer; const str : String)"),
-    Row<&Assign>(100, "procedure WideStringAssign(argRes: Integer; arg1: Integer)"),
-    Row<&Add>(101, "procedure WideStringAdd(argRes: Integer; arg1: Integer; arg2: Integer)"),
-    Row<&Empty>(102, "procedure WideStringEmpty(argRes: Integer)"),
+        "procedure WideStringLoadStringLocaleTableListItemByID(argRes: Integer; const sID, sKey : String)"),
+    Row<&LoadToString>("procedure WideStringLoadToString(var str: String; argRes: Integer)"),
+    Row<&LoadToStringCoded>("procedure WideStringLoadToStringCoded(var str: String; argRes: Integer)"),
+    Row<&AssignString>("procedure WideStringAssignString(argRes: Integer; const str : String)"),
+    Row<&AssignStringCoded>("procedure WideStringAssignStringCoded(argRes: Integer; const str : String)"),
+    Row<&Assign>("procedure WideStringAssign(argRes: Integer; arg1: Integer)"),
+    Row<&Add>("procedure WideStringAdd(argRes: Integer; arg1: Integer; arg2: Integer)"),
+    Row<&Empty>("procedure WideStringEmpty(argRes: Integer)"),
     Row<&Replace>(
-        103, "procedure WideStringReplace(argRes: Integer; argSource: Integer; argWhat: Integer; argWith: Integer)"),
-    Row<&Length>(104, "function WideStringLength(arg: Integer): Integer"),
-};
+        "procedure WideStringReplace(argRes: Integer; argSource: Integer; argWhat: Integer; argWith: Integer)"),
+    Row<&Length>("function WideStringLength(arg: Integer): Integer"),
+});
 static_assert(std::size(kWideStringRows) == 15, "the wide-string registers have 15 members");
 
 }  // namespace

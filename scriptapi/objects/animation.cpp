@@ -71,66 +71,57 @@ void SetInterval(TXGameObject& o, int32_t interval) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = go_order::Animation + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 
 template <auto Body>
 using Pair = Twins<O, Body>;
 
-const TApiRow kRows[] = {
-    Row<&Pair<&AnimationName>::My>(At<1>, "function GetGameObjectMyFrameAnimationName(): String"),
-    Row<&Pair<&AnimationName>::ByHandle>(
-        At<2>, "function GetGameObjectFrameAnimationNameByHandle(GOHandle: Integer): String", kObject),
-    Row<&Pair<&CurrentFrame>::My>(At<3>, "function GetGameObjectMyCurrentFrame(): Integer"),
-    Row<&Pair<&CurrentFrame>::ByHandle>(At<4>, "function GetGameObjectCurrentFrameByHandle(GOHandle: Integer): Integer",
+const auto kRows = Places<go_order::Animation + 1>({
+    Row<&Pair<&AnimationName>::My>("function GetGameObjectMyFrameAnimationName(): String"),
+    Row<&Pair<&AnimationName>::ByHandle>("function GetGameObjectFrameAnimationNameByHandle(GOHandle: Integer): String",
+                                         kObject),
+    Row<&Pair<&CurrentFrame>::My>("function GetGameObjectMyCurrentFrame(): Integer"),
+    Row<&Pair<&CurrentFrame>::ByHandle>("function GetGameObjectCurrentFrameByHandle(GOHandle: Integer): Integer",
                                         kObject),
-    Row<&Pair<&SetCurrentFrame>::My>(At<5>, "procedure SetGameObjectMyCurrentFrame(CurrentFrame: Integer)"),
+    Row<&Pair<&SetCurrentFrame>::My>("procedure SetGameObjectMyCurrentFrame(CurrentFrame: Integer)"),
     Row<&Pair<&SetCurrentFrame>::ByHandle>(
-        At<6>, "procedure SetGameObjectCurrentFrameByHandle(GOHandle: Integer; CurrentFrame: Integer)", kObject),
-    Row<&MyModeName>(At<7>, "function GetGameObjectMyAnimationMode(): String"),
-    Row<&ModeNameByHandle>(At<8>, "function GetGameObjectAnimationModeByHandle(GOHandle: Integer): String",
+        "procedure SetGameObjectCurrentFrameByHandle(GOHandle: Integer; CurrentFrame: Integer)", kObject),
+    Row<&MyModeName>("function GetGameObjectMyAnimationMode(): String"),
+    Row<&ModeNameByHandle>("function GetGameObjectAnimationModeByHandle(GOHandle: Integer): String",
                            HandleArgText(K::GameObject, "aamNone")),
-    Row<&Pair<&SetMode>::My>(At<9>, "procedure SetGameObjectMyAnimationMode(const AnimationMode: String)"),
+    Row<&Pair<&SetMode>::My>("procedure SetGameObjectMyAnimationMode(const AnimationMode: String)"),
     Row<&Pair<&SetMode>::ByHandle>(
-        At<10>, "procedure SetGameObjectAnimationModeByHandle(GOHandle: Integer; const AnimationMode: String)",
-        kObject),
-    Row<&Pair<&ActorName>::My>(At<11>, "function GameObjectGetMyActorName(): String"),
-    Row<&Pair<&ActorName>::ByHandle>(At<12>, "function GameObjectGetActorNameByHandle(GOHandle: Integer): String",
-                                     kObject),
-    Row<&Pair<&SetActorName>::My>(At<13>, "procedure SetGameObjectMyActorName(const ActorName: String)"),
+        "procedure SetGameObjectAnimationModeByHandle(GOHandle: Integer; const AnimationMode: String)", kObject),
+    Row<&Pair<&ActorName>::My>("function GameObjectGetMyActorName(): String"),
+    Row<&Pair<&ActorName>::ByHandle>("function GameObjectGetActorNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&Pair<&SetActorName>::My>("procedure SetGameObjectMyActorName(const ActorName: String)"),
     Row<&Pair<&SetActorName>::ByHandle>(
-        At<14>, "procedure SetGameObjectActorNameByHandle(GOHandle: Integer; const ActorName: String)", kObject),
-    Row<&Pair<&MaterialName>::My>(At<15>, "function GetGameObjectMyMaterialName(): String"),
-    Row<&Pair<&MaterialName>::ByHandle>(At<16>, "function GetGameObjectMaterialNameByHandle(GOHandle: Integer): String",
+        "procedure SetGameObjectActorNameByHandle(GOHandle: Integer; const ActorName: String)", kObject),
+    Row<&Pair<&MaterialName>::My>("function GetGameObjectMyMaterialName(): String"),
+    Row<&Pair<&MaterialName>::ByHandle>("function GetGameObjectMaterialNameByHandle(GOHandle: Integer): String",
                                         kObject),
-    Row<&Pair<&SetMaterialName>::My>(At<17>, "procedure SetGameObjectMyMaterialName(const MaterialName: String)"),
+    Row<&Pair<&SetMaterialName>::My>("procedure SetGameObjectMyMaterialName(const MaterialName: String)"),
     Row<&Pair<&SetMaterialName>::ByHandle>(
-        At<18>, "procedure SetGameObjectMaterialNameByHandle(GOHandle: Integer; const MaterialName: String)", kObject),
-    Row<&Pair<&CyclesName>::My>(At<19>, "function GetGameObjectMyAnimationCycleName(): String"),
-    Row<&Pair<&CyclesName>::ByHandle>(
-        At<20>, "function GetGameObjectAnimationCycleNameByHandle(GOHandle: Integer): String", kObject),
-    Row<&Pair<&CyclesMode>::My>(At<21>, "function GetGameObjectMyAnimationCyclesMode(): String"),
-    Row<&Pair<&CyclesMode>::ByHandle>(
-        At<22>, "function GetGameObjectAnimationCyclesModeByHandle(GOHandle: Integer): String", kObject),
-    Row<&Pair<&SetCyclesMode>::My>(At<23>,
-                                   "procedure SetGameObjectMyAnimationCyclesMode(const AnimationCyclesMode: String)"),
-    Row<&Pair<&SetCyclesMode>::ByHandle>(At<24>,
-                                         "procedure SetGameObjectAnimationCyclesModeByHandle(GOHandle: Integer; const "
+        "procedure SetGameObjectMaterialNameByHandle(GOHandle: Integer; const MaterialName: String)", kObject),
+    Row<&Pair<&CyclesName>::My>("function GetGameObjectMyAnimationCycleName(): String"),
+    Row<&Pair<&CyclesName>::ByHandle>("function GetGameObjectAnimationCycleNameByHandle(GOHandle: Integer): String",
+                                      kObject),
+    Row<&Pair<&CyclesMode>::My>("function GetGameObjectMyAnimationCyclesMode(): String"),
+    Row<&Pair<&CyclesMode>::ByHandle>("function GetGameObjectAnimationCyclesModeByHandle(GOHandle: Integer): String",
+                                      kObject),
+    Row<&Pair<&SetCyclesMode>::My>("procedure SetGameObjectMyAnimationCyclesMode(const AnimationCyclesMode: String)"),
+    Row<&Pair<&SetCyclesMode>::ByHandle>("procedure SetGameObjectAnimationCyclesModeByHandle(GOHandle: Integer; const "
                                          "AnimationCyclesMode: String)",
                                          kObject),
-    Row<&Pair<&ControllerEnabled>::My>(At<25>, "function GetGameObjectMyAnimationControlerEnabled(): Boolean"),
+    Row<&Pair<&ControllerEnabled>::My>("function GetGameObjectMyAnimationControlerEnabled(): Boolean"),
     Row<&Pair<&ControllerEnabled>::ByHandle>(
-        At<26>, "function GetGameObjectAnimationControlerEnabledByHandle(GOHandle: Integer): Boolean", kObject),
-    Row<&Pair<&SetControllerEnabled>::My>(At<27>,
-                                          "procedure SetGameObjectMyAnimationControlerEnabled(Enabled: Boolean)"),
+        "function GetGameObjectAnimationControlerEnabledByHandle(GOHandle: Integer): Boolean", kObject),
+    Row<&Pair<&SetControllerEnabled>::My>("procedure SetGameObjectMyAnimationControlerEnabled(Enabled: Boolean)"),
     Row<&Pair<&SetControllerEnabled>::ByHandle>(
-        At<28>, "procedure SetGameObjectAnimationControlerEnabledByHandle(GOHandle: Integer; Enabled: Boolean)",
-        kObject),
-    Row<&Pair<&Interval>::My>(At<29>, "function GetGameObjectMyInterval(): Integer"),
-    Row<&Pair<&SetInterval>::My>(At<30>, "procedure SetGameObjectMyInterval(Interval: Integer)"),
-};
+        "procedure SetGameObjectAnimationControlerEnabledByHandle(GOHandle: Integer; Enabled: Boolean)", kObject),
+    Row<&Pair<&Interval>::My>("function GetGameObjectMyInterval(): Integer"),
+    Row<&Pair<&SetInterval>::My>("procedure SetGameObjectMyInterval(Interval: Integer)"),
+});
 static_assert(std::size(kRows) == 30, "the animation topic has 30 members");
 
 }  // namespace

@@ -131,137 +131,118 @@ void RunInFriends(TXGameObject& o, int32_t tag, TScriptStringRef state) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = go_order::Collided + N;
-
 template <auto Body, int32_t Fail = 0>
 using T = Twins<O, Body, Fail>;
 
 const TApiFailure kObject = HandleArg(K::GameObject);
 
-const TApiRow kRows[] = {
+const auto kRows = Places<go_order::Collided + 1>({
     // Collided list
-    Row<&T<&CollidedCount>::ByHandle>(
-        At<1>, "function GetGameObjectCountCollidedObjectsByHandle(GOHandle: Integer): Integer", kObject),
-    Row<&T<&CollidedCount>::My>(At<2>, "function GetGameObjectMyCountCollidedObjects(): Integer"),
+    Row<&T<&CollidedCount>::ByHandle>("function GetGameObjectCountCollidedObjectsByHandle(GOHandle: Integer): Integer",
+                                      kObject),
+    Row<&T<&CollidedCount>::My>("function GetGameObjectMyCountCollidedObjects(): Integer"),
     Row<&T<&CollidedHandle>::ByHandle>(
-        At<3>, "function GetGameObjectCollidedGOHandleByHandle(GOHandle: Integer; Index: Integer): Integer", kObject),
-    Row<&T<&CollidedHandle>::My>(At<4>, "function GetGameObjectMyCollidedGOHandle(Index: Integer): Integer"),
-    Row<&T<&EnemyCollided>::ByHandle>(
-        At<5>, "function GetGameObjectEnemyInCollisionListByHandle(GOHandle: Integer): Boolean", kObject),
-    Row<&T<&EnemyCollided>::My>(At<6>, "function GetGameObjectMyEnemyInCollisionList(): Boolean"),
-    Row<&T<&MySTOCount>::ByHandle>(
-        At<7>, "function GetGameObjectCollidedMySTOCountByHandle(GOHandle: Integer): Integer", kObject),
-    Row<&T<&MySTOCount>::My>(At<8>, "function GetGameObjectMyCollidedMySTOCount(): Integer"),
-    Row<&T<&FrontFriends>::ByHandle>(
-        At<9>, "function GetGameObjectCollidedFrontFriendsCountByHandle(GOHandle: Integer): Integer", kObject),
-    Row<&T<&FrontFriends>::My>(At<10>, "function GetGameObjectMyCollidedFrontFriendsCount(): Integer"),
-    Row<&T<&SetCollidedTag>::ByHandle>(
-        At<11>, "procedure SetGameObjectCollidedTagByHandle(GOHandle: Integer; Tag: Integer)", kObject),
-    Row<&T<&CollidedTag>::ByHandle>(At<12>, "function GetGameObjectCollidedTagByHandle(GOHandle: Integer):Integer",
-                                    kObject),
-    // State target and state-collision objects
-    Row<&T<&STOHandle>::ByHandle>(At<13>, "function GetGameObjectSTOHandleByHandle(GOHandle: Integer): Integer",
-                                  kObject),
-    Row<&T<&SetSTOHandle>::ByHandle>(
-        At<14>, "procedure SetGameObjectSTOHandleByHandle(GOHandle: Integer; STOHandle: Integer)", kObject),
-    Row<&T<&STOType>::ByHandle>(At<15>, "function GetGameObjectSTOTypeByHandle(GOHandle: Integer): Integer", kObject),
-    Row<&T<&ArrowAngle>::ByHandle>(At<16>, "function GetGameObjectSTArrowAngleByHandle(GOHandle: Integer): Float",
+        "function GetGameObjectCollidedGOHandleByHandle(GOHandle: Integer; Index: Integer): Integer", kObject),
+    Row<&T<&CollidedHandle>::My>("function GetGameObjectMyCollidedGOHandle(Index: Integer): Integer"),
+    Row<&T<&EnemyCollided>::ByHandle>("function GetGameObjectEnemyInCollisionListByHandle(GOHandle: Integer): Boolean",
+                                      kObject),
+    Row<&T<&EnemyCollided>::My>("function GetGameObjectMyEnemyInCollisionList(): Boolean"),
+    Row<&T<&MySTOCount>::ByHandle>("function GetGameObjectCollidedMySTOCountByHandle(GOHandle: Integer): Integer",
                                    kObject),
-    Row<&T<&SetArrowAngle>::ByHandle>(
-        At<17>, "procedure SetGameObjectSTArrowAngleByHandle(GOHandle: Integer; Angle: Float)", kObject),
+    Row<&T<&MySTOCount>::My>("function GetGameObjectMyCollidedMySTOCount(): Integer"),
+    Row<&T<&FrontFriends>::ByHandle>(
+        "function GetGameObjectCollidedFrontFriendsCountByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&T<&FrontFriends>::My>("function GetGameObjectMyCollidedFrontFriendsCount(): Integer"),
+    Row<&T<&SetCollidedTag>::ByHandle>("procedure SetGameObjectCollidedTagByHandle(GOHandle: Integer; Tag: Integer)",
+                                       kObject),
+    Row<&T<&CollidedTag>::ByHandle>("function GetGameObjectCollidedTagByHandle(GOHandle: Integer):Integer", kObject),
+    // State target and state-collision objects
+    Row<&T<&STOHandle>::ByHandle>("function GetGameObjectSTOHandleByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&T<&SetSTOHandle>::ByHandle>("procedure SetGameObjectSTOHandleByHandle(GOHandle: Integer; STOHandle: Integer)",
+                                     kObject),
+    Row<&T<&STOType>::ByHandle>("function GetGameObjectSTOTypeByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&T<&ArrowAngle>::ByHandle>("function GetGameObjectSTArrowAngleByHandle(GOHandle: Integer): Float", kObject),
+    Row<&T<&SetArrowAngle>::ByHandle>("procedure SetGameObjectSTArrowAngleByHandle(GOHandle: Integer; Angle: Float)",
+                                      kObject),
     Row<&T<&CollisionObject>::ByHandle>(
-        At<18>, "function GetGameObjectStateCollisionObjectByHandle(GOHandle: Integer): Integer", kObject),
-    Row<&T<&CollisionObject>::My>(At<19>, "function GetGameObjectMyStateCollisionObject(): Integer"),
+        "function GetGameObjectStateCollisionObjectByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&T<&CollisionObject>::My>("function GetGameObjectMyStateCollisionObject(): Integer"),
     Row<&T<&SetCollisionObject>::ByHandle>(
-        At<20>, "procedure SetGameObjectStateCollisionObjectByHandle(goHandle, goSCOHandle : Integer)", kObject),
+        "procedure SetGameObjectStateCollisionObjectByHandle(goHandle, goSCOHandle : Integer)", kObject),
     // Detection and radius
-    Row<&T<&Detection>::ByHandle>(
-        At<21>, "function GetGameObjectCollisionDetectionByHandle(GOHandle: Integer): Boolean", kObject),
-    Row<&T<&Detection>::My>(At<22>, "function GetGameObjectMyCollisionDetection(): Boolean"),
-    Row<&T<&SetDetection>::ByHandle>(
-        At<23>, "procedure SetGameObjectCollisionDetectionByHandle(GOHandle: Integer; CollisionDetection: Boolean)",
-        kObject),
-    Row<&T<&SetDetection>::My>(At<24>, "procedure SetGameObjectMyCollisionDetection(CollisionDetection: Boolean)"),
-    Row<&T<&Radius>::ByHandle>(At<25>, "function GetGameObjectCollisionRadiusByHandle(GOHandle: Integer): Float",
-                               kObject),
-    Row<&T<&Radius>::My>(At<26>, "function GetGameObjectMyCollisionRadius(): Float"),
-    Row<&T<&SetRadius>::ByHandle>(At<27>, "procedure SetGameObjectCollisionRadiusByHandle(GOHandle: Integer; R: Float)",
+    Row<&T<&Detection>::ByHandle>("function GetGameObjectCollisionDetectionByHandle(GOHandle: Integer): Boolean",
                                   kObject),
-    Row<&T<&SetRadiusAndRead>::My>(At<28>, "function SetGameObjectMyCollisionRadius(R: Float): Float"),
+    Row<&T<&Detection>::My>("function GetGameObjectMyCollisionDetection(): Boolean"),
+    Row<&T<&SetDetection>::ByHandle>(
+        "procedure SetGameObjectCollisionDetectionByHandle(GOHandle: Integer; CollisionDetection: Boolean)", kObject),
+    Row<&T<&SetDetection>::My>("procedure SetGameObjectMyCollisionDetection(CollisionDetection: Boolean)"),
+    Row<&T<&Radius>::ByHandle>("function GetGameObjectCollisionRadiusByHandle(GOHandle: Integer): Float", kObject),
+    Row<&T<&Radius>::My>("function GetGameObjectMyCollisionRadius(): Float"),
+    Row<&T<&SetRadius>::ByHandle>("procedure SetGameObjectCollisionRadiusByHandle(GOHandle: Integer; R: Float)",
+                                  kObject),
+    Row<&T<&SetRadiusAndRead>::My>("function SetGameObjectMyCollisionRadius(R: Float): Float"),
     // State names
-    Row<&T<&CollidedName>::ByHandle>(
-        At<29>, "function GetGameObjectCollidedStateNameByHandle(GOHandle: Integer): String", kObject),
-    Row<&T<&CollidedName>::My>(At<30>, "function GetGameObjectMyCollidedStateName(): String"),
+    Row<&T<&CollidedName>::ByHandle>("function GetGameObjectCollidedStateNameByHandle(GOHandle: Integer): String",
+                                     kObject),
+    Row<&T<&CollidedName>::My>("function GetGameObjectMyCollidedStateName(): String"),
     Row<&T<&SetCollidedName>::ByHandle>(
-        At<31>, "procedure SetGameObjectCollidedStateNameByHandle(GOHandle: Integer; const StateName: String)",
-        kObject),
-    Row<&T<&SetCollidedName>::My>(At<32>, "procedure SetGameObjectMyCollidedStateName(const StateName: String)"),
-    Row<&T<&UncollidedName>::ByHandle>(
-        At<33>, "function GetGameObjectUncollidedStateNameByHandle(GOHandle: Integer): String", kObject),
-    Row<&T<&UncollidedName>::My>(At<34>, "function GetGameObjectMyUncollidedStateName(): String"),
+        "procedure SetGameObjectCollidedStateNameByHandle(GOHandle: Integer; const StateName: String)", kObject),
+    Row<&T<&SetCollidedName>::My>("procedure SetGameObjectMyCollidedStateName(const StateName: String)"),
+    Row<&T<&UncollidedName>::ByHandle>("function GetGameObjectUncollidedStateNameByHandle(GOHandle: Integer): String",
+                                       kObject),
+    Row<&T<&UncollidedName>::My>("function GetGameObjectMyUncollidedStateName(): String"),
     Row<&T<&SetUncollidedName>::ByHandle>(
-        At<35>, "procedure SetGameObjectUncollidedStateNameByHandle(GOHandle: Integer; const StateName: String)",
-        kObject),
-    Row<&T<&SetUncollidedName>::My>(At<36>, "procedure SetGameObjectMyUncollidedStateName(const StateName: String)"),
+        "procedure SetGameObjectUncollidedStateNameByHandle(GOHandle: Integer; const StateName: String)", kObject),
+    Row<&T<&SetUncollidedName>::My>("procedure SetGameObjectMyUncollidedStateName(const StateName: String)"),
     // Rules
     Row<&T<&SetRule<crgFriendCollide>>::ByHandle>(
-        At<37>,
         "procedure SetGameObjectRuleCollidedExecFrByHandle(goHandle: Integer; ceRQ: Integer; FOV: Float; "
         "bIgnoreMoveMode: Boolean)",
         kObject),
     Row<&T<&SetRule<crgFriendCollide>>::My>(
-        At<38>, "procedure SetGameObjectMyRuleCollidedExecFr(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
+        "procedure SetGameObjectMyRuleCollidedExecFr(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
     Row<&T<&SetRule<crgEnemyCollide>>::ByHandle>(
-        At<39>,
         "procedure SetGameObjectRuleCollidedExecEnByHandle(goHandle: Integer; ceRQ: Integer; FOV: Float; "
         "bIgnoreMoveMode: Boolean)",
         kObject),
     Row<&T<&SetRule<crgEnemyCollide>>::My>(
-        At<40>, "procedure SetGameObjectMyRuleCollidedExecEn(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
+        "procedure SetGameObjectMyRuleCollidedExecEn(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
     Row<&T<&SetRule<crgNeutralCollide>>::ByHandle>(
-        At<41>,
         "procedure SetGameObjectRuleCollidedExecNlByHandle(goHandle: Integer; ceRQ: Integer; FOV: Float; "
         "bIgnoreMoveMode: Boolean)",
         kObject),
     Row<&T<&SetRule<crgNeutralCollide>>::My>(
-        At<42>, "procedure SetGameObjectMyRuleCollidedExecNl(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
+        "procedure SetGameObjectMyRuleCollidedExecNl(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
     Row<&T<&SetRule<crgFriendSeparate>>::ByHandle>(
-        At<43>,
         "procedure SetGameObjectRuleUnCollidedExecFrByHandle(goHandle: Integer; ceRQ: Integer; FOV: Float; "
         "bIgnoreMoveMode: Boolean)",
         kObject),
     Row<&T<&SetRule<crgFriendSeparate>>::My>(
-        At<44>, "procedure SetGameObjectMyRuleUnCollidedExecFr(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
+        "procedure SetGameObjectMyRuleUnCollidedExecFr(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
     Row<&T<&SetRule<crgEnemySeparate>>::ByHandle>(
-        At<45>,
         "procedure SetGameObjectRuleUnCollidedExecEnByHandle(goHandle: Integer; ceRQ: Integer; FOV: Float; "
         "bIgnoreMoveMode: Boolean)",
         kObject),
     Row<&T<&SetRule<crgEnemySeparate>>::My>(
-        At<46>, "procedure SetGameObjectMyRuleUnCollidedExecEn(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
+        "procedure SetGameObjectMyRuleUnCollidedExecEn(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
     Row<&T<&SetRule<crgNeutralSeparate>>::ByHandle>(
-        At<47>,
         "procedure SetGameObjectRuleUnCollidedExecNlByHandle(goHandle: Integer; ceRQ: Integer; FOV: Float; "
         "bIgnoreMoveMode: Boolean)",
         kObject),
     Row<&T<&SetRule<crgNeutralSeparate>>::My>(
-        At<48>, "procedure SetGameObjectMyRuleUnCollidedExecNl(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
+        "procedure SetGameObjectMyRuleUnCollidedExecNl(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
     // States in collided objects
     Row<&T<&RunInCollided>::ByHandle>(
-        At<49>,
         "procedure SetGameObjectExecuteStateCollidedGameObjectsByHandle(GOHandle: Integer; const State: String)",
         kObject),
-    Row<&T<&RunInCollided>::My>(At<50>,
-                                "procedure SetGameObjectMyExecuteStateCollidedGameObjects(const State: String)"),
+    Row<&T<&RunInCollided>::My>("procedure SetGameObjectMyExecuteStateCollidedGameObjects(const State: String)"),
     Row<&T<&RunInFriends>::ByHandle>(
-        At<51>,
         "procedure GameObjectFriendCollidedObjectsExecStateByHandle(GOHandle, CollidedTag : Integer; const State: "
         "String)",
         kObject),
     Row<&T<&RunInFriends>::My>(
-        At<52>, "procedure GameObjectMyFriendCollidedObjectsExecState(CollidedTag : Integer; const State: String)"),
-};
+        "procedure GameObjectMyFriendCollidedObjectsExecState(CollidedTag : Integer; const State: String)"),
+});
 static_assert(std::size(kRows) == 52, "the collided topic has 52 members");
 
 }  // namespace

@@ -236,11 +236,6 @@ void SetTestPriority(TXGameObject& o, TScriptStringRef name) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = go_order::Inertia + N;
-template <int16_t N>
-constexpr int16_t Ex = go_order::InertiaEx + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 
 template <auto Body, int32_t Fail = 0>
@@ -250,150 +245,133 @@ constexpr auto Get = ByHandle<&GetParameter<Member>>;
 template <auto Member>
 constexpr auto Set = ByHandle<&SetParameter<Member>>;
 
-const TApiRow kRows[] = {
-    Row<ByHandle<&InertiaOn>>(
-        At<1>, "function GetGameObjectCollisionInertiaByHandle(const GOHandle : Integer) : Boolean", kObject),
+const auto kRows = Places<go_order::Inertia + 1>({
+    Row<ByHandle<&InertiaOn>>("function GetGameObjectCollisionInertiaByHandle(const GOHandle : Integer) : Boolean",
+                              kObject),
     Row<ByHandle<&SetInertiaOn>>(
-        At<2>, "procedure SetGameObjectCollisionInertiaByHandle(const GOHandle : Integer; CollisionInertia : Boolean)",
+        "procedure SetGameObjectCollisionInertiaByHandle(const GOHandle : Integer; CollisionInertia : Boolean)",
         kObject),
     Row<ByHandle<&GetParameter<&I::AvoidPointMaxAngle, 45>, 45>>(
-        At<3>, "function GetGameObjectCIAvoidPointMaxAngleByHandle(const GOHandle : Integer) : Float",
+        "function GetGameObjectCIAvoidPointMaxAngleByHandle(const GOHandle : Integer) : Float",
         HandleArg(K::GameObject, 45, TVarsOnFailure::Left)),
     Row<Set<&I::AvoidPointMaxAngle>>(
-        At<4>, "procedure SetGameObjectCIAvoidPointMaxAngleByHandle(const GOHandle : Integer; maxAngle : Float)",
-        kObject),
-    Row<Get<&I::Mass>>(At<5>, "function GetGameObjectCIMassByHandle(const GOHandle : Integer) : Float", kObject),
-    Row<Set<&I::Mass>>(At<6>, "procedure SetGameObjectCIMassByHandle(const GOHandle : Integer; Mass : Float)", kObject),
-    Row<Get<&I::IntersectRadius>>(
-        At<7>, "function GetGameObjectCIIntersectRadiusByHandle(const GOHandle : Integer) : Float", kObject),
+        "procedure SetGameObjectCIAvoidPointMaxAngleByHandle(const GOHandle : Integer; maxAngle : Float)", kObject),
+    Row<Get<&I::Mass>>("function GetGameObjectCIMassByHandle(const GOHandle : Integer) : Float", kObject),
+    Row<Set<&I::Mass>>("procedure SetGameObjectCIMassByHandle(const GOHandle : Integer; Mass : Float)", kObject),
+    Row<Get<&I::IntersectRadius>>("function GetGameObjectCIIntersectRadiusByHandle(const GOHandle : Integer) : Float",
+                                  kObject),
     Row<Set<&I::IntersectRadius>>(
-        At<8>, "procedure SetGameObjectCIIntersectRadiusByHandle(const GOHandle : Integer; Radius : Float)", kObject),
-    Row<Get<&I::Movable>>(At<9>, "function GetGameObjectCIMovableByHandle(const GOHandle : Integer) : Boolean",
+        "procedure SetGameObjectCIIntersectRadiusByHandle(const GOHandle : Integer; Radius : Float)", kObject),
+    Row<Get<&I::Movable>>("function GetGameObjectCIMovableByHandle(const GOHandle : Integer) : Boolean", kObject),
+    Row<Set<&I::Movable>>("procedure SetGameObjectCIMovableByHandle(const GOHandle : Integer; Movable : Boolean)",
                           kObject),
-    Row<Set<&I::Movable>>(
-        At<10>, "procedure SetGameObjectCIMovableByHandle(const GOHandle : Integer; Movable : Boolean)", kObject),
     Row<Get<&I::MaxCollideCounter>>(
-        At<11>, "function GetGameObjectCIMaxCollideCounterByHandle(const GOHandle : Integer) : Integer", kObject),
+        "function GetGameObjectCIMaxCollideCounterByHandle(const GOHandle : Integer) : Integer", kObject),
     Row<Set<&I::MaxCollideCounter>>(
-        At<12>, "procedure SetGameObjectCIMaxCollideCounterByHandle(const GOHandle, MaxCollideCounter : Integer)",
-        kObject),
-    Row<Get<&I::MaxDistKoef>>(At<13>, "function GetGameObjectCIMaxDistKoefByHandle(const goHnd : Integer) : Float",
+        "procedure SetGameObjectCIMaxCollideCounterByHandle(const GOHandle, MaxCollideCounter : Integer)", kObject),
+    Row<Get<&I::MaxDistKoef>>("function GetGameObjectCIMaxDistKoefByHandle(const goHnd : Integer) : Float", kObject),
+    Row<Set<&I::MaxDistKoef>>("procedure SetGameObjectCIMaxDistKoefByHandle(const goHnd : Integer; val : Float)",
                               kObject),
-    Row<Set<&I::MaxDistKoef>>(
-        At<14>, "procedure SetGameObjectCIMaxDistKoefByHandle(const goHnd : Integer; val : Float)", kObject),
-    Row<Get<&I::DeltaStep>>(At<15>, "function GetGameObjectCIDeltaStepByHandle(const goHnd : Integer) : Float",
-                            kObject),
-    Row<Set<&I::DeltaStep>>(At<16>, "procedure SetGameObjectCIDeltaStepByHandle(const goHnd : Integer; val : Float)",
-                            kObject),
-    Row<Get<&I::RotationSpeed>>(At<17>, "function GetGameObjectCIRotationSpeedByHandle(const goHnd : Integer) : Float",
+    Row<Get<&I::DeltaStep>>("function GetGameObjectCIDeltaStepByHandle(const goHnd : Integer) : Float", kObject),
+    Row<Set<&I::DeltaStep>>("procedure SetGameObjectCIDeltaStepByHandle(const goHnd : Integer; val : Float)", kObject),
+    Row<Get<&I::RotationSpeed>>("function GetGameObjectCIRotationSpeedByHandle(const goHnd : Integer) : Float",
                                 kObject),
-    Row<Set<&I::RotationSpeed>>(
-        At<18>, "procedure SetGameObjectCIRotationSpeedByHandle(const goHnd : Integer; val : Float)", kObject),
-    Row<Get<&I::StuckAngle>>(At<19>, "function GetGameObjectCIStuckAngleByHandle(const goHnd : Integer) : Float",
+    Row<Set<&I::RotationSpeed>>("procedure SetGameObjectCIRotationSpeedByHandle(const goHnd : Integer; val : Float)",
+                                kObject),
+    Row<Get<&I::StuckAngle>>("function GetGameObjectCIStuckAngleByHandle(const goHnd : Integer) : Float", kObject),
+    Row<Set<&I::StuckAngle>>("procedure SetGameObjectCIStuckAngleByHandle(const goHnd : Integer; val : Float)",
                              kObject),
-    Row<Set<&I::StuckAngle>>(At<20>, "procedure SetGameObjectCIStuckAngleByHandle(const goHnd : Integer; val : Float)",
-                             kObject),
-    Row<Get<&I::EpsilonAngle>>(At<21>, "function GetGameObjectCIEpsilonAngleByHandle(const goHnd : Integer) : Float",
+    Row<Get<&I::EpsilonAngle>>("function GetGameObjectCIEpsilonAngleByHandle(const goHnd : Integer) : Float", kObject),
+    Row<Set<&I::EpsilonAngle>>("procedure SetGameObjectCIEpsilonAngleByHandle(const goHnd : Integer; val : Float)",
                                kObject),
-    Row<Set<&I::EpsilonAngle>>(
-        At<22>, "procedure SetGameObjectCIEpsilonAngleByHandle(const goHnd : Integer; val : Float)", kObject),
-    Row<Get<&I::EpsilonShift>>(At<23>, "function GetGameObjectCIEpsilonShiftByHandle(const goHnd : Integer) : Float",
+    Row<Get<&I::EpsilonShift>>("function GetGameObjectCIEpsilonShiftByHandle(const goHnd : Integer) : Float", kObject),
+    Row<Set<&I::EpsilonShift>>("procedure SetGameObjectCIEpsilonShiftByHandle(const goHnd : Integer; val : Float)",
                                kObject),
-    Row<Set<&I::EpsilonShift>>(
-        At<24>, "procedure SetGameObjectCIEpsilonShiftByHandle(const goHnd : Integer; val : Float)", kObject),
-    Row<Get<&I::EpsilonMove>>(At<25>, "function GetGameObjectCIEpsilonMoveByHandle(const goHnd : Integer) : Float",
+    Row<Get<&I::EpsilonMove>>("function GetGameObjectCIEpsilonMoveByHandle(const goHnd : Integer) : Float", kObject),
+    Row<Set<&I::EpsilonMove>>("procedure SetGameObjectCIEpsilonMoveByHandle(const goHnd : Integer; val : Float)",
                               kObject),
-    Row<Set<&I::EpsilonMove>>(
-        At<26>, "procedure SetGameObjectCIEpsilonMoveByHandle(const goHnd : Integer; val : Float)", kObject),
     Row<Get<&I::DistExtPointEpsilon>>(
-        At<27>, "function GetGameObjectCIDistExtPointEpsilonByHandle(const goHnd : Integer) : Float", kObject),
+        "function GetGameObjectCIDistExtPointEpsilonByHandle(const goHnd : Integer) : Float", kObject),
     Row<Set<&I::DistExtPointEpsilon>>(
-        At<28>, "procedure SetGameObjectCIDistExtPointEpsilonByHandle(const goHnd : Integer; val : Float)", kObject),
-    Row<Get<&I::BuildExtPoints>>(
-        At<29>, "function GetGameObjectCIBuildExtPointsByHandle(const GOHandle : Integer) : Boolean", kObject),
+        "procedure SetGameObjectCIDistExtPointEpsilonByHandle(const goHnd : Integer; val : Float)", kObject),
+    Row<Get<&I::BuildExtPoints>>("function GetGameObjectCIBuildExtPointsByHandle(const GOHandle : Integer) : Boolean",
+                                 kObject),
     Row<Set<&I::BuildExtPoints>>(
-        At<30>, "procedure SetGameObjectCIBuildExtPointsByHandle(const GOHandle : Integer; Build : Boolean)", kObject),
-    Row<ByHandle<&BoundingMode>>(At<31>, "function GetGameObjectBoundingModeByHandle(const goHnd : Integer) : Integer",
+        "procedure SetGameObjectCIBuildExtPointsByHandle(const GOHandle : Integer; Build : Boolean)", kObject),
+    Row<ByHandle<&BoundingMode>>("function GetGameObjectBoundingModeByHandle(const goHnd : Integer) : Integer",
                                  kObject),
-    Row<ByHandle<&SetBoundingMode>>(
-        At<32>, "procedure SetGameObjectBoundingModeByHandle(const goHnd : Integer; val : Integer)", kObject),
-    Row<ByHandle<&BoundingData>>(At<33>, "function GetGameObjectBoundingDataByHandle(const goHnd : Integer) : Integer",
+    Row<ByHandle<&SetBoundingMode>>("procedure SetGameObjectBoundingModeByHandle(const goHnd : Integer; val : Integer)",
+                                    kObject),
+    Row<ByHandle<&BoundingData>>("function GetGameObjectBoundingDataByHandle(const goHnd : Integer) : Integer",
                                  kObject),
-    Row<ByHandle<&SetBoundingData>>(
-        At<34>, "procedure SetGameObjectBoundingDataByHandle(const goHnd : Integer; val : Integer)", kObject),
-    Row<ByHandle<&BoundingSpace>>(
-        At<35>, "function GetGameObjectBoundingSpaceByHandle(const goHnd : Integer) : Integer", kObject),
+    Row<ByHandle<&SetBoundingData>>("procedure SetGameObjectBoundingDataByHandle(const goHnd : Integer; val : Integer)",
+                                    kObject),
+    Row<ByHandle<&BoundingSpace>>("function GetGameObjectBoundingSpaceByHandle(const goHnd : Integer) : Integer",
+                                  kObject),
     Row<ByHandle<&SetBoundingSpace>>(
-        At<36>, "procedure SetGameObjectBoundingSpaceByHandle(const goHnd : Integer; val : Integer)", kObject),
+        "procedure SetGameObjectBoundingSpaceByHandle(const goHnd : Integer; val : Integer)", kObject),
     Row<&Twins<O, &CustomBox, 0, TVarsOnFailure::Zeroed>::ByHandle>(
-        At<37>,
         "procedure GetGameObjectCustomBoundingAABBByHandle(const goHnd : Integer; var minX : Float; var minY : Float; "
         "var minZ : Float; var maxX : Float; var maxY : Float; var maxZ : Float)",
         HandleArg(K::GameObject, 0, TVarsOnFailure::Zeroed)),
-    Row<ByHandle<&SetCustomBox>>(At<38>,
-                                 "procedure SetGameObjectCustomBoundingAABBByHandle(const goHnd : Integer; const minX, "
+    Row<ByHandle<&SetCustomBox>>("procedure SetGameObjectCustomBoundingAABBByHandle(const goHnd : Integer; const minX, "
                                  "minY, minZ, maxX, maxY, maxZ : Float)",
                                  kObject),
-    Row<ByHandle<&CustomSphere>>(
-        At<39>, "function GetGameObjectCustomBoundingSphereByHandle(const goHnd : Integer) : Float", kObject),
+    Row<ByHandle<&CustomSphere>>("function GetGameObjectCustomBoundingSphereByHandle(const goHnd : Integer) : Float",
+                                 kObject),
     Row<ByHandle<&SetCustomSphere>>(
-        At<40>, "procedure SetGameObjectCustomBoundingSphereByHandle(const goHnd : Integer; val : Float)", kObject),
-    Row<ByHandle<&CustAABBforSP>>(
-        At<41>, "function GetGameObjectUseCustAABBinSPByHandle(const goHnd : Integer) : Boolean", kObject),
+        "procedure SetGameObjectCustomBoundingSphereByHandle(const goHnd : Integer; val : Float)", kObject),
+    Row<ByHandle<&CustAABBforSP>>("function GetGameObjectUseCustAABBinSPByHandle(const goHnd : Integer) : Boolean",
+                                  kObject),
     Row<ByHandle<&SetCustAABBforSP>>(
-        At<42>, "procedure SetGameObjectUseCustAABBinSPByHandle(const goHnd : Integer; val : Boolean)", kObject),
-    Row<ByHandle<&CameraCollider>>(
-        At<43>, "function GetGameObjectUseCameraCollisionByHandle(const goHnd : Integer) : Boolean", kObject),
+        "procedure SetGameObjectUseCustAABBinSPByHandle(const goHnd : Integer; val : Boolean)", kObject),
+    Row<ByHandle<&CameraCollider>>("function GetGameObjectUseCameraCollisionByHandle(const goHnd : Integer) : Boolean",
+                                   kObject),
     Row<ByHandle<&SetCameraCollider>>(
-        At<44>, "procedure SetGameObjectUseCameraCollisionByHandle(const goHnd : Integer; val : Boolean)", kObject),
-    Row<ByHandle<&NoSPCull>>(At<45>, "function GetGameObjectUseNoSPCullByHandle(const goHnd : Integer) : Boolean",
-                             kObject),
-    Row<ByHandle<&SetNoSPCull>>(
-        At<46>, "procedure SetGameObjectUseNoSPCullByHandle(const goHnd : Integer; val : Boolean)", kObject),
-    Row<ByHandle<&UncollideDelta>>(
-        At<47>, "function GetGameObjectUncollideDeltaByHandle(const goHnd : Integer) : Float", kObject),
+        "procedure SetGameObjectUseCameraCollisionByHandle(const goHnd : Integer; val : Boolean)", kObject),
+    Row<ByHandle<&NoSPCull>>("function GetGameObjectUseNoSPCullByHandle(const goHnd : Integer) : Boolean", kObject),
+    Row<ByHandle<&SetNoSPCull>>("procedure SetGameObjectUseNoSPCullByHandle(const goHnd : Integer; val : Boolean)",
+                                kObject),
+    Row<ByHandle<&UncollideDelta>>("function GetGameObjectUncollideDeltaByHandle(const goHnd : Integer) : Float",
+                                   kObject),
     Row<ByHandle<&SetUncollideDelta>>(
-        At<48>, "procedure SetGameObjectUncollideDeltaByHandle(const goHnd : Integer; val : Float)", kObject),
-    Row<ByHandle<&SetPriority>>(
-        Ex<1>, "procedure SetGameObjectCollisionPriorityByHandle(GOHandle: Integer; aPrior: Integer)", kObject),
-    Row<ByHandle<&Priority>>(Ex<2>, "function GetGameObjectCollisionPriorityByHandle(GOHandle: Integer): Integer",
-                             kObject),
-    Row<ByHandle<&SetBVTest>>(Ex<3>, "procedure SetGameObjectBVTestEnabledByHandle(GOHandle: Integer; val: Boolean)",
-                              kObject),
-    Row<ByHandle<&BVTest>>(Ex<4>, "function GetGameObjectBVTestEnabledByHandle(GOHandle: Integer): Boolean", kObject),
-    Row<ByHandle<&SetBVRadius>>(
-        Ex<5>, "procedure SetGameObjectBVTestShpereRadiusByHandle(GOHandle: Integer; val: Float)", kObject),
-    Row<ByHandle<&BVRadius>>(Ex<6>, "function GetGameObjectBVTestShpereRadiusByHandle(GOHandle: Integer): Float",
-                             kObject),
+        "procedure SetGameObjectUncollideDeltaByHandle(const goHnd : Integer; val : Float)", kObject),
+});
+
+const auto kExRows = Places<go_order::InertiaEx + 1>({
+    Row<ByHandle<&SetPriority>>("procedure SetGameObjectCollisionPriorityByHandle(GOHandle: Integer; aPrior: Integer)",
+                                kObject),
+    Row<ByHandle<&Priority>>("function GetGameObjectCollisionPriorityByHandle(GOHandle: Integer): Integer", kObject),
+    Row<ByHandle<&SetBVTest>>("procedure SetGameObjectBVTestEnabledByHandle(GOHandle: Integer; val: Boolean)", kObject),
+    Row<ByHandle<&BVTest>>("function GetGameObjectBVTestEnabledByHandle(GOHandle: Integer): Boolean", kObject),
+    Row<ByHandle<&SetBVRadius>>("procedure SetGameObjectBVTestShpereRadiusByHandle(GOHandle: Integer; val: Float)",
+                                kObject),
+    Row<ByHandle<&BVRadius>>("function GetGameObjectBVTestShpereRadiusByHandle(GOHandle: Integer): Float", kObject),
     Row<ByHandle<&BVRayCast>>(
-        Ex<7>, "function GetGameObjectBVRayCastIntersectEnabledByHandle(const GOHandle : Integer) : Boolean", kObject),
-    Row<ByHandle<&SetBVRayCast>>(Ex<8>,
-                                 "procedure SetGameObjectBVRayCastIntersectEnabledByHandle(const GOHandle : Integer; "
+        "function GetGameObjectBVRayCastIntersectEnabledByHandle(const GOHandle : Integer) : Boolean", kObject),
+    Row<ByHandle<&SetBVRayCast>>("procedure SetGameObjectBVRayCastIntersectEnabledByHandle(const GOHandle : Integer; "
                                  "const cEnabled : Boolean)",
                                  kObject),
-    Row<ByHandle<&BVTrackNode>>(
-        Ex<9>, "function GetGameObjectBVUseTrackNodeByHandle(const GOHandle : Integer) : Boolean", kObject),
+    Row<ByHandle<&BVTrackNode>>("function GetGameObjectBVUseTrackNodeByHandle(const GOHandle : Integer) : Boolean",
+                                kObject),
     Row<ByHandle<&SetBVTrackNode>>(
-        Ex<10>,
         "procedure SetGameObjectBVUseTrackNodeByHandle(const GOHandle : Integer; const cBVUseTrackNode : Boolean)",
         kObject),
     Row<ByHandle<&SetMaskOptions>>(
-        Ex<11>,
         "procedure SetGameObjectColIntMaskOptionsByHandle(const GOHandle : Integer; const opTest, opWrite : Boolean)",
         kObject),
-    Row<ByHandle<&SetTestType>>(Ex<12>,
-                                "procedure SetGameObjectColIntMaskTestTypeOptionByHandle(const GOHandle : Integer; "
+    Row<ByHandle<&SetTestType>>("procedure SetGameObjectColIntMaskTestTypeOptionByHandle(const GOHandle : Integer; "
                                 "const testTypeOption : String)",
                                 kObject),
-    Row<ByHandle<&SetTestPriority>>(Ex<13>,
-                                    "procedure SetGameObjectColIntMaskTestPriorityOptionByHandle(const GOHandle : "
+    Row<ByHandle<&SetTestPriority>>("procedure SetGameObjectColIntMaskTestPriorityOptionByHandle(const GOHandle : "
                                     "Integer; const testPriorityOption : String)",
                                     kObject),
-};
-static_assert(std::size(kRows) == 61, "the collision settings topic has 61 members");
+});
+static_assert(std::size(kRows) + std::size(kExRows) == 61, "the collision settings topic has 61 members");
 
 }  // namespace
 
 TApiTable GameObjectCollisionSettingRows() { return kRows; }
+TApiTable GameObjectCollisionSettingExRows() { return kExRows; }
 
 }  // namespace engine::scriptapi

@@ -155,41 +155,35 @@ void DetachDecal(TXGameObject& o) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t Ex = go_order::DecalsEx + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 
-const TApiRow kRows[] = {
+const auto kRows = Places<go_order::DecalsEx + 1>({
     Row<&Twins<O, &SeasonMaterialCount>::ByHandle>(
-        Ex<1>, "function GameObjectGetUseableSeasonMaterialCount(const GOHandle, Season : Integer) : Integer", kObject),
+        "function GameObjectGetUseableSeasonMaterialCount(const GOHandle, Season : Integer) : Integer", kObject),
     Row<&Twins<O, &SeasonMaterialCompatible>::ByHandle>(
-        Ex<2>, "function GameObjectIsSeasonMaterialCompatible(const GOHandle, Season : Integer) : Boolean", kObject),
+        "function GameObjectIsSeasonMaterialCompatible(const GOHandle, Season : Integer) : Boolean", kObject),
     Row<&Twins<O, &SeasonMaterialSame>::ByHandle>(
-        Ex<3>, "function GameObjectIsSeasonMaterialSame(const GOHandle : Integer) : Boolean", kObject),
-    Row<&Twins<O, &CollidedCount>::ByHandle>(Ex<4>, "function GetWallCollidedCount(GOHandle: Integer): Integer",
-                                             kObject),
-    Row<&Twins<O, &MaxCollidedCount>::ByHandle>(Ex<5>, "function GetWallMaxCollidedCount(GOHandle: Integer): Integer",
+        "function GameObjectIsSeasonMaterialSame(const GOHandle : Integer) : Boolean", kObject),
+    Row<&Twins<O, &CollidedCount>::ByHandle>("function GetWallCollidedCount(GOHandle: Integer): Integer", kObject),
+    Row<&Twins<O, &MaxCollidedCount>::ByHandle>("function GetWallMaxCollidedCount(GOHandle: Integer): Integer",
                                                 kObject),
     Row<&Twins<O, &WallHandle>::ByHandle>(
-        Ex<6>, "function GetGameObjectWallHandleByHandle(const wallHandle : Integer) : Integer", kObject),
+        "function GetGameObjectWallHandleByHandle(const wallHandle : Integer) : Integer", kObject),
     Row<&Twins<O, &WantedCellHandle>::ByHandle>(
-        Ex<7>, "function GetGameObjectWantWallCellHandleByHandle(const GOHandle : Integer) : Integer", kObject),
+        "function GetGameObjectWantWallCellHandleByHandle(const GOHandle : Integer) : Integer", kObject),
     Row<&Twins<O, &WantedWallHandle>::ByHandle>(
-        Ex<8>, "function GetGameObjectWantWallHandleByHandle(const GOHandle : Integer) : Integer", kObject),
+        "function GetGameObjectWantWallHandleByHandle(const GOHandle : Integer) : Integer", kObject),
     Row<&Twins<O, &ActiveCellHandle>::ByHandle>(
-        Ex<9>, "function GetGameObjectActiveWallCellHandleByHandle(const GOHandle : Integer) : Integer", kObject),
+        "function GetGameObjectActiveWallCellHandleByHandle(const GOHandle : Integer) : Integer", kObject),
     Row<&Twins<O, &DeleteWantedCell>::ByHandle>(
-        Ex<10>, "procedure GameObjectDeleteWantWallCellByHandle(const GOHandle : Integer)", kObject),
-    Row<&Twins<O, &DecalHandle>::ByHandle>(
-        Ex<11>, "function GetGameObjectDecalHandleByHandle(const goHnd : Integer) : Integer", kObject),
-    Row<&Twins<O, &SetDecal>::ByHandle>(
-        Ex<12>, "procedure SetGameObjectDecalHandleByHandle(const goHnd, decHnd : Integer)", kObject),
-    Row<&Twins<O, &DestroyDecal>::ByHandle>(Ex<13>, "procedure GameObjectDestroyDecalByHandle(const goHnd : Integer)",
-                                            kObject),
-    Row<&Twins<O, &DetachDecal>::ByHandle>(Ex<14>, "procedure GameObjectDeattachDecalByHandle(const goHnd : Integer)",
+        "procedure GameObjectDeleteWantWallCellByHandle(const GOHandle : Integer)", kObject),
+    Row<&Twins<O, &DecalHandle>::ByHandle>("function GetGameObjectDecalHandleByHandle(const goHnd : Integer) : Integer",
                                            kObject),
-};
+    Row<&Twins<O, &SetDecal>::ByHandle>("procedure SetGameObjectDecalHandleByHandle(const goHnd, decHnd : Integer)",
+                                        kObject),
+    Row<&Twins<O, &DestroyDecal>::ByHandle>("procedure GameObjectDestroyDecalByHandle(const goHnd : Integer)", kObject),
+    Row<&Twins<O, &DetachDecal>::ByHandle>("procedure GameObjectDeattachDecalByHandle(const goHnd : Integer)", kObject),
+});
 static_assert(std::size(kRows) == 14, "the seasons, walls and decals topic has 14 members");
 
 }  // namespace

@@ -225,267 +225,210 @@ int32_t EffectByKey(TXGameObject& o, TScriptStringRef key) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = go_order::Effects + N;
-template <int16_t N>
-constexpr int16_t Ex = go_order::EffectsEx + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 
 using B = TKRTBThorFX;
 
-const TApiRow kRows[] = {
+const auto kRows = Places<go_order::Effects + 1>({
     // Particle sources.
     Row<&CreateForms::ByHandle>(
-        At<1>, "procedure GameObjectPFXCreateByHandle(GOHandle: Integer; const ManagerName: String; const key: String)",
+        "procedure GameObjectPFXCreateByHandle(GOHandle: Integer; const ManagerName: String; const key: String)",
         kObject),
-    Row<&CreateForms::My>(At<2>, "procedure MyGameObjectPFXCreate(const ManagerName: String; const key: String)"),
-    Row<&VelocityForms::ByHandle>(At<3>,
-                                  "procedure GameObjectPFXInitialVelocityByHandle(GOHandle: Integer; const "
+    Row<&CreateForms::My>("procedure MyGameObjectPFXCreate(const ManagerName: String; const key: String)"),
+    Row<&VelocityForms::ByHandle>("procedure GameObjectPFXInitialVelocityByHandle(GOHandle: Integer; const "
                                   "ManagerName: String; const key: String; "
                                   "InitialVelocityX: Float; InitialVelocityY: Float; InitialVelocityZ: Float)",
                                   kObject),
-    Row<&VelocityForms::My>(At<4>,
-                            "procedure MyGameObjectPFXInitialVelocity(const ManagerName: String; const key: String; "
+    Row<&VelocityForms::My>("procedure MyGameObjectPFXInitialVelocity(const ManagerName: String; const key: String; "
                             "InitialVelocityX: Float; InitialVelocityY: Float; InitialVelocityZ: Float)"),
     Row<&VelocityDispersionForms::ByHandle>(
-        At<5>,
         "procedure GameObjectPFXVelocityDispersionByHandle(GOHandle: Integer; const ManagerName: String; const key: "
         "String; VelocityDispersion: Float)",
         kObject),
-    Row<&VelocityDispersionForms::My>(At<6>,
-                                      "procedure MyGameObjectPFXVelocityDispersion(const ManagerName: String; const "
+    Row<&VelocityDispersionForms::My>("procedure MyGameObjectPFXVelocityDispersion(const ManagerName: String; const "
                                       "key: String; VelocityDispersion: Float)"),
-    Row<&PositionForms::ByHandle>(At<7>,
-                                  "procedure GameObjectPFXInitialPositionByHandle(GOHandle: Integer; const "
+    Row<&PositionForms::ByHandle>("procedure GameObjectPFXInitialPositionByHandle(GOHandle: Integer; const "
                                   "ManagerName: String; const key: String; "
                                   "InitialPositionX: Float; InitialPositionY: Float; InitialPositionZ: Float)",
                                   kObject),
-    Row<&PositionForms::My>(At<8>,
-                            "procedure MyGameObjectPFXInitialPosition(const ManagerName: String; const key: String; "
+    Row<&PositionForms::My>("procedure MyGameObjectPFXInitialPosition(const ManagerName: String; const key: String; "
                             "InitialPositionX: Float; InitialPositionY: Float; InitialPositionZ: Float)"),
     Row<&PositionDispersionForms::ByHandle>(
-        At<9>,
         "procedure GameObjectPFXPositionDispersionByHandle(GOHandle: Integer; const ManagerName: String; const key: "
         "String; PositionDispersion: Float)",
         kObject),
-    Row<&PositionDispersionForms::My>(At<10>,
-                                      "procedure MyGameObjectPFXPositionDispersion(const ManagerName: String; const "
+    Row<&PositionDispersionForms::My>("procedure MyGameObjectPFXPositionDispersion(const ManagerName: String; const "
                                       "key: String; PositionDispersion: Float)"),
     Row<&RangeForms::ByHandle>(
-        At<11>,
         "procedure GameObjectPFXPositionDispersionRangeByHandle(GOHandle: Integer; const ManagerName: String; const "
         "key: String; PositionDispersionRangeX: Float; PositionDispersionRangeY: Float; PositionDispersionRangeZ: "
         "Float)",
         kObject),
-    Row<&RangeForms::My>(At<12>,
-                         "procedure MyGameObjectPFXPositionDispersionRange(const ManagerName: String; const key: "
+    Row<&RangeForms::My>("procedure MyGameObjectPFXPositionDispersionRange(const ManagerName: String; const key: "
                          "String; PositionDispersionRangeX: Float; PositionDispersionRangeY: Float; "
                          "PositionDispersionRangeZ: Float)"),
     Row<&IntervalForms::ByHandle>(
-        At<13>,
         "procedure GameObjectPFXParticleIntervalByHandle(GOHandle: Integer; const ManagerName: String; const key: "
         "String; ParticleInterval: Float)",
         kObject),
-    Row<&IntervalForms::My>(At<14>,
-                            "procedure MyGameObjectPFXParticleInterval(const ManagerName: String; const key: String; "
+    Row<&IntervalForms::My>("procedure MyGameObjectPFXParticleInterval(const ManagerName: String; const key: String; "
                             "ParticleInterval: Float)"),
     Row<&VelocityModeForms::ByHandle>(
-        At<15>,
         "procedure GameObjectPFXVelocityModeByHandle(GOHandle: Integer; const ManagerName: String; const key: String; "
         "const VelocityMode: String)",
         kObject),
-    Row<&VelocityModeForms::My>(At<16>,
-                                "procedure MyGameObjectPFXVelocityMode(const ManagerName: String; const key: String; "
+    Row<&VelocityModeForms::My>("procedure MyGameObjectPFXVelocityMode(const ManagerName: String; const key: String; "
                                 "const VelocityMode: String)"),
-    Row<&DispersionModeForms::ByHandle>(At<17>,
-                                        "procedure GameObjectPFXDispersionModeByHandle(GOHandle: Integer; const "
+    Row<&DispersionModeForms::ByHandle>("procedure GameObjectPFXDispersionModeByHandle(GOHandle: Integer; const "
                                         "ManagerName: String; const key: String; "
                                         "const DispersionMode: String)",
                                         kObject),
     Row<&DispersionModeForms::My>(
-        At<18>,
         "procedure MyGameObjectPFXDispersionMode(const ManagerName: String; const key: String; "
         "const DispersionMode: String)"),
-    Row<&EnabledForms::ByHandle>(At<19>,
-                                 "procedure GameObjectPFXEnabledByHandle(GOHandle: Integer; const ManagerName: String; "
+    Row<&EnabledForms::ByHandle>("procedure GameObjectPFXEnabledByHandle(GOHandle: Integer; const ManagerName: String; "
                                  "const key: String; Enabled: Boolean)",
                                  kObject),
     Row<&EnabledForms::My>(
-        At<20>, "procedure MyGameObjectPFXEnabled(const ManagerName: String; const key: String; Enabled: Boolean)"),
+        "procedure MyGameObjectPFXEnabled(const ManagerName: String; const key: String; Enabled: Boolean)"),
     Row<&InvisibleForms::ByHandle>(
-        At<21>,
         "procedure GameObjectPFXDisabledIfOwnerInvisibleByHandle(GOHandle: Integer; const ManagerName: String; const "
         "key: String; DisabledIfOwnerInvisible: Boolean)",
         kObject),
-    Row<&InvisibleForms::My>(At<22>,
-                             "procedure MyGameObjectPFXDisabledIfOwnerInvisible(const ManagerName: String; const key: "
+    Row<&InvisibleForms::My>("procedure MyGameObjectPFXDisabledIfOwnerInvisible(const ManagerName: String; const key: "
                              "String; DisabledIfOwnerInvisible: Boolean)"),
-    Row<&EffectScaleForms::ByHandle>(At<23>,
-                                     "procedure GameObjectPFXEffectScaleByHandle(GOHandle: Integer; const ManagerName: "
+    Row<&EffectScaleForms::ByHandle>("procedure GameObjectPFXEffectScaleByHandle(GOHandle: Integer; const ManagerName: "
                                      "String; const key: String; EffectScale: Float)",
                                      kObject),
     Row<&EffectScaleForms::My>(
-        At<24>,
         "procedure MyGameObjectPFXEffectScale(const ManagerName: String; const key: String; EffectScale: Float)"),
     Row<&RotationForms::ByHandle>(
-        At<25>,
         "procedure GameObjectPFXRotationDispersionByHandle(GOHandle: Integer; const ManagerName: String; const key: "
         "String; RotationDispersion: Float)",
         kObject),
-    Row<&RotationForms::My>(At<26>,
-                            "procedure MyGameObjectPFXRotationDispersion(const ManagerName: String; const key: String; "
+    Row<&RotationForms::My>("procedure MyGameObjectPFXRotationDispersion(const ManagerName: String; const key: String; "
                             "RotationDispersion: Float)"),
-    Row<&LifeTimeForms::ByHandle>(At<27>,
-                                  "procedure GameObjectPFXSetLifeTimeByHandle(GOHandle: Integer; const ManagerName: "
+    Row<&LifeTimeForms::ByHandle>("procedure GameObjectPFXSetLifeTimeByHandle(GOHandle: Integer; const ManagerName: "
                                   "String; const key: String; LifeTime: Float)",
                                   kObject),
     Row<&LifeTimeForms::My>(
-        At<28>, "procedure MyGameObjectPFXSetLifeTime(const ManagerName: String; const key: String; LifeTime: Float)"),
+        "procedure MyGameObjectPFXSetLifeTime(const ManagerName: String; const key: String; LifeTime: Float)"),
     Row<&ProgressModeForms::ByHandle>(
-        At<29>,
         "procedure GameObjectPFXProgressModeByHandle(GOHandle: Integer; const ManagerName: String; const key: String; "
         "const ProgressMode : String)",
         kObject),
-    Row<&ProgressModeForms::My>(At<30>,
-                                "procedure MyGameObjectPFXProgressMode(const ManagerName: String; const key: String; "
+    Row<&ProgressModeForms::My>("procedure MyGameObjectPFXProgressMode(const ManagerName: String; const key: String; "
                                 "const ProgressMode : String)"),
     Row<&MinSpeedForms::ByHandle>(
-        At<31>,
         "procedure GameObjectPFXMinExpInitSpeedByHandle(GOHandle: Integer; const ManagerName: String; const key: "
         "String; const MinExpInitSpeed : Float)",
         kObject),
-    Row<&MinSpeedForms::My>(At<32>,
-                            "procedure MyGameObjectPFXMinExpInitSpeed(const ManagerName: String; const key: String; "
+    Row<&MinSpeedForms::My>("procedure MyGameObjectPFXMinExpInitSpeed(const ManagerName: String; const key: String; "
                             "const MinExpInitSpeed : Float)"),
     Row<&MaxSpeedForms::ByHandle>(
-        At<33>,
         "procedure GameObjectPFXMaxExpInitSpeedByHandle(GOHandle: Integer; const ManagerName: String; const key: "
         "String; const MaxExpInitSpeed : Float)",
         kObject),
-    Row<&MaxSpeedForms::My>(At<34>,
-                            "procedure MyGameObjectPFXMaxExpInitSpeed(const ManagerName: String; const key: String; "
+    Row<&MaxSpeedForms::My>("procedure MyGameObjectPFXMaxExpInitSpeed(const ManagerName: String; const key: String; "
                             "const MaxExpInitSpeed : Float)"),
     Row<&CountForms::ByHandle>(
-        At<35>,
         "procedure GameObjectPFXExpNumbParticlesByHandle(GOHandle: Integer; const ManagerName: String; const key: "
         "String; const ExpNumbParticles : Integer)",
         kObject),
-    Row<&CountForms::My>(At<36>,
-                         "procedure MyGameObjectPFXExpNumbParticles(const ManagerName: String; const key: String; "
+    Row<&CountForms::My>("procedure MyGameObjectPFXExpNumbParticles(const ManagerName: String; const key: String; "
                          "const ExpNumbParticles : Integer)"),
-    Row<&SleepForms::ByHandle>(At<37>,
-                               "procedure GameObjectPFXSleepTimeByHandle(GOHandle: Integer; const ManagerName: String; "
+    Row<&SleepForms::ByHandle>("procedure GameObjectPFXSleepTimeByHandle(GOHandle: Integer; const ManagerName: String; "
                                "const key: String; const SleepTime : Float)",
                                kObject),
     Row<&SleepForms::My>(
-        At<38>,
         "procedure MyGameObjectPFXSleepTime(const ManagerName: String; const key: String; const SleepTime : Float)"),
-    Row<&ScaleForms::ByHandle>(At<39>,
-                               "procedure GameObjectPFXScaleByHandle(GOHandle: Integer; const ManagerName: String; "
+    Row<&ScaleForms::ByHandle>("procedure GameObjectPFXScaleByHandle(GOHandle: Integer; const ManagerName: String; "
                                "const key: String; x: Float; y: Float; z: Float)",
                                kObject),
     Row<&ScaleForms::My>(
-        At<40>,
         "procedure MyGameObjectPFXScale(const ManagerName: String; const key: String; x: Float; y: Float; z: Float)"),
     // The whole object.
-    Row<&Twins<O, &Clear>::ByHandle>(At<41>, "procedure GameObjectPFXClearByHandle(GOHandle: Integer)", kObject),
-    Row<&Twins<O, &Clear>::My>(At<42>, "procedure MyGameObjectPFXClear()"),
+    Row<&Twins<O, &Clear>::ByHandle>("procedure GameObjectPFXClearByHandle(GOHandle: Integer)", kObject),
+    Row<&Twins<O, &Clear>::My>("procedure MyGameObjectPFXClear()"),
     Row<&Twins<O, &Delete>::ByHandle>(
-        At<43>,
         "procedure GameObjectPFXDeleteByHandle(GOHandle: Integer; const ManagerName: String; const key: String)",
         kObject),
-    Row<&Twins<O, &Delete>::My>(At<44>,
-                                "procedure MyGameObjectPFXDelete(const ManagerName: String; const key: String)"),
-    Row<&Twins<O, &FromTemplate>::ByHandle>(At<45>,
-                                            "procedure GameObjectPFXSrcLibCreateByHandle(GOHandle: Integer; const "
+    Row<&Twins<O, &Delete>::My>("procedure MyGameObjectPFXDelete(const ManagerName: String; const key: String)"),
+    Row<&Twins<O, &FromTemplate>::ByHandle>("procedure GameObjectPFXSrcLibCreateByHandle(GOHandle: Integer; const "
                                             "LibSourceName: String; const key: String)",
                                             kObject),
     Row<&Twins<O, &FromTemplate>::My>(
-        At<46>, "procedure MyGameObjectPFXSrcLibCreate(const LibSourceName: String; const key: String)"),
-    Row<&Twins<O, &IsCreated>::ByHandle>(At<47>,
-                                         "function GameObjectPFXIsCreatedHandle(GOHandle: Integer; const ManagerName: "
+        "procedure MyGameObjectPFXSrcLibCreate(const LibSourceName: String; const key: String)"),
+    Row<&Twins<O, &IsCreated>::ByHandle>("function GameObjectPFXIsCreatedHandle(GOHandle: Integer; const ManagerName: "
                                          "String; const key: String): Boolean",
                                          kObject),
     Row<&Twins<O, &IsCreated>::My>(
-        At<48>, "function MyGameObjectPFXIsCreated(const ManagerName: String; const key: String): Boolean"),
+        "function MyGameObjectPFXIsCreated(const ManagerName: String; const key: String): Boolean"),
     Row<&Twins<O, &EffectByKey>::ByHandle>(
-        At<49>, "function GameObjectEffectBehaviourByHandle(GOHandle: Integer; const key: String): Integer", kObject),
+        "function GameObjectEffectBehaviourByHandle(GOHandle: Integer; const key: String): Integer", kObject),
+});
+
+const auto kExRows = Places<go_order::EffectsEx + 1>({
     // Lightning, and effects answered by handle.
-    Row<&GetOrCreate>(Ex<1>,
-                      "function GameObjectGetOrCreateEffectFXManagerByHandle(const goHnd : Integer; const managerName, "
+    Row<&GetOrCreate>("function GameObjectGetOrCreateEffectFXManagerByHandle(const goHnd : Integer; const managerName, "
                       "key : String) : Integer",
                       kObject),
-    Row<&GetOrCreateFromTemplate>(Ex<2>,
-                                  "function GameObjectGetOrCreateEffectFXSourceByHandle(const goHnd : Integer; const "
+    Row<&GetOrCreateFromTemplate>("function GameObjectGetOrCreateEffectFXSourceByHandle(const goHnd : Integer; const "
                                   "sourceName, key : String) : Integer",
                                   kObject),
     Row<&Bolt<&SetTarget>::Run>(
-        Ex<3>,
         "function GameObjectThorFXTargetByHandle(const goHnd : Integer; const managerName, key : "
         "String; const x, y, z : Float) : Integer",
         kObject),
-    Row<BoltField<&B::GlowSize>>(Ex<4>,
-                                 "function GameObjectThorFXGlowSizeByHandle(const goHnd : Integer; const managerName, "
+    Row<BoltField<&B::GlowSize>>("function GameObjectThorFXGlowSizeByHandle(const goHnd : Integer; const managerName, "
                                  "key : String; const glowSize : Float) : Integer",
                                  kObject),
     Row<BoltField<&B::Vibrate>>(
-        Ex<5>,
         "function GameObjectThorFXVibrate(const goHnd : Integer; const managerName, key : String; "
         "const vibrate : Float) : Integer",
         kObject),
     Row<BoltColor<&B::InnerColor>>(
-        Ex<6>,
         "function GameObjectThorFXInnerColor(const goHnd : Integer; const managerName, key : "
         "String; const r, g, b, a : Float) : Integer",
         kObject),
     Row<BoltColor<&B::OuterColor>>(
-        Ex<7>,
         "function GameObjectThorFXOuterColor(const goHnd : Integer; const managerName, key : "
         "String; const r, g, b, a : Float) : Integer",
         kObject),
-    Row<BoltColor<&B::CoreColor>>(Ex<8>,
-                                  "function GameObjectThorFXCoreColor(const goHnd : Integer; const managerName, key : "
+    Row<BoltColor<&B::CoreColor>>("function GameObjectThorFXCoreColor(const goHnd : Integer; const managerName, key : "
                                   "String; const r, g, b, a : Float) : Integer",
                                   kObject),
-    Row<BoltField<&B::Core>>(Ex<9>,
-                             "function GameObjectThorFXCore(const goHnd : Integer; const managerName, key : String; "
+    Row<BoltField<&B::Core>>("function GameObjectThorFXCore(const goHnd : Integer; const managerName, key : String; "
                              "const core : Boolean) : Integer",
                              kObject),
-    Row<BoltField<&B::Glow>>(Ex<10>,
-                             "function GameObjectThorFXGlow(const goHnd : Integer; const managerName, key : String; "
+    Row<BoltField<&B::Glow>>("function GameObjectThorFXGlow(const goHnd : Integer; const managerName, key : String; "
                              "const glow : Boolean) : Integer",
                              kObject),
-    Row<BoltField<&B::Wildness>>(Ex<11>,
-                                 "function GameObjectThorFXWildness(const goHnd : Integer; const managerName, key : "
+    Row<BoltField<&B::Wildness>>("function GameObjectThorFXWildness(const goHnd : Integer; const managerName, key : "
                                  "String; const wildness : Float) : Integer",
                                  kObject),
     Row<BoltField<&B::ZWrite>>(
-        Ex<12>,
         "function GameObjectThorFXZWrite(const goHnd : Integer; const managerName, key : String; "
         "const zwrite : Boolean) : Integer",
         kObject),
-    Row<BoltField<&B::ZTest>>(Ex<13>,
-                              "function GameObjectThorFXZTest(const goHnd : Integer; const managerName, key : String; "
+    Row<BoltField<&B::ZTest>>("function GameObjectThorFXZTest(const goHnd : Integer; const managerName, key : String; "
                               "const ztest : Boolean) : Integer",
                               kObject),
-    Row<&Bolt<&SetPointState>::Run>(Ex<14>,
-                                    "function GameObjectThorFXOnCalcPointState(const goHnd : Integer; const "
+    Row<&Bolt<&SetPointState>::Run>("function GameObjectThorFXOnCalcPointState(const goHnd : Integer; const "
                                     "managerName, key : String; const onCalcPointState : String) : Integer",
                                     kObject),
-    Row<BoltBlending<&B::CoreBlendingMode>>(Ex<15>,
-                                            "function GameObjectThorFXCoreBlendingMode(const goHnd : Integer; const "
+    Row<BoltBlending<&B::CoreBlendingMode>>("function GameObjectThorFXCoreBlendingMode(const goHnd : Integer; const "
                                             "managerName, key : String; const coreBlendingMode : String) : Integer",
                                             kObject),
-    Row<BoltBlending<&B::GlowBlendingMode>>(Ex<16>,
-                                            "function GameObjectThorFXGlowBlendingMode(const goHnd : Integer; const "
+    Row<BoltBlending<&B::GlowBlendingMode>>("function GameObjectThorFXGlowBlendingMode(const goHnd : Integer; const "
                                             "managerName, key : String; const glowBlendingMode : String) : Integer",
                                             kObject),
-};
-static_assert(std::size(kRows) == 65, "the effects topic has 65 members");
+});
+static_assert(std::size(kRows) + std::size(kExRows) == 65, "the effects topic has 65 members");
 
 }  // namespace
 
 TApiTable GameObjectEffectRows() { return kRows; }
+TApiTable GameObjectEffectExRows() { return kExRows; }
 
 }  // namespace engine::scriptapi

@@ -76,59 +76,52 @@ void SetDistanceName(TXGameObject& o, TScriptStringRef state, float distance) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = go_order::EventStates + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 
 template <auto Body>
 using Pair = Twins<O, Body>;
 
 // The four rows of an event (getters My and ByHandle, then setters).
-#define ENGINE_EVENT_ROWS(N, GET, SET, EVENT)                                                                          \
-  Row<&Pair<GET>::My>(At<N>, "function GetGameObjectMyOnState" EVENT "(): String"),                                    \
-      Row<&Pair<GET>::ByHandle>(At<N + 1>,                                                                             \
-                                "function GetGameObjectOnState" EVENT "ByHandle(GOHandle: Integer): String", kObject), \
-      Row<&Pair<SET>::My>(At<N + 2>, "procedure SetGameObjectMyOnState" EVENT "(const State: String)"),                \
+#define ENGINE_EVENT_ROWS(GET, SET, EVENT)                                                                             \
+  Row<&Pair<GET>::My>("function GetGameObjectMyOnState" EVENT "(): String"),                                           \
+      Row<&Pair<GET>::ByHandle>("function GetGameObjectOnState" EVENT "ByHandle(GOHandle: Integer): String", kObject), \
+      Row<&Pair<SET>::My>("procedure SetGameObjectMyOnState" EVENT "(const State: String)"),                           \
       Row<&Pair<SET>::ByHandle>(                                                                                       \
-          At<N + 3>, "procedure SetGameObjectOnState" EVENT "ByHandle(GOHandle: Integer; const State: String)",        \
-          kObject)
+          "procedure SetGameObjectOnState" EVENT "ByHandle(GOHandle: Integer; const State: String)", kObject)
 
-const TApiRow kRows[] = {
-    ENGINE_EVENT_ROWS(1, &ObjectName<&TXGameObject::OnFrameChangedState>,
+const auto kRows = Places<go_order::EventStates + 1>({
+    ENGINE_EVENT_ROWS(&ObjectName<&TXGameObject::OnFrameChangedState>,
                       &SetObjectName<&TXGameObject::OnFrameChangedState>, "FrameChanged"),
-    ENGINE_EVENT_ROWS(5, &ObjectName<&TXGameObject::OnEndFrameReachedState>,
+    ENGINE_EVENT_ROWS(&ObjectName<&TXGameObject::OnEndFrameReachedState>,
                       &SetObjectName<&TXGameObject::OnEndFrameReachedState>, "EndFrameReached"),
-    ENGINE_EVENT_ROWS(9, &ObjectName<&TXGameObject::OnStartFrameReachedState>,
+    ENGINE_EVENT_ROWS(&ObjectName<&TXGameObject::OnStartFrameReachedState>,
                       &SetObjectName<&TXGameObject::OnStartFrameReachedState>, "StartFrameReached"),
-    ENGINE_EVENT_ROWS(13, &TrackName<&T::OnStatePointChanged>, &SetTrackName<&T::OnStatePointChanged>, "PointChanged"),
-    ENGINE_EVENT_ROWS(17, &EndPointName, &SetEndPointName, "EndPointReached"),
-    ENGINE_EVENT_ROWS(21, &TrackName<&T::OnStateStartPointReached>, &SetTrackName<&T::OnStateStartPointReached>,
+    ENGINE_EVENT_ROWS(&TrackName<&T::OnStatePointChanged>, &SetTrackName<&T::OnStatePointChanged>, "PointChanged"),
+    ENGINE_EVENT_ROWS(&EndPointName, &SetEndPointName, "EndPointReached"),
+    ENGINE_EVENT_ROWS(&TrackName<&T::OnStateStartPointReached>, &SetTrackName<&T::OnStateStartPointReached>,
                       "StartPointReached"),
-    Row<&Pair<&TrackName<&T::OnStateDistanceToPoint>>::My>(At<25>,
-                                                           "function GetGameObjectMyOnStateDistanceToPoint(): String"),
+    Row<&Pair<&TrackName<&T::OnStateDistanceToPoint>>::My>("function GetGameObjectMyOnStateDistanceToPoint(): String"),
     Row<&Pair<&TrackName<&T::OnStateDistanceToPoint>>::ByHandle>(
-        At<26>, "function GetGameObjectOnStateDistanceToPointByHandle(GOHandle: Integer): String", kObject),
+        "function GetGameObjectOnStateDistanceToPointByHandle(GOHandle: Integer): String", kObject),
     Row<&Pair<&SetDistanceName>::My>(
-        At<27>, "procedure SetGameObjectMyOnStateDistanceToPoint(const State: String; Distance: Float)"),
+        "procedure SetGameObjectMyOnStateDistanceToPoint(const State: String; Distance: Float)"),
     Row<&Pair<&SetDistanceName>::ByHandle>(
-        At<28>,
         "procedure SetGameObjectOnStateDistanceToPointByHandle(GOHandle: Integer; const State: String; Distance: "
         "Float)",
         kObject),
-    ENGINE_EVENT_ROWS(29, &TrackName<&T::OnStateDirectionReached>, &SetTrackName<&T::OnStateDirectionReached>,
+    ENGINE_EVENT_ROWS(&TrackName<&T::OnStateDirectionReached>, &SetTrackName<&T::OnStateDirectionReached>,
                       "DirectionReached"),
-    ENGINE_EVENT_ROWS(33, &TrackName<&T::OnStateDirectionReached>, &SetTrackName<&T::OnStateDirectionReached>,
+    ENGINE_EVENT_ROWS(&TrackName<&T::OnStateDirectionReached>, &SetTrackName<&T::OnStateDirectionReached>,
                       "ObservationTargetReached"),
-    ENGINE_EVENT_ROWS(37, &TrackName<&T::OnStateArrowTargetReached>, &SetTrackName<&T::OnStateArrowTargetReached>,
+    ENGINE_EVENT_ROWS(&TrackName<&T::OnStateArrowTargetReached>, &SetTrackName<&T::OnStateArrowTargetReached>,
                       "ArrowTargetReached"),
     Row<&Pair<&SetTrackName<&T::OnStateFollowTargetMoveAway>>::ByHandle>(
-        At<41>, "procedure SetGameObjectOnStateFollowTargetMoveAway(GOHandle: Integer; const aEvent: String)", kObject),
-    ENGINE_EVENT_ROWS(42, &CyclesName<&C::OnStateEndCyclesReached>, &SetCyclesName<&C::OnStateEndCyclesReached>,
+        "procedure SetGameObjectOnStateFollowTargetMoveAway(GOHandle: Integer; const aEvent: String)", kObject),
+    ENGINE_EVENT_ROWS(&CyclesName<&C::OnStateEndCyclesReached>, &SetCyclesName<&C::OnStateEndCyclesReached>,
                       "EndCyclesReached"),
-    ENGINE_EVENT_ROWS(46, &CyclesName<&C::OnStateStartCyclesReached>, &SetCyclesName<&C::OnStateStartCyclesReached>,
+    ENGINE_EVENT_ROWS(&CyclesName<&C::OnStateStartCyclesReached>, &SetCyclesName<&C::OnStateStartCyclesReached>,
                       "StartCyclesReached"),
-};
+});
 #undef ENGINE_EVENT_ROWS
 static_assert(std::size(kRows) == 49, "the event-state topic has 49 members: 12 events of four, and one setter");
 

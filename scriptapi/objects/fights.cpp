@@ -351,68 +351,58 @@ void ReachedCavArch(int32_t fight, int32_t actionIndex, int32_t weaponIndex, int
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = go_order::FriendEnemy + N;
-template <int16_t N>
-constexpr int16_t Ex = go_order::FriendEnemyEx + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 const TApiFailure kObjectPasses = HandleArg(K::GameObject, 1, TVarsOnFailure::Left);
 
-const TApiRow kRows[] = {
-    Row<&MyEnemyUnit>(At<1>, "function GetGameObjectMyEnemyUnit(EnemyGOHandle: Integer): Boolean", kObject),
+const auto kRows = Places<go_order::FriendEnemy + 1>({
+    Row<&MyEnemyUnit>("function GetGameObjectMyEnemyUnit(EnemyGOHandle: Integer): Boolean", kObject),
+});
+
+const auto kExRows = Places<go_order::FriendEnemyEx + 1>({
     Row<&Twins<O, &MayGoOn, 1>::ByHandle>(
-        Ex<1>,
         "function GetGameObjectDoProcessFriendsStateLogic0(const GOHandle, fFov, fMyCountCollidedObjects_Greater, "
         "fHisCollidedTag_Equal, fHisCollidedTag_Gequal : Integer; fHisIsEndPointIndex_Equal : Boolean; "
         "fHisRelativeQuarter_NotEqual : Integer) : Boolean",
         kObjectPasses),
     Row<&Twins<O, &SpreadState>::ByHandle>(
-        Ex<2>,
         "procedure GameObjectDoProcessFriendsStateLogic1(const GOHandle, fFov, fColTag_Equal, fCountColObjs_Greater, "
         "fGroupStackIndexToIncVal, fColTagToSet : Integer; const fExecuteState : String; fHisRelQuart_Equal, "
         "fMyRelQ_Equal : Integer)",
         kObject),
     Row<&Twins<O, &LetFollow>::ByHandle>(
-        Ex<3>,
         "procedure GObjDoProcFrndsStLog2(const GOHandle : Integer; fFov, fColTag_Equal : Integer; fIsEndPInd_Equal : "
         "Boolean; fCountColObjs_Greater, fRelQuart_NotEqual, fGrStackIndToDecV, fColTagToSet : Integer; "
         "fExecStEndPInd_True, fExecStEndPInd_False : String)",
         kObject),
     Row<&NeighbourhoodLetsOn>(
-        Ex<4>,
         "function GetGameObjectDoProcessFriendsStateLogic3(const myHandle, goHandle : Integer; fFov, "
         "fCountColObjs_Greater : Integer; fIsEndPInd_Equal : Boolean; fRelQuart_NotEqual : Integer) : Integer",
         kObjectPasses),
     Row<&Twins<O, &FindEnemy>::ByHandle>(
-        Ex<5>,
         "function GetGameObjectDoFindEnemyStateLogic0(const GOHandle : Integer; fGameObjectStackIndex, "
         "fGameObjectStackVal_NotEqual, fGameObjectStackVal_Equal, fcStatesTagStateMove_And, fcEnumMoveWalk_Lequal : "
         "Integer) : Integer",
         kObject),
-    Row<&ReachedInf>(Ex<6>,
-                     "procedure DoGameObjectProcLogic0AnimationReachedInf(const cEnumActionFight, cEnumActionResurrect "
+    Row<&ReachedInf>("procedure DoGameObjectProcLogic0AnimationReachedInf(const cEnumActionFight, cEnumActionResurrect "
                      ": Integer; const ContinueTestState, DoFightDefence2ContinueState, ResurrectState : String)"),
     Row<&ReachedInfArch>(
-        Ex<7>,
         "procedure DoGameObjectProcLogic0AnimationReachedInfArch(const cEnumActionFight, cEnumActionResurrect, "
         "cGOStack_WpnState : Integer; const ContinueTestState, DoFightDefence2ContinueState, ResurrectState, "
         "FireContinueState : String)"),
     Row<&ReachedCav>(
-        Ex<8>,
         "procedure DoGameObjectProcLogic0AnimationReachedCav(const cEnumActionFight, cGOStack_Action, cEnumMoveWalk, "
         "cEnumMoveRun : Integer; const ContinueTestState, DoFightDefence2ContinueState, DoSpeedControlState : "
         "String)"),
     Row<&ReachedCavArch>(
-        Ex<9>,
         "procedure DoGameObjectProcLogic0AnimationReachedCavArch(const cEnumActionFight, cGOStack_Action, "
         "cGOStack_WpnState, cEnumMoveWalk, cEnumMoveRun : Integer; const ContinueTest, DoFightDefence2Continue, "
         "DoSpeedControl, FireContinue : String)"),
-};
-static_assert(std::size(kRows) == 10, "the friend and enemy topic has 10 members");
+});
+static_assert(std::size(kRows) + std::size(kExRows) == 10, "the friend and enemy topic has 10 members");
 
 }  // namespace
 
 TApiTable GameObjectFightRows() { return kRows; }
+TApiTable GameObjectFightExRows() { return kExRows; }
 
 }  // namespace engine::scriptapi

@@ -196,101 +196,92 @@ void ProgressChildren(TXGameObject& o) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = go_order::Frames + N;
-template <int16_t N>
-constexpr int16_t Ex = go_order::FramesEx + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 
 template <auto Body>
 using Pair = Twins<O, Body>;
 
-const TApiRow kRows[] = {
+const auto kRows = Places<go_order::Frames + 1>({
     Row<&Pair<&SyncOption>::ByHandle>(
-        At<1>, "function GetGameObjectFrameAnimationSynchronizeOptionByHandle(GOHandle: Integer) : Integer", kObject),
+        "function GetGameObjectFrameAnimationSynchronizeOptionByHandle(GOHandle: Integer) : Integer", kObject),
     Row<&Pair<&SetSyncOption>::ByHandle>(
-        At<2>, "procedure SetGameObjectFrameAnimationSynchronizeOptionByHandle(GOHandle: Integer; Option : Integer)",
-        kObject),
+        "procedure SetGameObjectFrameAnimationSynchronizeOptionByHandle(GOHandle: Integer; Option : Integer)", kObject),
     Row<&Pair<&ProgressChildren>::ByHandle>(
-        At<3>, "procedure GameObjectDoFastFrmAnimProgressChildrenByHandle(GOHandle: Integer)", kObject),
+        "procedure GameObjectDoFastFrmAnimProgressChildrenByHandle(GOHandle: Integer)", kObject),
+});
+
+const auto kExRows = Places<go_order::FramesEx + 1>({
     // Own frames
-    Row<&Pair<&StartFrame>::ByHandle>(
-        Ex<1>, "function GetGameObjectStartFrameByHandle(const GOHandle : Integer) : Integer", kObject),
+    Row<&Pair<&StartFrame>::ByHandle>("function GetGameObjectStartFrameByHandle(const GOHandle : Integer) : Integer",
+                                      kObject),
     Row<&Pair<&SetStartFrame>::ByHandle>(
-        Ex<2>, "procedure SetGameObjectStartFrameByHandle(const GOHandle, startFrame : Integer)", kObject),
-    Row<&Pair<&EndFrame>::ByHandle>(Ex<3>, "function GetGameObjectEndFrameByHandle(const GOHandle : Integer) : Integer",
+        "procedure SetGameObjectStartFrameByHandle(const GOHandle, startFrame : Integer)", kObject),
+    Row<&Pair<&EndFrame>::ByHandle>("function GetGameObjectEndFrameByHandle(const GOHandle : Integer) : Integer",
                                     kObject),
-    Row<&Pair<&SetEndFrame>::ByHandle>(
-        Ex<4>, "procedure SetGameObjectEndFrameByHandle(const GOHandle, endFrame : Integer)", kObject),
+    Row<&Pair<&SetEndFrame>::ByHandle>("procedure SetGameObjectEndFrameByHandle(const GOHandle, endFrame : Integer)",
+                                       kObject),
     Row<&Pair<&SetFrameDelta>::ByHandle>(
-        Ex<5>, "procedure SetGameObjectCurrentFrameDeltaByHandle(const GOHandle : Integer; const delta : Float)",
-        kObject),
+        "procedure SetGameObjectCurrentFrameDeltaByHandle(const GOHandle : Integer; const delta : Float)", kObject),
     Row<&Twins<O, &IntervalFactor, 1>::ByHandle>(
-        Ex<6>, "function GetGameObjectIntervalFactorByHandle(const GOHandle : Integer) : Float",
+        "function GetGameObjectIntervalFactorByHandle(const GOHandle : Integer) : Float",
         HandleArg(K::GameObject, 1, TVarsOnFailure::Left)),
     Row<&Pair<&SetIntervalFactor>::ByHandle>(
-        Ex<7>, "procedure SetGameObjectIntervalFactorByHandle(const GOHandle : Integer; const intervalFactor : Float)",
+        "procedure SetGameObjectIntervalFactorByHandle(const GOHandle : Integer; const intervalFactor : Float)",
         kObject),
     Row<&Pair<&OrignInterval>::ByHandle>(
-        Ex<8>, "function GetGameObjectOrignIntervalByHandle(const GOHandle : Integer) : Integer", kObject),
+        "function GetGameObjectOrignIntervalByHandle(const GOHandle : Integer) : Integer", kObject),
     Row<&Pair<&SetOrignInterval>::ByHandle>(
-        Ex<9>, "procedure SetGameObjectOrignIntervalByHandle(const GOHandle, orignInterval : Integer)", kObject),
+        "procedure SetGameObjectOrignIntervalByHandle(const GOHandle, orignInterval : Integer)", kObject),
     // Frame blending
     Row<&Pair<&CurrentBlend>::ByHandle>(
-        Ex<10>, "function GetGameObjectCurrentFrameBlendByHandle(const GOHandle : Integer) : Integer", kObject),
+        "function GetGameObjectCurrentFrameBlendByHandle(const GOHandle : Integer) : Integer", kObject),
     Row<&Pair<&SetCurrentBlend>::ByHandle>(
-        Ex<11>, "procedure SetGameObjectCurrentFrameBlendByHandle(const GOHandle, currentFrameBlend : Integer)",
-        kObject),
-    Row<&Pair<&MaxBlend>::ByHandle>(
-        Ex<12>, "function GetGameObjectMaxFrameBlendByHandle(const GOHandle : Integer) : Integer", kObject),
+        "procedure SetGameObjectCurrentFrameBlendByHandle(const GOHandle, currentFrameBlend : Integer)", kObject),
+    Row<&Pair<&MaxBlend>::ByHandle>("function GetGameObjectMaxFrameBlendByHandle(const GOHandle : Integer) : Integer",
+                                    kObject),
     Row<&Pair<&SetMaxBlend>::ByHandle>(
-        Ex<13>, "procedure SetGameObjectMaxFrameBlendByHandle(const GOHandle, maxFrameBlend : Integer)", kObject),
-    Row<&Pair<&MinBlend>::ByHandle>(
-        Ex<14>, "function GetGameObjectMinFrameBlendByHandle(const GOHandle : Integer) : Integer", kObject),
+        "procedure SetGameObjectMaxFrameBlendByHandle(const GOHandle, maxFrameBlend : Integer)", kObject),
+    Row<&Pair<&MinBlend>::ByHandle>("function GetGameObjectMinFrameBlendByHandle(const GOHandle : Integer) : Integer",
+                                    kObject),
     Row<&Pair<&SetMinBlend>::ByHandle>(
-        Ex<15>, "procedure SetGameObjectMinFrameBlendByHandle(const GOHandle, minFrameBlend : Integer)", kObject),
+        "procedure SetGameObjectMinFrameBlendByHandle(const GOHandle, minFrameBlend : Integer)", kObject),
     Row<&Pair<&StartBlend>::ByHandle>(
-        Ex<16>, "function GetGameObjectStartFrameBlendByHandle(const GOHandle : Integer) : Integer", kObject),
+        "function GetGameObjectStartFrameBlendByHandle(const GOHandle : Integer) : Integer", kObject),
     Row<&Pair<&SetStartBlend>::ByHandle>(
-        Ex<17>, "procedure SetGameObjectStartFrameBlendByHandle(const GOHandle, startFrameBlend : Integer)", kObject),
-    Row<&Pair<&EndBlend>::ByHandle>(
-        Ex<18>, "function GetGameObjectEndFrameBlendByHandle(const GOHandle : Integer) : Integer", kObject),
+        "procedure SetGameObjectStartFrameBlendByHandle(const GOHandle, startFrameBlend : Integer)", kObject),
+    Row<&Pair<&EndBlend>::ByHandle>("function GetGameObjectEndFrameBlendByHandle(const GOHandle : Integer) : Integer",
+                                    kObject),
     Row<&Pair<&SetEndBlend>::ByHandle>(
-        Ex<19>, "procedure SetGameObjectEndFrameBlendByHandle(const GOHandle, endFrameBlend : Integer)", kObject),
-    Row<&Pair<&ResetBlend>::ByHandle>(Ex<20>, "procedure GameObjectResetFrameAnimationBlend(GOHandle: Integer)",
-                                      kObject),
+        "procedure SetGameObjectEndFrameBlendByHandle(const GOHandle, endFrameBlend : Integer)", kObject),
+    Row<&Pair<&ResetBlend>::ByHandle>("procedure GameObjectResetFrameAnimationBlend(GOHandle: Integer)", kObject),
     // The queue
     Row<&Pair<&Queues>::ByHandle>(
-        Ex<21>, "function GetGameObjectDeferredFrameBlendByHandle(const GOHandle : Integer) : Boolean", kObject),
+        "function GetGameObjectDeferredFrameBlendByHandle(const GOHandle : Integer) : Boolean", kObject),
     Row<&Pair<&SetQueues>::ByHandle>(
-        Ex<22>, "procedure SetGameObjectDeferredFrameBlendByHandle(const GOHandle : Integer; const def : Boolean)",
-        kObject),
-    Row<&QueuedFrames>(Ex<23>,
-                       "procedure GetGameObjectDeferredFramesByHandle(const GOHandle : Integer; var defCurrentFrame : "
+        "procedure SetGameObjectDeferredFrameBlendByHandle(const GOHandle : Integer; const def : Boolean)", kObject),
+    Row<&QueuedFrames>("procedure GetGameObjectDeferredFramesByHandle(const GOHandle : Integer; var defCurrentFrame : "
                        "Integer; var defStartFrame : Integer; var defEndFrame : Integer)",
                        HandleArg(K::GameObject, 0, TVarsOnFailure::Stated)),
-    Row<&Pair<&SetQueuedFrames>::ByHandle>(Ex<24>,
-                                           "procedure SetGameObjectDeferredFramesByHandle(const GOHandle : Integer; "
+    Row<&Pair<&SetQueuedFrames>::ByHandle>("procedure SetGameObjectDeferredFramesByHandle(const GOHandle : Integer; "
                                            "const defCurrentFrame, defStartFrame, defEndFrame : Integer)",
                                            kObject),
     // Counts
     Row<&Twins<O, &AnimationData, 0, TVarsOnFailure::Zeroed>::ByHandle>(
-        Ex<25>,
         "function GetGameObjectFrameAnimationDataByHandle(const GOHandle : Integer; const name : String; var "
         "startFrame : Integer; var endFrame : Integer) : Boolean",
         HandleArg(K::GameObject, 0, TVarsOnFailure::Zeroed)),
-    Row<&Pair<&CyclesFrames>::ByHandle>(Ex<26>,
-                                        "function GetGameObjectAnimationCycleCountFrameByHandle(const GOHandle : "
+    Row<&Pair<&CyclesFrames>::ByHandle>("function GetGameObjectAnimationCycleCountFrameByHandle(const GOHandle : "
                                         "Integer; const name : String) : Integer",
                                         kObject),
     Row<&Pair<&FramesLeft>::ByHandle>(
-        Ex<27>, "function GetGameObjectAnimationCycleLeftFrameByHandle(const GOHandle : Integer) : Integer", kObject),
-};
-static_assert(std::size(kRows) == 30, "the frames topic has 3 members and 27 registered with the Ex rows");
+        "function GetGameObjectAnimationCycleLeftFrameByHandle(const GOHandle : Integer) : Integer", kObject),
+});
+static_assert(std::size(kRows) + std::size(kExRows) == 30,
+              "the frames topic has 3 members and 27 registered with the Ex rows");
 
 }  // namespace
 
 TApiTable GameObjectFrameRows() { return kRows; }
+TApiTable GameObjectFrameExRows() { return kExRows; }
 
 }  // namespace engine::scriptapi

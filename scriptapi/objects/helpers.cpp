@@ -179,72 +179,66 @@ void DestroyMachineRuns(TXGameObject& o) { FreeAllOf<TXProgressStateMachineBehav
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = go_order::Behaviours + N;
-template <int16_t N>
-constexpr int16_t Ex = go_order::BehavioursEx + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 
 template <auto Body>
 using Pair = Twins<O, Body>;
 
-const TApiRow kRows[] = {
+const auto kRows = Places<go_order::Behaviours + 1>({
     // Progressed children
     Row<&Pair<&SetFullProgress>::ByHandle>(
-        At<1>, "procedure SetGameObjectPCBFullProgressByHandle(GOHandle: Integer; const FullProgress : Boolean)",
-        kObject),
-    Row<&Pair<&FullProgress>::ByHandle>(
-        At<2>, "function GetGameObjectPCBFullProgressByHandle(GOHandle: Integer) : Boolean", kObject),
+        "procedure SetGameObjectPCBFullProgressByHandle(GOHandle: Integer; const FullProgress : Boolean)", kObject),
+    Row<&Pair<&FullProgress>::ByHandle>("function GetGameObjectPCBFullProgressByHandle(GOHandle: Integer) : Boolean",
+                                        kObject),
     Row<&Pair<&AddProgressed>::ByHandle>(
-        At<3>, "function GameObjectPCBAddPOByHandle(GOHandle : Integer; const go : Integer) : Integer", kObject),
+        "function GameObjectPCBAddPOByHandle(GOHandle : Integer; const go : Integer) : Integer", kObject),
     Row<&Pair<&DeleteProgressed>::ByHandle>(
-        At<4>, "procedure GameObjectPCBDeletePOByHandle(GOHandle: Integer; const index : Integer)", kObject),
+        "procedure GameObjectPCBDeletePOByHandle(GOHandle: Integer; const index : Integer)", kObject),
     Row<&Pair<&RemoveProgressed>::ByHandle>(
-        At<5>, "function GameObjectPCBRemovePOByHandle(GOHandle: Integer; const go : Integer): Integer", kObject),
-    Row<&Pair<&ClearProgressed>::ByHandle>(At<6>, "procedure GameObjectPCBClearPOByHandle(GOHandle: Integer)", kObject),
-    Row<&Pair<&CountProgressed>::ByHandle>(At<7>, "function GameObjectPCBCountPOByHandle(GOHandle: Integer) : Integer",
+        "function GameObjectPCBRemovePOByHandle(GOHandle: Integer; const go : Integer): Integer", kObject),
+    Row<&Pair<&ClearProgressed>::ByHandle>("procedure GameObjectPCBClearPOByHandle(GOHandle: Integer)", kObject),
+    Row<&Pair<&CountProgressed>::ByHandle>("function GameObjectPCBCountPOByHandle(GOHandle: Integer) : Integer",
                                            kObject),
     Row<&Twins<O, &IndexOfProgressed, -1>::ByHandle>(
-        At<8>, "function GameObjectPCBIndexOfPOByHandle(GOHandle: Integer; const go : Integer) : Integer",
+        "function GameObjectPCBIndexOfPOByHandle(GOHandle: Integer; const go : Integer) : Integer",
         HandleArg(K::GameObject, -1, TVarsOnFailure::Left)),
     Row<&Pair<&ProgressedAt>::ByHandle>(
-        At<9>, "function GameObjectPCBGetPOByHandle(GOHandle: Integer; const index : integer) : Integer", kObject),
+        "function GameObjectPCBGetPOByHandle(GOHandle: Integer; const index : integer) : Integer", kObject),
     // Transformation frames
-    Row<&Pair<&HasTLF>::ByHandle>(At<10>, "function IsGameObjectWithTLF(const GOHandle : Integer) : Boolean", kObject),
-    Row<&Pair<&TLFToMatrix>::ByHandle>(At<11>, "procedure GameObjectTLFToMatrix(const GOHandle : Integer)", kObject),
-    Row<&Pair<&StopTLF>::ByHandle>(At<12>, "procedure GameObjectTLFAnimationStop(const GOHandle : Integer)", kObject),
+    Row<&Pair<&HasTLF>::ByHandle>("function IsGameObjectWithTLF(const GOHandle : Integer) : Boolean", kObject),
+    Row<&Pair<&TLFToMatrix>::ByHandle>("procedure GameObjectTLFToMatrix(const GOHandle : Integer)", kObject),
+    Row<&Pair<&StopTLF>::ByHandle>("procedure GameObjectTLFAnimationStop(const GOHandle : Integer)", kObject),
+});
+
+const auto kExRows = Places<go_order::BehavioursEx + 1>({
     // Registered with the Ex rows
-    Row<&CreateTLF<TXTLFAnimationBehaviour>>(Ex<1>,
-                                             "function GameObjectCreateTLFAnimationBehaviour(const goHandle, "
+    Row<&CreateTLF<TXTLFAnimationBehaviour>>("function GameObjectCreateTLFAnimationBehaviour(const goHandle, "
                                              "goBehHandle, goTLFHandle : Integer) : Integer",
                                              kObject),
-    Row<&CreateTLF<TXTLFAnimationChildrenBehaviour>>(Ex<2>,
-                                                     "function GameObjectCreateTLFAnimationChildrenBehaviour(const "
+    Row<&CreateTLF<TXTLFAnimationChildrenBehaviour>>("function GameObjectCreateTLFAnimationChildrenBehaviour(const "
                                                      "goHandle, goBehHandle, goTLFHandle : Integer) : Integer",
                                                      kObject),
     Row<&Pair<&CountInTLF<TXTLFAnimationBehaviour>>::ByHandle>(
-        Ex<3>, "function GetGameObjectCountInTLFAnimationBehaviour(const GOHandle : Integer) : Integer", kObject),
+        "function GetGameObjectCountInTLFAnimationBehaviour(const GOHandle : Integer) : Integer", kObject),
     Row<&Pair<&CountInTLF<TXTLFAnimationChildrenBehaviour>>::ByHandle>(
-        Ex<4>, "function GetGameObjectCountInTLFAnimationChildrenBehaviour(const GOHandle : Integer) : Integer",
-        kObject),
-    Row<&Pair<&DestroyTLF>::ByHandle>(
-        Ex<5>, "procedure GameObjectDestroyTLFAnimationBehaviour(const GOHandle : Integer)", kObject),
+        "function GetGameObjectCountInTLFAnimationChildrenBehaviour(const GOHandle : Integer) : Integer", kObject),
+    Row<&Pair<&DestroyTLF>::ByHandle>("procedure GameObjectDestroyTLFAnimationBehaviour(const GOHandle : Integer)",
+                                      kObject),
     Row<&Pair<&DestroyTLFChildren>::ByHandle>(
-        Ex<6>, "procedure GameObjectDestroyTLFAnimationChildrenBehaviour(const GOHandle : Integer)", kObject),
+        "procedure GameObjectDestroyTLFAnimationChildrenBehaviour(const GOHandle : Integer)", kObject),
     // State machine runs
     Row<&Pair<&CreateMachineRuns>::ByHandle>(
-        Ex<7>,
         "function GameObjectCreateProgressStateMachineBehaviour(const GOHandle : Integer; const fileScript, stateName "
         ": String; const static, enabled : Boolean; const interval : Integer) : Integer",
         kObject),
     Row<&Pair<&DestroyMachineRuns>::ByHandle>(
-        Ex<8>, "procedure GameObjectDestroyProgressStateMachineBehaviour(const GOHandle : Integer)", kObject),
-};
-static_assert(std::size(kRows) == 20, "the helper behaviours' 20 members (the pool has 3 more)");
+        "procedure GameObjectDestroyProgressStateMachineBehaviour(const GOHandle : Integer)", kObject),
+});
+static_assert(std::size(kRows) + std::size(kExRows) == 20, "the helper behaviours' 20 members (the pool has 3 more)");
 
 }  // namespace
 
 TApiTable GameObjectHelperBehaviourRows() { return kRows; }
+TApiTable GameObjectHelperBehaviourExRows() { return kExRows; }
 
 }  // namespace engine::scriptapi

@@ -304,94 +304,79 @@ void TakeLook(TXGameObject& o, TScriptStringRef newRace, TScriptStringRef newBas
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = go_order::Hierarchy + N;
-template <int16_t N>
-constexpr int16_t Ex = go_order::HierarchyEx + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 
 template <auto Body>
 using Pair = Twins<O, Body>;
 
-const TApiRow kRows[] = {
+const auto kRows = Places<go_order::Hierarchy + 1>({
     // Library actors
-    Row<&Pair<&ActorName>::My>(At<1>, "function GetGameObjectMyLODActorName(): String"),
-    Row<&Pair<&ActorName>::ByHandle>(At<2>, "function GetGameObjectLODActorNameByHandle(GOHandle: Integer): String",
-                                     kObject),
-    Row<&Pair<&SetActorName>::My>(At<3>, "procedure SetGameObjectMyLODActorName(const LODActorName: String)"),
+    Row<&Pair<&ActorName>::My>("function GetGameObjectMyLODActorName(): String"),
+    Row<&Pair<&ActorName>::ByHandle>("function GetGameObjectLODActorNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&Pair<&SetActorName>::My>("procedure SetGameObjectMyLODActorName(const LODActorName: String)"),
     Row<&Pair<&SetActorName>::ByHandle>(
-        At<4>, "procedure SetGameObjectLODActorNameByHandle(GOHandle: Integer; const LODActorName: String)", kObject),
-    Row<&Pair<&SetActorIndex>::My>(At<5>, "procedure SetGameObjectMyLODActorIndex(Index: Integer)"),
+        "procedure SetGameObjectLODActorNameByHandle(GOHandle: Integer; const LODActorName: String)", kObject),
+    Row<&Pair<&SetActorIndex>::My>("procedure SetGameObjectMyLODActorIndex(Index: Integer)"),
     Row<&Pair<&SetActorIndex>::ByHandle>(
-        At<6>, "procedure SetGameObjectLODActorIndexByHandle(GOHandle: Integer; Index: Integer)", kObject),
-    Row<&Pair<&NameHas>::My>(At<7>, "function GetGameObjectMyLODActorNameExists(const InputStr: String): Boolean"),
+        "procedure SetGameObjectLODActorIndexByHandle(GOHandle: Integer; Index: Integer)", kObject),
+    Row<&Pair<&NameHas>::My>("function GetGameObjectMyLODActorNameExists(const InputStr: String): Boolean"),
     Row<&Pair<&NameHas>::ByHandle>(
-        At<8>, "function GetGameObjectLODActorNameExistsByHandle(GOHandle: Integer; const InputStr: String): Boolean",
+        "function GetGameObjectLODActorNameExistsByHandle(GOHandle: Integer; const InputStr: String): Boolean",
         kObject),
     Row<&Pair<&ReloadActors>::ByHandle>(
-        At<9>, "procedure ReloadGameObjectLodActorByHandle(GOHandle: Integer; const aSubFrom, aSubNew: String)",
-        kObject),
-    Row<&Pair<&VariantIndex>::ByHandle>(At<10>, "function GetGameObjectActorIndexByHandle(GOHandle: Integer): Integer",
+        "procedure ReloadGameObjectLodActorByHandle(GOHandle: Integer; const aSubFrom, aSubNew: String)", kObject),
+    Row<&Pair<&VariantIndex>::ByHandle>("function GetGameObjectActorIndexByHandle(GOHandle: Integer): Integer",
                                         kObject),
     Row<&Pair<&SetVariantIndex>::ByHandle>(
-        At<11>, "procedure SetGameObjectActorIndexByHandle(GOHandle: Integer; aIndex: Integer)", kObject),
+        "procedure SetGameObjectActorIndexByHandle(GOHandle: Integer; aIndex: Integer)", kObject),
     // Children
-    Row<&Pair<&ChildCount>::My>(At<12>, "function GetGameObjectMyCountChild(): Integer"),
-    Row<&Pair<&ChildCount>::ByHandle>(At<13>, "function GetGameObjectCountChildByHandle(GOHandle: Integer): Integer",
-                                      kObject),
+    Row<&Pair<&ChildCount>::My>("function GetGameObjectMyCountChild(): Integer"),
+    Row<&Pair<&ChildCount>::ByHandle>("function GetGameObjectCountChildByHandle(GOHandle: Integer): Integer", kObject),
     Row<&Pair<&ChildAt>::ByHandle>(
-        At<14>, "function GetGameObjectGOHandleChildByHandle(GOHandle: Integer; Index: Integer): Integer", kObject),
+        "function GetGameObjectGOHandleChildByHandle(GOHandle: Integer; Index: Integer): Integer", kObject),
     Row<&Pair<&ChildByCustomName>::ByHandle>(
-        At<15>, "function GetGameObjectGOHandleChildByCustomName(GOHandle: Integer; const aName: String): Integer",
-        kObject),
-    Row<&Pair<&ChildByBaseName>::ByHandle>(At<16>,
-                                           "function GetGameObjectGOHandleChildByBaseName(GOHandle: Integer; const "
+        "function GetGameObjectGOHandleChildByCustomName(GOHandle: Integer; const aName: String): Integer", kObject),
+    Row<&Pair<&ChildByBaseName>::ByHandle>("function GetGameObjectGOHandleChildByBaseName(GOHandle: Integer; const "
                                            "aRace: String; const aBase: String): Integer",
                                            kObject),
     Row<&ChildrenByCustomNameToArray>(
-        At<17>,
         "function GetGameObjectAllChildByCustomNameToArrayByHandle(GOHandle: Integer; const sCustom: String): Integer",
         kObject),
     Row<&Pair<&SetChildVisible>::My>(
-        At<18>, "procedure SetGameObjectMyChildVisibleByBaseName(const BaseName: String; Visible: Boolean)"),
+        "procedure SetGameObjectMyChildVisibleByBaseName(const BaseName: String; Visible: Boolean)"),
     // Parents
-    Row<&Pair<&RootHandle>::ByHandle>(At<19>, "function GetGameObjectRootHandleByHandle(GOHandle: Integer): Integer",
-                                      kObject),
-    Row<&Pair<&ChildToWorld>::My>(At<20>, "procedure GameObjectMyChildToParent"),
-    Row<&Pair<&ChildToWorld>::ByHandle>(At<21>, "procedure GameObjectChildToParent(const GOHandle : Integer)", kObject),
-    Row<&MyWorldToChild>(At<22>, "procedure GameObjectMyParentToChild(const toGOHandle : Integer)"),
-    Row<&WorldToChildByHandle>(At<23>, "procedure GameObjectParentToChild(const GOHandle, toGOHandle : Integer)",
-                               kObject),
-    Row<&AttachKeepingPlace>(At<24>, "procedure GameObjectParentToChildAbsolute(const goChild, goParent : Integer)",
-                             kObject),
+    Row<&Pair<&RootHandle>::ByHandle>("function GetGameObjectRootHandleByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&Pair<&ChildToWorld>::My>("procedure GameObjectMyChildToParent"),
+    Row<&Pair<&ChildToWorld>::ByHandle>("procedure GameObjectChildToParent(const GOHandle : Integer)", kObject),
+    Row<&MyWorldToChild>("procedure GameObjectMyParentToChild(const toGOHandle : Integer)"),
+    Row<&WorldToChildByHandle>("procedure GameObjectParentToChild(const GOHandle, toGOHandle : Integer)", kObject),
+    Row<&AttachKeepingPlace>("procedure GameObjectParentToChildAbsolute(const goChild, goParent : Integer)", kObject),
+});
+
+const auto kExRows = Places<go_order::HierarchyEx + 1>({
     // Registered with the Ex rows
-    Row<&Pair<&IsWorldObject>::ByHandle>(Ex<1>, "function GetGameObjectIsParent(const GOHandle: Integer): Boolean",
-                                         kObject),
+    Row<&Pair<&IsWorldObject>::ByHandle>("function GetGameObjectIsParent(const GOHandle: Integer): Boolean", kObject),
     Row<&Pair<&AddChild>::ByHandle>(
-        Ex<2>,
         "function GameObjectAddNewChild(const goHandle : integer; const RaceName : string; const BaseName : string) : "
         "Integer",
         kObject),
     Row<&Pair<&RestartAutoChildren>::ByHandle>(
-        Ex<3>, "procedure GameObjectRestartAutoChildrenProperty(const GOHandle : Integer)", kObject),
-    Row<&Pair<&ParentHandle>::ByHandle>(Ex<4>, "function GetGameObjectParentHandle(GOHandle: Integer): Integer",
-                                        kObject),
+        "procedure GameObjectRestartAutoChildrenProperty(const GOHandle : Integer)", kObject),
+    Row<&Pair<&ParentHandle>::ByHandle>("function GetGameObjectParentHandle(GOHandle: Integer): Integer", kObject),
     Row<&Pair<&TakeLook>::ByHandle>(
-        Ex<5>,
         "procedure SetGameObjectVisualPropertiesByHandle(const GOHandle : Integer; const newRace, newBase: String)",
         kObject),
-    Row<&Pair<&ChildWithBaseNamePart>::ByHandle>(Ex<6>,
-                                                 "function GetGameObjectChildStrExistsBaseNameByHandle(const GOHandle "
+    Row<&Pair<&ChildWithBaseNamePart>::ByHandle>("function GetGameObjectChildStrExistsBaseNameByHandle(const GOHandle "
                                                  ": Integer; const cSubBaseName : String) : Integer",
                                                  kObject),
     Row<&Pair<&ChildWithBaseNamePart>::My>(
-        Ex<7>, "function GetGameObjectMyChildStrExistsBaseName(const cSubBaseName : String) : Integer"),
-};
-static_assert(std::size(kRows) == 31, "the hierarchy topic has 31 members");
+        "function GetGameObjectMyChildStrExistsBaseName(const cSubBaseName : String) : Integer"),
+});
+static_assert(std::size(kRows) + std::size(kExRows) == 31, "the hierarchy topic has 31 members");
 
 }  // namespace
 
 TApiTable GameObjectHierarchyRows() { return kRows; }
+TApiTable GameObjectHierarchyExRows() { return kExRows; }
 
 }  // namespace engine::scriptapi

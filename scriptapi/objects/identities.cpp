@@ -99,88 +99,97 @@ void SetForceUpdate(TXGameObject& o) { o.StatesTagFlags |= StatesTagRunChanged; 
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = go_order::Identities + N;
-template <int16_t N>
-constexpr int16_t Ex = go_order::IdentitiesEx + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 const TApiFailure kPlayerSecond = HandleArg(K::Player, 1);
 
-const TApiRow kRows[] = {
-    Row<&Twins<O, &PlayerHandle>::ByHandle>(
-        At<1>, "function GetGameObjectPlayerHandleByHandle(GOHandle: Integer): Integer", kObject),
-    Row<&Twins<O, &GroupHandle>::ByHandle>(At<2>, "function GetGameObjectGrHandleByHandle(GOHandle: Integer): Integer",
-                                           kObject),
-    Row<&Twins<O, &GroupHandle>::My>(At<3>, "function GetGameObjectMyGrHandle(): Integer"),
-    Row<&HandleByCustomName>(At<4>,
-                             "function GetGameObjectHandleByCustomName(const Name: String; PlHandle: Integer): Integer",
-                             kPlayerSecond),
-    Row<&HandleByIndex>(At<5>, "function GetGameObjectHandleByIndex(Index: Integer; PlHandle: Integer): Integer",
-                        kPlayerSecond),
-    Row<&Twins<O, &IndexOf, -1>::ByHandle>(At<6>, "function GetGameObjectIndexByHandle(GOHandle: Integer): Integer",
-                                           HandleArg(K::GameObject, -1, TVarsOnFailure::Left)),
-    Row<&Twins<O, &RaceName>::ByHandle>(At<7>, "function GetGameObjectRaceNameByHandle(GOHandle: Integer): String",
-                                        kObject),
-    Row<&Twins<O, &UniqueId>::ByHandle>(At<8>, "function GetGameObjectUniqueIdByHandle(GOHandle: Integer): Integer",
-                                        kObject),
-    Row<&HandleByUniqueId>(At<9>, "function GetGameObjectHandleByUniqueId(UniqueId: Integer): Integer"),
-    Row<&Twins<O, &MakeUniqueId>::ByHandle>(At<10>, "function GameObjectMakeUniqId(goHandle: Integer): Integer",
+const auto kRows = Places<go_order::Identities + 1>({
+    Row<&Twins<O, &PlayerHandle>::ByHandle>("function GetGameObjectPlayerHandleByHandle(GOHandle: Integer): Integer",
                                             kObject),
-    Row<&ClearUniqueIds>(At<11>, "procedure ClearGameObjectsUniqId"),
+    Row<&Twins<O, &GroupHandle>::ByHandle>("function GetGameObjectGrHandleByHandle(GOHandle: Integer): Integer",
+                                           kObject),
+    Row<&Twins<O, &GroupHandle>::My>("function GetGameObjectMyGrHandle(): Integer"),
+    Row<&HandleByCustomName>("function GetGameObjectHandleByCustomName(const Name: String; PlHandle: Integer): Integer",
+                             kPlayerSecond),
+    Row<&HandleByIndex>("function GetGameObjectHandleByIndex(Index: Integer; PlHandle: Integer): Integer",
+                        kPlayerSecond),
+    Row<&Twins<O, &IndexOf, -1>::ByHandle>("function GetGameObjectIndexByHandle(GOHandle: Integer): Integer",
+                                           HandleArg(K::GameObject, -1, TVarsOnFailure::Left)),
+    Row<&Twins<O, &RaceName>::ByHandle>("function GetGameObjectRaceNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&Twins<O, &UniqueId>::ByHandle>("function GetGameObjectUniqueIdByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&HandleByUniqueId>("function GetGameObjectHandleByUniqueId(UniqueId: Integer): Integer"),
+    Row<&Twins<O, &MakeUniqueId>::ByHandle>("function GameObjectMakeUniqId(goHandle: Integer): Integer", kObject),
+    Row<&ClearUniqueIds>("procedure ClearGameObjectsUniqId"),
     Row<&Twins<O, &SetStatesTag>::ByHandle>(
-        At<12>, "procedure SetGameObjectStatesTagByHandle(GOHandle: Integer; aStatesTag: Integer)", kObject),
-    Row<&Twins<O, &SetStatesTag>::My>(At<13>, "procedure SetGameObjectMyStatesTag(aStatesTag: Integer)"),
-    Row<&Twins<O, &StatesTag>::ByHandle>(At<14>, "function GetGameObjectStatesTagByHandle(GOHandle: Integer): Integer",
+        "procedure SetGameObjectStatesTagByHandle(GOHandle: Integer; aStatesTag: Integer)", kObject),
+    Row<&Twins<O, &SetStatesTag>::My>("procedure SetGameObjectMyStatesTag(aStatesTag: Integer)"),
+    Row<&Twins<O, &StatesTag>::ByHandle>("function GetGameObjectStatesTagByHandle(GOHandle: Integer): Integer",
                                          kObject),
-    Row<&Twins<O, &StatesTag>::My>(At<15>, "function GetGameObjectMyStatesTag: Integer"),
-    Row<&Twins<O, &PrevStatesTag>::ByHandle>(
-        At<16>, "function GetGameObjectPrevStatesTagByHandle(GOHandle: Integer): Integer", kObject),
-    Row<&Twins<O, &PrevStatesTag>::My>(At<17>, "function GetGameObjectMyPrevStatesTag: Integer"),
-    Row<&Twins<O, &ResetPrevStatesTag>::ByHandle>(
-        At<18>, "procedure ResetGameObjectPrevStatesTagByHandle(GOHandle: Integer)", kObject),
+    Row<&Twins<O, &StatesTag>::My>("function GetGameObjectMyStatesTag: Integer"),
+    Row<&Twins<O, &PrevStatesTag>::ByHandle>("function GetGameObjectPrevStatesTagByHandle(GOHandle: Integer): Integer",
+                                             kObject),
+    Row<&Twins<O, &PrevStatesTag>::My>("function GetGameObjectMyPrevStatesTag: Integer"),
+    Row<&Twins<O, &ResetPrevStatesTag>::ByHandle>("procedure ResetGameObjectPrevStatesTagByHandle(GOHandle: Integer)",
+                                                  kObject),
     Row<&Twins<O, &ForceUpdate>::ByHandle>(
-        At<19>, "function GetGameObjectStatesTagForceUpdateByHandle(GOHandle: Integer): Boolean", kObject),
-    Row<&Twins<O, &ForceUpdate>::My>(At<20>, "function GetGameObjectMyStatesTagForceUpdate: Boolean"),
-    Row<&Twins<O, &SetForceUpdate>::ByHandle>(
-        At<21>, "procedure SetGameObjectStatesTagForceUpdateByHandle(GOHandle: Integer)", kObject),
-    Row<&Twins<O, &SetForceUpdate>::My>(At<22>, "procedure SetGameObjectMyStatesTagForceUpdate"),
-    Row<&Twins<O, &RaceTag>::ByHandle>(Ex<1>, "function GetGameObjectRaceTag(GOHandle: Integer): Integer", kObject),
-    Row<&SetPlayerHandle>(
-        Ex<2>, "procedure SetGameObjectPlayerHandleByHandle(const GOHandle, newPlayerHandle: Integer)", kObject),
-    Row<&Twins<O, &ChangeUniqueId>::ByHandle>(
-        Ex<3>, "procedure GameObjectChangeUniqIdByHandle(const goHnd, newId : Integer)", kObject),
-};
-static_assert(std::size(kRows) == 25, "the identities topic has 25 members");
+        "function GetGameObjectStatesTagForceUpdateByHandle(GOHandle: Integer): Boolean", kObject),
+    Row<&Twins<O, &ForceUpdate>::My>("function GetGameObjectMyStatesTagForceUpdate: Boolean"),
+    Row<&Twins<O, &SetForceUpdate>::ByHandle>("procedure SetGameObjectStatesTagForceUpdateByHandle(GOHandle: Integer)",
+                                              kObject),
+    Row<&Twins<O, &SetForceUpdate>::My>("procedure SetGameObjectMyStatesTagForceUpdate"),
+});
+
+const auto kExRows = Places<go_order::IdentitiesEx + 1>({
+    Row<&Twins<O, &RaceTag>::ByHandle>("function GetGameObjectRaceTag(GOHandle: Integer): Integer", kObject),
+    Row<&SetPlayerHandle>("procedure SetGameObjectPlayerHandleByHandle(const GOHandle, newPlayerHandle: Integer)",
+                          kObject),
+    Row<&Twins<O, &ChangeUniqueId>::ByHandle>("procedure GameObjectChangeUniqIdByHandle(const goHnd, newId : Integer)",
+                                              kObject),
+});
+static_assert(std::size(kRows) + std::size(kExRows) == 25, "the identities topic has 25 members");
 
 }  // namespace
 
 TApiTable GameObjectIdentitiesRows() { return kRows; }
+TApiTable GameObjectIdentitiesExRows() { return kExRows; }
 
 std::vector<TApiTable> GameObjectTables() {
   return {GameObjectIdentityRows(),
           GameObjectStateRows(),
           GameObjectVariableRows(),
+          GameObjectVariableExRows(),
           GameObjectIdentitiesRows(),
+          GameObjectIdentitiesExRows(),
           GameObjectPlacementRows(),
           GameObjectTransformRows(),
+          GameObjectTransformExRows(),
           GameObjectTrackRows(),
+          GameObjectTrackExRows(),
           GameObjectTrackSettingRows(),
+          GameObjectTrackSettingExRows(),
           GameObjectAnimationRows(),
           GameObjectSwitchingRows(),
+          GameObjectSwitchingExRows(),
           GameObjectFrameRows(),
+          GameObjectFrameExRows(),
           GameObjectHierarchyRows(),
+          GameObjectHierarchyExRows(),
           GameObjectEventStateRows(),
           GameObjectTargetRows(),
           GameObjectPathRequestRows(),
           GameObjectCollidedRows(),
           GameObjectFightRows(),
+          GameObjectFightExRows(),
           GameObjectRelativeRows(),
+          GameObjectRelativeExRows(),
           GameObjectCollisionSettingRows(),
+          GameObjectCollisionSettingExRows(),
           GameObjectRayCastRows(),
+          GameObjectRayCastExRows(),
           GameObjectHelperBehaviourRows(),
+          GameObjectHelperBehaviourExRows(),
           GameObjectPoolRows(),
           GameObjectEffectRows(),
+          GameObjectEffectExRows(),
           GameObjectDressingRows()};
 }
 

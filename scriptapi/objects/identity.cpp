@@ -160,56 +160,49 @@ void ReloadBaseName(int32_t handle, TScriptStringRef raceName, TScriptStringRef 
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = go_order::Identity + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 
-const TApiRow kRows[] = {
-    Row<&Twins<O, &PlayerName>::My>(At<1>, "function GetGameObjectMyPlayerName(): String"),
-    Row<&Twins<O, &PlayerName>::ByHandle>(At<2>, "function GetGameObjectPlayerNameByHandle(GOHandle: Integer): String",
+const auto kRows = Places<go_order::Identity + 1>({
+    Row<&Twins<O, &PlayerName>::My>("function GetGameObjectMyPlayerName(): String"),
+    Row<&Twins<O, &PlayerName>::ByHandle>("function GetGameObjectPlayerNameByHandle(GOHandle: Integer): String",
                                           kObject),
-    Row<&Twins<O, &SetPlayerName>::My>(At<3>, "procedure SetGameObjectMyPlayerName(const NewPlayerName: String)"),
+    Row<&Twins<O, &SetPlayerName>::My>("procedure SetGameObjectMyPlayerName(const NewPlayerName: String)"),
     Row<&Twins<O, &SetPlayerName>::ByHandle>(
-        At<4>, "procedure SetGameObjectPlayerNameByHandle(GOHandle: Integer; const NewPlayerName: String)", kObject),
-    Row<&Twins<O, &CustomName>::My>(At<5>, "function GetGameObjectMyCustomName(): String"),
-    Row<&Twins<O, &CustomName>::ByHandle>(At<6>, "function GetGameObjectCustomNameByHandle(GOHandle: Integer): String",
+        "procedure SetGameObjectPlayerNameByHandle(GOHandle: Integer; const NewPlayerName: String)", kObject),
+    Row<&Twins<O, &CustomName>::My>("function GetGameObjectMyCustomName(): String"),
+    Row<&Twins<O, &CustomName>::ByHandle>("function GetGameObjectCustomNameByHandle(GOHandle: Integer): String",
                                           kObject),
     Row<&Twins<O, &SetCustomName>::ByHandle>(
-        At<7>, "procedure SetGameObjectCustomNameByHandle(GOHandle: Integer; const sName: String)", kObject),
-    Row<&Twins<O, &BaseName>::My>(At<8>, "function GetGameObjectMyBaseName(): String"),
-    Row<&Twins<O, &BaseName>::ByHandle>(At<9>, "function GetGameObjectBaseNameByHandle(GOHandle: Integer): String",
+        "procedure SetGameObjectCustomNameByHandle(GOHandle: Integer; const sName: String)", kObject),
+    Row<&Twins<O, &BaseName>::My>("function GetGameObjectMyBaseName(): String"),
+    Row<&Twins<O, &BaseName>::ByHandle>("function GetGameObjectBaseNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&MyHandle>("function GetGameObjectMyHandle(): Integer"),
+    Row<&MyIndex>("function GetGameObjectMyIndex(): Integer"),
+    Row<&Twins<O, &Playable>::My>("function GetGameObjectMyPlayableObject(): Boolean"),
+    Row<&Twins<O, &Playable>::ByHandle>("function GetGameObjectPlayableObjectByHandle(GOHandle: Integer): Boolean",
                                         kObject),
-    Row<&MyHandle>(At<10>, "function GetGameObjectMyHandle(): Integer"),
-    Row<&MyIndex>(At<11>, "function GetGameObjectMyIndex(): Integer"),
-    Row<&Twins<O, &Playable>::My>(At<12>, "function GetGameObjectMyPlayableObject(): Boolean"),
-    Row<&Twins<O, &Playable>::ByHandle>(
-        At<13>, "function GetGameObjectPlayableObjectByHandle(GOHandle: Integer): Boolean", kObject),
-    Row<&Twins<O, &SetPlayable>::My>(At<14>, "procedure SetGameObjectMyPlayableObject(PlayableObject: Boolean)"),
+    Row<&Twins<O, &SetPlayable>::My>("procedure SetGameObjectMyPlayableObject(PlayableObject: Boolean)"),
     Row<&Twins<O, &SetPlayable>::ByHandle>(
-        At<15>, "procedure SetGameObjectPlayableObjectByHandle(GOHandle: Integer; PlayableObject: Boolean)", kObject),
-    Row<&Twins<O, &GroupName>::My>(At<16>, "function GetGameObjectMyGroupName(): String"),
-    Row<&Twins<O, &GroupName>::ByHandle>(At<17>, "function GetGameObjectGroupNameByHandle(GOHandle: Integer): String",
+        "procedure SetGameObjectPlayableObjectByHandle(GOHandle: Integer; PlayableObject: Boolean)", kObject),
+    Row<&Twins<O, &GroupName>::My>("function GetGameObjectMyGroupName(): String"),
+    Row<&Twins<O, &GroupName>::ByHandle>("function GetGameObjectGroupNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&Twins<O, &Picked>::My>("function GetGameObjectMyPicked(): Boolean"),
+    Row<&Twins<O, &Picked>::ByHandle>("function GetGameObjectPickedByHandle(GOHandle: Integer): Boolean", kObject),
+    Row<&Twins<O, &SetPicked>::My>("procedure SetGameObjectMyPicked(Picked: Boolean)"),
+    Row<&Twins<O, &SetPicked>::ByHandle>("procedure SetGameObjectPickedByHandle(GOHandle: Integer; Picked: Boolean)",
                                          kObject),
-    Row<&Twins<O, &Picked>::My>(At<18>, "function GetGameObjectMyPicked(): Boolean"),
-    Row<&Twins<O, &Picked>::ByHandle>(At<19>, "function GetGameObjectPickedByHandle(GOHandle: Integer): Boolean",
-                                      kObject),
-    Row<&Twins<O, &SetPicked>::My>(At<20>, "procedure SetGameObjectMyPicked(Picked: Boolean)"),
-    Row<&Twins<O, &SetPicked>::ByHandle>(
-        At<21>, "procedure SetGameObjectPickedByHandle(GOHandle: Integer; Picked: Boolean)", kObject),
-    Row<&BaseNameByIndex>(At<22>,
-                          "function GetGameObjectBaseNameByIndex(const PlayerName: String; Index: Integer): String"),
+    Row<&BaseNameByIndex>("function GetGameObjectBaseNameByIndex(const PlayerName: String; Index: Integer): String"),
     Row<&CustomNameByIndex>(
-        At<23>, "function GetGameObjectCustomNameByIndex(const PlayerName: String; Index: Integer): String"),
+        "function GetGameObjectCustomNameByIndex(const PlayerName: String; Index: Integer): String"),
     Row<&MyDistanceTo>(
-        At<24>, "function GetGameObjectMyDistanceTo(const ToPlayerName: String; const ToCustomName: String): Float"),
-    Row<&DistanceToByHandle>(
-        At<25>, "function GetGameObjectDistanceToByHandle(GOHandle: Integer; ToGOHandle: Integer): Float", kObject),
-    Row<&ReloadProperties>(
-        At<26>, "procedure ReloadGameObjectProperties(GOHandle: Integer; const aRaceName, aNewBase: String)", kObject),
-    Row<&ReloadBaseName>(
-        At<27>, "procedure ReloadGameObjectBaseName(GOHandle: Integer; const aRaceName, aNewBase: String)", kObject),
-};
+        "function GetGameObjectMyDistanceTo(const ToPlayerName: String; const ToCustomName: String): Float"),
+    Row<&DistanceToByHandle>("function GetGameObjectDistanceToByHandle(GOHandle: Integer; ToGOHandle: Integer): Float",
+                             kObject),
+    Row<&ReloadProperties>("procedure ReloadGameObjectProperties(GOHandle: Integer; const aRaceName, aNewBase: String)",
+                           kObject),
+    Row<&ReloadBaseName>("procedure ReloadGameObjectBaseName(GOHandle: Integer; const aRaceName, aNewBase: String)",
+                         kObject),
+});
 static_assert(std::size(kRows) == 27, "the identity topic has 27 members");
 
 }  // namespace

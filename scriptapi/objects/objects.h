@@ -1,11 +1,10 @@
 // The game-object family ("RegisterGameObjectFunctions", which ends by
 // registering the rows of "RegisterGameObjectFunctionsEx"): one table per
-// topic, each row carrying its place in the family's order.
+// topic, and a second one for a topic's rows of the Ex registration.
 //
-// The family's 858 places: orders 1..716 are the plain registration, 717..858
-// the Ex one. Each topic owns a block of places (below); a row's order is its
-// block's base plus its place in the topic, from 1. Places a topic does not
-// fill stay free.
+// The family's 858 places: 1..716 are the plain registration, 717..858 the
+// Ex one. Each topic owns a block of places (below), its table's rows
+// taking them in the order they are written.
 #pragma once
 
 #include <cstdint>
@@ -66,26 +65,40 @@ inline constexpr int16_t EffectsEx = 842;        // lightning, effects by handle
 TApiTable GameObjectIdentityRows();
 TApiTable GameObjectStateRows();
 TApiTable GameObjectVariableRows();
+TApiTable GameObjectVariableExRows();
 TApiTable GameObjectIdentitiesRows();
+TApiTable GameObjectIdentitiesExRows();
 TApiTable GameObjectPlacementRows();
 TApiTable GameObjectTransformRows();
+TApiTable GameObjectTransformExRows();
 TApiTable GameObjectTrackRows();
+TApiTable GameObjectTrackExRows();
 TApiTable GameObjectTrackSettingRows();
+TApiTable GameObjectTrackSettingExRows();
 TApiTable GameObjectAnimationRows();
 TApiTable GameObjectSwitchingRows();
+TApiTable GameObjectSwitchingExRows();
 TApiTable GameObjectFrameRows();
+TApiTable GameObjectFrameExRows();
 TApiTable GameObjectHierarchyRows();
+TApiTable GameObjectHierarchyExRows();
 TApiTable GameObjectEventStateRows();
 TApiTable GameObjectTargetRows();
 TApiTable GameObjectPathRequestRows();
 TApiTable GameObjectCollidedRows();
 TApiTable GameObjectFightRows();
+TApiTable GameObjectFightExRows();
 TApiTable GameObjectRelativeRows();
+TApiTable GameObjectRelativeExRows();
 TApiTable GameObjectCollisionSettingRows();
+TApiTable GameObjectCollisionSettingExRows();
 TApiTable GameObjectRayCastRows();
+TApiTable GameObjectRayCastExRows();
 TApiTable GameObjectHelperBehaviourRows();
+TApiTable GameObjectHelperBehaviourExRows();
 TApiTable GameObjectPoolRows();
 TApiTable GameObjectEffectRows();
+TApiTable GameObjectEffectExRows();
 TApiTable GameObjectDressingRows();
 std::vector<TApiTable> GameObjectTables();
 

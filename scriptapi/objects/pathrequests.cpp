@@ -91,9 +91,6 @@ int32_t GroupBetween(TXGameObject& o, int32_t targetHandle) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t Ex = go_order::PathsEx + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 const TApiFailure kZeroed = HandleArg(K::GameObject, 0, TVarsOnFailure::Zeroed);
 
@@ -102,32 +99,28 @@ using Pair = Twins<O, Body>;
 template <auto Body>
 using ZeroingPair = Twins<O, Body, 0, TVarsOnFailure::Zeroed>;
 
-const TApiRow kRows[] = {
-    Row<&Pair<&CalcPath>::ByHandle>(Ex<1>,
-                                    "function GameObjectCalcPathByHandle(const GOHandle: Integer; const EndX, EndZ: "
+const auto kRows = Places<go_order::PathsEx + 1>({
+    Row<&Pair<&CalcPath>::ByHandle>("function GameObjectCalcPathByHandle(const GOHandle: Integer; const EndX, EndZ: "
                                     "Float; useThread, useClear : Boolean) : Integer",
                                     kObject),
-    Row<&Pair<&CalcPathFrom>::ByHandle>(Ex<2>,
-                                        "function GameObjectCalcPathExtByHandle(const GOHandle: Integer; const StartX, "
+    Row<&Pair<&CalcPathFrom>::ByHandle>("function GameObjectCalcPathExtByHandle(const GOHandle: Integer; const StartX, "
                                         "StartZ, EndX, EndZ: Float; useThread, useClear : Boolean) : Integer",
                                         kObject),
     Row<&Pair<&CalcPathWith>::ByHandle>(
-        Ex<3>,
         "function GameObjectCalcPathAdvByHandle(const GOHandle: Integer; const EndX, EndZ: Float; const useThread, "
         "useClear : Boolean; const curInd, skipCount, maxWaveDepth : Integer; const onThreadState : String; const "
         "calcASAP : Boolean) : Integer",
         kObject),
-    Row<&Pair<&SetPathStatus>::ByHandle>(
-        Ex<4>, "procedure SetGameObjectTagPathDataThread(const GOHandle, Tag : Integer)", kObject),
-    Row<&Pair<&PathStatus>::ByHandle>(
-        Ex<5>, "function GetGameObjectTagPathDataThread(const GOHandle : Integer) : Integer", kObject),
-    Row<&ZeroingPair<&CheckLine>::ByHandle>(Ex<6>,
-                                            "function GameObjectCheckLine(GOHandle: Integer; lsx, lsz, lex, lez : "
+    Row<&Pair<&SetPathStatus>::ByHandle>("procedure SetGameObjectTagPathDataThread(const GOHandle, Tag : Integer)",
+                                         kObject),
+    Row<&Pair<&PathStatus>::ByHandle>("function GetGameObjectTagPathDataThread(const GOHandle : Integer) : Integer",
+                                      kObject),
+    Row<&ZeroingPair<&CheckLine>::ByHandle>("function GameObjectCheckLine(GOHandle: Integer; lsx, lsz, lex, lez : "
                                             "Float; var resx : Float; var resz: Float): Integer",
                                             kZeroed),
     Row<&Pair<&GroupBetween>::ByHandle>(
-        Ex<7>, "function GetGameObjectsBetweenGroupHandle(const GOHandle, TargetGOHandle: Integer): Integer", kObject),
-};
+        "function GetGameObjectsBetweenGroupHandle(const GOHandle, TargetGOHandle: Integer): Integer", kObject),
+});
 static_assert(std::size(kRows) == 7, "the path requests have 7 members");
 
 }  // namespace

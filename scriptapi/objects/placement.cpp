@@ -134,9 +134,6 @@ void AbsoluteTransform(TXGameObject& o, float* x, float* y, float* z) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = go_order::Placement + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 const TApiFailure kScale = HandleArg(K::GameObject, 1, TVarsOnFailure::Left);
 const TApiFailure kZeroed = HandleArg(K::GameObject, 0, TVarsOnFailure::Zeroed);
@@ -149,145 +146,117 @@ using ScaleTwins = Twins<O, Body, 1>;
 template <auto Body>
 using ZeroedTwins = Twins<O, Body, 0, TVarsOnFailure::Zeroed>;
 
-const TApiRow kRows[] = {
+const auto kRows = Places<go_order::Placement + 1>({
     // Position, virtual axes, offset
-    Row<&Pair<&PositionX>::My>(At<1>, "function GetGameObjectMyPositionX(): Float"),
-    Row<&Pair<&PositionX>::ByHandle>(At<2>, "function GetGameObjectPositionXByHandle(GOHandle: Integer): Float",
-                                     kObject),
-    Row<&Pair<&PositionY>::My>(At<3>, "function GetGameObjectMyPositionY(): Float"),
-    Row<&Pair<&PositionY>::ByHandle>(At<4>, "function GetGameObjectPositionYByHandle(GOHandle: Integer): Float",
-                                     kObject),
-    Row<&Pair<&PositionZ>::My>(At<5>, "function GetGameObjectMyPositionZ(): Float"),
-    Row<&Pair<&PositionZ>::ByHandle>(At<6>, "function GetGameObjectPositionZByHandle(GOHandle: Integer): Float",
-                                     kObject),
-    Row<&Pair<&SetPosition>::My>(At<7>, "procedure SetGameObjectMyPosition(X: Float; Y: Float; Z: Float)"),
+    Row<&Pair<&PositionX>::My>("function GetGameObjectMyPositionX(): Float"),
+    Row<&Pair<&PositionX>::ByHandle>("function GetGameObjectPositionXByHandle(GOHandle: Integer): Float", kObject),
+    Row<&Pair<&PositionY>::My>("function GetGameObjectMyPositionY(): Float"),
+    Row<&Pair<&PositionY>::ByHandle>("function GetGameObjectPositionYByHandle(GOHandle: Integer): Float", kObject),
+    Row<&Pair<&PositionZ>::My>("function GetGameObjectMyPositionZ(): Float"),
+    Row<&Pair<&PositionZ>::ByHandle>("function GetGameObjectPositionZByHandle(GOHandle: Integer): Float", kObject),
+    Row<&Pair<&SetPosition>::My>("procedure SetGameObjectMyPosition(X: Float; Y: Float; Z: Float)"),
     Row<&Pair<&SetPosition>::ByHandle>(
-        At<8>, "procedure SetGameObjectPositionByHandle(GOHandle: Integer; X: Float; Y: Float; Z: Float)", kObject),
-    Row<&Pair<&BoundingSphere>::ByHandle>(
-        At<9>, "function GetGameObjectBoundingSphereByHandle(GOHandle: Integer): Float", kObject),
-    Row<&Pair<&TransformedDirectionX>::My>(At<10>, "function GetGameObjectMyTransformedVirtualDirectionX(): Float"),
-    Row<&Pair<&TransformedDirectionY>::My>(At<11>, "function GetGameObjectMyTransformedVirtualDirectionY(): Float"),
-    Row<&Pair<&TransformedDirectionZ>::My>(At<12>, "function GetGameObjectMyTransformedVirtualDirectionZ(): Float"),
-    Row<&Pair<&VirtualUpX>::My>(At<13>, "function GetGameObjectMyVirtualUpX(): Float"),
-    Row<&Pair<&VirtualUpX>::ByHandle>(At<14>, "function GetGameObjectVirtualUpXByHandle(GOHandle: Integer): Float",
-                                      kObject),
-    Row<&Pair<&VirtualUpY>::My>(At<15>, "function GetGameObjectMyVirtualUpY(): Float"),
-    Row<&Pair<&VirtualUpY>::ByHandle>(At<16>, "function GetGameObjectVirtualUpYByHandle(GOHandle: Integer): Float",
-                                      kObject),
-    Row<&Pair<&VirtualUpZ>::My>(At<17>, "function GetGameObjectMyVirtualUpZ(): Float"),
-    Row<&Pair<&VirtualUpZ>::ByHandle>(At<18>, "function GetGameObjectVirtualUpZByHandle(GOHandle: Integer): Float",
-                                      kObject),
-    Row<&Pair<&SetVirtualUp>::My>(At<19>, "procedure SetGameObjectMyVirtualUp(X: Float; Y: Float; Z: Float)"),
+        "procedure SetGameObjectPositionByHandle(GOHandle: Integer; X: Float; Y: Float; Z: Float)", kObject),
+    Row<&Pair<&BoundingSphere>::ByHandle>("function GetGameObjectBoundingSphereByHandle(GOHandle: Integer): Float",
+                                          kObject),
+    Row<&Pair<&TransformedDirectionX>::My>("function GetGameObjectMyTransformedVirtualDirectionX(): Float"),
+    Row<&Pair<&TransformedDirectionY>::My>("function GetGameObjectMyTransformedVirtualDirectionY(): Float"),
+    Row<&Pair<&TransformedDirectionZ>::My>("function GetGameObjectMyTransformedVirtualDirectionZ(): Float"),
+    Row<&Pair<&VirtualUpX>::My>("function GetGameObjectMyVirtualUpX(): Float"),
+    Row<&Pair<&VirtualUpX>::ByHandle>("function GetGameObjectVirtualUpXByHandle(GOHandle: Integer): Float", kObject),
+    Row<&Pair<&VirtualUpY>::My>("function GetGameObjectMyVirtualUpY(): Float"),
+    Row<&Pair<&VirtualUpY>::ByHandle>("function GetGameObjectVirtualUpYByHandle(GOHandle: Integer): Float", kObject),
+    Row<&Pair<&VirtualUpZ>::My>("function GetGameObjectMyVirtualUpZ(): Float"),
+    Row<&Pair<&VirtualUpZ>::ByHandle>("function GetGameObjectVirtualUpZByHandle(GOHandle: Integer): Float", kObject),
+    Row<&Pair<&SetVirtualUp>::My>("procedure SetGameObjectMyVirtualUp(X: Float; Y: Float; Z: Float)"),
     Row<&Pair<&SetVirtualUp>::ByHandle>(
-        At<20>, "procedure SetGameObjectVirtualUpByHandle(GOHandle: Integer; X: Float; Y: Float; Z: Float)", kObject),
-    Row<&Pair<&SetVirtualDirection>::My>(At<21>,
-                                         "procedure SetGameObjectMyVirtualDirection(X: Float; Y: Float; Z: Float)"),
+        "procedure SetGameObjectVirtualUpByHandle(GOHandle: Integer; X: Float; Y: Float; Z: Float)", kObject),
+    Row<&Pair<&SetVirtualDirection>::My>("procedure SetGameObjectMyVirtualDirection(X: Float; Y: Float; Z: Float)"),
     Row<&Pair<&SetVirtualDirection>::ByHandle>(
-        At<22>, "procedure SetGameObjectVirtualDirectionByHandle(GOHandle: Integer; X: Float; Y: Float; Z: Float)",
-        kObject),
-    Row<&Pair<&OffsetY>::My>(At<23>, "function GetGameObjectMyOffsetY : Float"),
-    Row<&Pair<&OffsetY>::ByHandle>(At<24>, "function GetGameObjectOffsetYByHandle(const GOHandle : Integer) : Float",
-                                   kObject),
-    Row<&Pair<&SetOffsetY>::My>(At<25>, "procedure SetGameObjectMyOffsetY(Y: Float)"),
-    Row<&Pair<&SetOffsetY>::ByHandle>(At<26>, "procedure SetGameObjectOffsetYByHandle(GOHandle : Integer; Y: Float)",
-                                      kObject),
+        "procedure SetGameObjectVirtualDirectionByHandle(GOHandle: Integer; X: Float; Y: Float; Z: Float)", kObject),
+    Row<&Pair<&OffsetY>::My>("function GetGameObjectMyOffsetY : Float"),
+    Row<&Pair<&OffsetY>::ByHandle>("function GetGameObjectOffsetYByHandle(const GOHandle : Integer) : Float", kObject),
+    Row<&Pair<&SetOffsetY>::My>("procedure SetGameObjectMyOffsetY(Y: Float)"),
+    Row<&Pair<&SetOffsetY>::ByHandle>("procedure SetGameObjectOffsetYByHandle(GOHandle : Integer; Y: Float)", kObject),
     // Moves and turns
-    Row<&Pair<&VirtualMove>::My>(At<27>, "procedure GameObjectMyVirtualMove(Distance: Float)"),
-    Row<&Pair<&VirtualMove>::ByHandle>(
-        At<28>, "procedure GameObjectVirtualMoveByHandle(GOHandle: Integer; Distance: Float)", kObject),
-    Row<&Pair<&VirtualTurn>::My>(At<29>, "procedure GameObjectMyVirtualTurn(Angle: Float)"),
-    Row<&Pair<&VirtualTurn>::ByHandle>(
-        At<30>, "procedure GameObjectVirtualTurnByHandle(GOHandle: Integer; Angle: Float)", kObject),
-    Row<&Pair<&Lift>::My>(At<31>, "procedure GameObjectMyLift(Distance: Float)"),
-    Row<&Pair<&Lift>::ByHandle>(At<32>, "procedure GameObjectLiftByHandle(GOHandle: Integer; Distance: Float)",
-                                kObject),
-    Row<&Pair<&Move>::My>(At<33>, "procedure GameObjectMyMove(Distance: Float)"),
-    Row<&Pair<&Move>::ByHandle>(At<34>, "procedure GameObjectMoveByHandle(GOHandle: Integer; Distance: Float)",
-                                kObject),
-    Row<&Pair<&Slide>::My>(At<35>, "procedure GameObjectMySlide(Distance: Float)"),
-    Row<&Pair<&Slide>::ByHandle>(At<36>, "procedure GameObjectSlideByHandle(GOHandle: Integer; Distance: Float)",
-                                 kObject),
-    Row<&Pair<&Translate>::My>(At<37>, "procedure GameObjectMyTranslate(TX: Float; TY: Float; TZ: Float)"),
+    Row<&Pair<&VirtualMove>::My>("procedure GameObjectMyVirtualMove(Distance: Float)"),
+    Row<&Pair<&VirtualMove>::ByHandle>("procedure GameObjectVirtualMoveByHandle(GOHandle: Integer; Distance: Float)",
+                                       kObject),
+    Row<&Pair<&VirtualTurn>::My>("procedure GameObjectMyVirtualTurn(Angle: Float)"),
+    Row<&Pair<&VirtualTurn>::ByHandle>("procedure GameObjectVirtualTurnByHandle(GOHandle: Integer; Angle: Float)",
+                                       kObject),
+    Row<&Pair<&Lift>::My>("procedure GameObjectMyLift(Distance: Float)"),
+    Row<&Pair<&Lift>::ByHandle>("procedure GameObjectLiftByHandle(GOHandle: Integer; Distance: Float)", kObject),
+    Row<&Pair<&Move>::My>("procedure GameObjectMyMove(Distance: Float)"),
+    Row<&Pair<&Move>::ByHandle>("procedure GameObjectMoveByHandle(GOHandle: Integer; Distance: Float)", kObject),
+    Row<&Pair<&Slide>::My>("procedure GameObjectMySlide(Distance: Float)"),
+    Row<&Pair<&Slide>::ByHandle>("procedure GameObjectSlideByHandle(GOHandle: Integer; Distance: Float)", kObject),
+    Row<&Pair<&Translate>::My>("procedure GameObjectMyTranslate(TX: Float; TY: Float; TZ: Float)"),
     Row<&Pair<&Translate>::ByHandle>(
-        At<38>, "procedure GameObjectTranslateByHandle(GOHandle: Integer; TX: Float; TY: Float; TZ: Float)", kObject),
+        "procedure GameObjectTranslateByHandle(GOHandle: Integer; TX: Float; TY: Float; TZ: Float)", kObject),
     Row<&Pair<&MoveAround>::My>(
-        At<39>,
         "procedure GameObjectMyMoveAround(pitchDelta: Float; turnDelta: Float; anX: Float; anY: Float; anZ: Float)"),
-    Row<&Pair<&MoveAround>::ByHandle>(At<40>,
-                                      "procedure GameObjectMoveAroundByHandle(GOHandle: Integer; pitchDelta: Float; "
+    Row<&Pair<&MoveAround>::ByHandle>("procedure GameObjectMoveAroundByHandle(GOHandle: Integer; pitchDelta: Float; "
                                       "turnDelta: Float; anX: Float; anY: Float; anZ: Float)",
                                       kObject),
-    Row<&Pair<&Pitch>::My>(At<41>, "procedure GameObjectMyPitch(Angle: Float)"),
-    Row<&Pair<&Pitch>::ByHandle>(At<42>, "procedure GameObjectPitchByHandle(GOHandle: Integer; Angle: Float)", kObject),
-    Row<&Pair<&Roll>::My>(At<43>, "procedure GameObjectMyRoll(Angle: Float)"),
-    Row<&Pair<&Roll>::ByHandle>(At<44>, "procedure GameObjectRollByHandle(GOHandle: Integer; Angle: Float)", kObject),
-    Row<&Pair<&Turn>::My>(At<45>, "procedure GameObjectMyTurn(Angle: Float)"),
-    Row<&Pair<&Turn>::ByHandle>(At<46>, "procedure GameObjectTurnByHandle(GOHandle: Integer; Angle: Float)", kObject),
-    Row<&Pair<&ResetRotations>::My>(At<47>, "procedure GameObjectMyResetRotations()"),
-    Row<&Pair<&ResetRotations>::ByHandle>(At<48>, "procedure GameObjectResetRotationsByHandle(GOHandle: Integer)",
-                                          kObject),
+    Row<&Pair<&Pitch>::My>("procedure GameObjectMyPitch(Angle: Float)"),
+    Row<&Pair<&Pitch>::ByHandle>("procedure GameObjectPitchByHandle(GOHandle: Integer; Angle: Float)", kObject),
+    Row<&Pair<&Roll>::My>("procedure GameObjectMyRoll(Angle: Float)"),
+    Row<&Pair<&Roll>::ByHandle>("procedure GameObjectRollByHandle(GOHandle: Integer; Angle: Float)", kObject),
+    Row<&Pair<&Turn>::My>("procedure GameObjectMyTurn(Angle: Float)"),
+    Row<&Pair<&Turn>::ByHandle>("procedure GameObjectTurnByHandle(GOHandle: Integer; Angle: Float)", kObject),
+    Row<&Pair<&ResetRotations>::My>("procedure GameObjectMyResetRotations()"),
+    Row<&Pair<&ResetRotations>::ByHandle>("procedure GameObjectResetRotationsByHandle(GOHandle: Integer)", kObject),
     Row<&Pair<&ResetAndPitchTurnRoll>::My>(
-        At<49>, "procedure GameObjectMyResetAndPitchTurnRoll(degX: Float; degY: Float; degZ: Float)"),
+        "procedure GameObjectMyResetAndPitchTurnRoll(degX: Float; degY: Float; degZ: Float)"),
     Row<&Pair<&ResetAndPitchTurnRoll>::ByHandle>(
-        At<50>,
         "procedure GameObjectResetAndPitchTurnRollByHandle(GOHandle: Integer; degX: Float; degY: Float; degZ: Float)",
         kObject),
-    Row<&Pair<&RotateAbsolute>::My>(At<51>, "procedure GameObjectMyRotateAbsolute(rx: Float; ry: Float; rz: Float)"),
+    Row<&Pair<&RotateAbsolute>::My>("procedure GameObjectMyRotateAbsolute(rx: Float; ry: Float; rz: Float)"),
     Row<&Pair<&RotateAbsolute>::ByHandle>(
-        At<52>, "procedure GameObjectRotateAbsoluteByHandle(GOHandle: Integer; rx: Float; ry: Float; rz: Float)",
-        kObject),
+        "procedure GameObjectRotateAbsoluteByHandle(GOHandle: Integer; rx: Float; ry: Float; rz: Float)", kObject),
     Row<&Pair<&PointTo>::My>(
-        At<53>, "procedure GameObjectMyPointTo(px: Float; py: Float; pz: Float; upx: Float; upy: Float; upz: Float)"),
-    Row<&Pair<&PointTo>::ByHandle>(At<54>,
-                                   "procedure GameObjectPointToByHandle(GOHandle: Integer; px: Float; py: Float; "
+        "procedure GameObjectMyPointTo(px: Float; py: Float; pz: Float; upx: Float; upy: Float; upz: Float)"),
+    Row<&Pair<&PointTo>::ByHandle>("procedure GameObjectPointToByHandle(GOHandle: Integer; px: Float; py: Float; "
                                    "pz: Float; upx: Float; upy: Float; upz: Float)",
                                    kObject),
     // Angles and scale
-    Row<&Pair<&PitchAngle>::My>(At<55>, "function GetGameObjectMyPitchAngle(): Float"),
-    Row<&Pair<&PitchAngle>::ByHandle>(At<56>, "function GetGameObjectPitchAngleByHandle(GOHandle: Integer): Float",
-                                      kObject),
-    Row<&Pair<&SetPitchAngle>::My>(At<57>, "procedure SetGameObjectMyPitchAngle(PitchAngle: Float)"),
+    Row<&Pair<&PitchAngle>::My>("function GetGameObjectMyPitchAngle(): Float"),
+    Row<&Pair<&PitchAngle>::ByHandle>("function GetGameObjectPitchAngleByHandle(GOHandle: Integer): Float", kObject),
+    Row<&Pair<&SetPitchAngle>::My>("procedure SetGameObjectMyPitchAngle(PitchAngle: Float)"),
     Row<&Pair<&SetPitchAngle>::ByHandle>(
-        At<58>, "procedure SetGameObjectPitchAngleByHandle(GOHandle: Integer; PitchAngle: Float)", kObject),
-    Row<&Pair<&RollAngle>::My>(At<59>, "function GetGameObjectMyRollAngle(): Float"),
-    Row<&Pair<&RollAngle>::ByHandle>(At<60>, "function GetGameObjectRollAngleByHandle(GOHandle: Integer): Float",
-                                     kObject),
-    Row<&Pair<&SetRollAngle>::My>(At<61>, "procedure SetGameObjectMyRollAngle(RollAngle: Float)"),
-    Row<&Pair<&SetRollAngle>::ByHandle>(
-        At<62>, "procedure SetGameObjectRollAngleByHandle(GOHandle: Integer; RollAngle: Float)", kObject),
-    Row<&Pair<&TurnAngle>::My>(At<63>, "function GetGameObjectMyTurnAngle(): Float"),
-    Row<&Pair<&TurnAngle>::ByHandle>(At<64>, "function GetGameObjectTurnAngleByHandle(GOHandle: Integer): Float",
-                                     kObject),
-    Row<&Pair<&SetTurnAngle>::My>(At<65>, "procedure SetGameObjectMyTurnAngle(TurnAngle: Float)"),
-    Row<&Pair<&SetTurnAngle>::ByHandle>(
-        At<66>, "procedure SetGameObjectTurnAngleByHandle(GOHandle: Integer; TurnAngle: Float)", kObject),
-    Row<&ScaleTwins<&ScaleX>::My>(At<67>, "function GetGameObjectMyScaleX(): Float"),
-    Row<&ScaleTwins<&ScaleX>::ByHandle>(At<68>, "function GetGameObjectScaleXByHandle(GOHandle: Integer): Float",
-                                        kScale),
-    Row<&ScaleTwins<&ScaleY>::My>(At<69>, "function GetGameObjectMyScaleY(): Float"),
-    Row<&ScaleTwins<&ScaleY>::ByHandle>(At<70>, "function GetGameObjectScaleYByHandle(GOHandle: Integer): Float",
-                                        kScale),
-    Row<&ScaleTwins<&ScaleZ>::My>(At<71>, "function GetGameObjectMyScaleZ(): Float"),
-    Row<&ScaleTwins<&ScaleZ>::ByHandle>(At<72>, "function GetGameObjectScaleZByHandle(GOHandle: Integer): Float",
-                                        kScale),
-    Row<&Pair<&SetScale>::My>(At<73>, "procedure SetGameObjectMyScale(X: Float; Y: Float; Z: Float)"),
+        "procedure SetGameObjectPitchAngleByHandle(GOHandle: Integer; PitchAngle: Float)", kObject),
+    Row<&Pair<&RollAngle>::My>("function GetGameObjectMyRollAngle(): Float"),
+    Row<&Pair<&RollAngle>::ByHandle>("function GetGameObjectRollAngleByHandle(GOHandle: Integer): Float", kObject),
+    Row<&Pair<&SetRollAngle>::My>("procedure SetGameObjectMyRollAngle(RollAngle: Float)"),
+    Row<&Pair<&SetRollAngle>::ByHandle>("procedure SetGameObjectRollAngleByHandle(GOHandle: Integer; RollAngle: Float)",
+                                        kObject),
+    Row<&Pair<&TurnAngle>::My>("function GetGameObjectMyTurnAngle(): Float"),
+    Row<&Pair<&TurnAngle>::ByHandle>("function GetGameObjectTurnAngleByHandle(GOHandle: Integer): Float", kObject),
+    Row<&Pair<&SetTurnAngle>::My>("procedure SetGameObjectMyTurnAngle(TurnAngle: Float)"),
+    Row<&Pair<&SetTurnAngle>::ByHandle>("procedure SetGameObjectTurnAngleByHandle(GOHandle: Integer; TurnAngle: Float)",
+                                        kObject),
+    Row<&ScaleTwins<&ScaleX>::My>("function GetGameObjectMyScaleX(): Float"),
+    Row<&ScaleTwins<&ScaleX>::ByHandle>("function GetGameObjectScaleXByHandle(GOHandle: Integer): Float", kScale),
+    Row<&ScaleTwins<&ScaleY>::My>("function GetGameObjectMyScaleY(): Float"),
+    Row<&ScaleTwins<&ScaleY>::ByHandle>("function GetGameObjectScaleYByHandle(GOHandle: Integer): Float", kScale),
+    Row<&ScaleTwins<&ScaleZ>::My>("function GetGameObjectMyScaleZ(): Float"),
+    Row<&ScaleTwins<&ScaleZ>::ByHandle>("function GetGameObjectScaleZByHandle(GOHandle: Integer): Float", kScale),
+    Row<&Pair<&SetScale>::My>("procedure SetGameObjectMyScale(X: Float; Y: Float; Z: Float)"),
     Row<&Pair<&SetScale>::ByHandle>(
-        At<74>, "procedure SetGameObjectScaleByHandle(GOHandle: Integer; X: Float; Y: Float; Z: Float)", kObject),
+        "procedure SetGameObjectScaleByHandle(GOHandle: Integer; X: Float; Y: Float; Z: Float)", kObject),
     // Points from matrices and transformation frames
     Row<&ZeroedTwins<&FramePositionWorld>::ByHandle>(
-        At<75>, "procedure GetGameObjectTLFTransformedPositionZByHandle(GOHandle: Integer; var x, y, z: Float)",
-        kZeroed),
+        "procedure GetGameObjectTLFTransformedPositionZByHandle(GOHandle: Integer; var x, y, z: Float)", kZeroed),
     Row<&ZeroedTwins<&FramePositionLocal>::ByHandle>(
-        At<76>, "procedure GetGameObjectTLFTransformedPositionLocalByHandle(goHnd: Integer; var x, y, z: Float)",
-        kZeroed),
+        "procedure GetGameObjectTLFTransformedPositionLocalByHandle(goHnd: Integer; var x, y, z: Float)", kZeroed),
     Row<&ZeroedTwins<&FramePositionStored>::ByHandle>(
-        At<77>, "procedure GetGameObjectTLFPositionByHandle(goHnd: Integer; var x, y, z: Float)", kZeroed),
+        "procedure GetGameObjectTLFPositionByHandle(goHnd: Integer; var x, y, z: Float)", kZeroed),
     Row<&Pair<&LocalTransform>::ByHandle>(
-        At<78>, "procedure GetGameObjectVectorTransformByHandle(goHnd : Integer; var x, y, z : Float)", kObject),
+        "procedure GetGameObjectVectorTransformByHandle(goHnd : Integer; var x, y, z : Float)", kObject),
     Row<&Pair<&AbsoluteTransform>::ByHandle>(
-        At<79>, "procedure GetGameObjectAbsoluteVectorTransformByHandle(goHnd : Integer; var x, y, z : Float)",
-        kObject),
-};
+        "procedure GetGameObjectAbsoluteVectorTransformByHandle(goHnd : Integer; var x, y, z : Float)", kObject),
+});
 static_assert(std::size(kRows) == 79, "the placement topic has 79 members");
 
 }  // namespace

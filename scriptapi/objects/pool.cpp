@@ -77,19 +77,15 @@ void ParkAfter(TXGameObject& o, float timeout) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t Ex = go_order::BehavioursEx + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 
-const TApiRow kRows[] = {
-    Row<&TakeFromPool>(Ex<9>,
-                       "function CreatePoolGameObjectHandle(const RaceName: String; const BaseName: String; "
+const auto kRows = Places<go_order::BehavioursEx + 9>({
+    Row<&TakeFromPool>("function CreatePoolGameObjectHandle(const RaceName: String; const BaseName: String; "
                        "PositionX: Float; PositionY: Float; PositionZ: Float): Integer"),
-    Row<&Twins<O, &Park>::ByHandle>(Ex<10>, "procedure FreeToPoolGameObjectHandle(GOHandle: Integer)", kObject),
+    Row<&Twins<O, &Park>::ByHandle>("procedure FreeToPoolGameObjectHandle(GOHandle: Integer)", kObject),
     Row<&Twins<O, &ParkAfter>::ByHandle>(
-        Ex<11>, "procedure FreeToPoolGameObjectTimeoutHandle(GOHandle: Integer; Timeout: Float)", kObject),
-};
+        "procedure FreeToPoolGameObjectTimeoutHandle(GOHandle: Integer; Timeout: Float)", kObject),
+});
 static_assert(std::size(kRows) == 3, "the pool has 3 members");
 
 }  // namespace

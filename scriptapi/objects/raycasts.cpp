@@ -122,72 +122,66 @@ int32_t TileInPosition(TXGameObject& o) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = go_order::RayCasts + N;
-template <int16_t N>
-constexpr int16_t Ex = go_order::RayCastsEx + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 const TApiFailure kMinusOne = HandleArg(K::GameObject, -1, TVarsOnFailure::Left);
 
 template <auto Body, int32_t Fail = 0>
 using Pair = Twins<O, Body, Fail>;
 
-const TApiRow kRows[] = {
-    Row<&Pair<&RayCastTerrain>::ByHandle>(At<1>, "procedure GameObjectDoRayCastTerrainByHandle(GOHandle: Integer)",
-                                          kObject),
-    Row<&Pair<&RayCastTerrain>::My>(At<2>, "procedure GameObjectMyDoRayCastTerrain"),
+const auto kRows = Places<go_order::RayCasts + 1>({
+    Row<&Pair<&RayCastTerrain>::ByHandle>("procedure GameObjectDoRayCastTerrainByHandle(GOHandle: Integer)", kObject),
+    Row<&Pair<&RayCastTerrain>::My>("procedure GameObjectMyDoRayCastTerrain"),
     Row<&Pair<&RayCastNormalize>::ByHandle>(
-        At<3>, "procedure GameObjectDoRayCastNormalize(GOHandle: Integer; const useAnimation : Boolean)", kObject),
-    Row<&Pair<&RayCastNormalize>::My>(At<4>, "procedure GameObjectMyDoRayCastNormalize(const useAnimation : Boolean)"),
+        "procedure GameObjectDoRayCastNormalize(GOHandle: Integer; const useAnimation : Boolean)", kObject),
+    Row<&Pair<&RayCastNormalize>::My>("procedure GameObjectMyDoRayCastNormalize(const useAnimation : Boolean)"),
     Row<&Pair<&SetNormalizeHook>::ByHandle>(
-        At<5>, "procedure SetGameObjectRayCastNormalizeFrameChangedByHandle(GOHandle: Integer; mode : Boolean)",
-        kObject),
-    Row<&Pair<&SetNormalizeHook>::My>(At<6>, "procedure SetGameObjectMyRayCastNormalizeFrameChanged(mode : Boolean)"),
+        "procedure SetGameObjectRayCastNormalizeFrameChangedByHandle(GOHandle: Integer; mode : Boolean)", kObject),
+    Row<&Pair<&SetNormalizeHook>::My>("procedure SetGameObjectMyRayCastNormalizeFrameChanged(mode : Boolean)"),
     Row<&Pair<&NormalizeHook>::ByHandle>(
-        At<7>, "function GetGameObjectRayCastNormalizeFrameChangedByHandle(GOHandle: Integer) : Boolean", kObject),
-    Row<&Pair<&NormalizeHook>::My>(At<8>, "function GetGameObjectMyRayCastNormalizeFrameChanged : Boolean"),
+        "function GetGameObjectRayCastNormalizeFrameChangedByHandle(GOHandle: Integer) : Boolean", kObject),
+    Row<&Pair<&NormalizeHook>::My>("function GetGameObjectMyRayCastNormalizeFrameChanged : Boolean"),
     Row<&Pair<&RayCastIntersect>::ByHandle>(
-        At<9>, "function GetGameObjectRayCastIntersectEnabledByHandle(const goHnd : Integer) : Boolean", kObject),
+        "function GetGameObjectRayCastIntersectEnabledByHandle(const goHnd : Integer) : Boolean", kObject),
     Row<&Pair<&SetRayCastIntersect>::ByHandle>(
-        At<10>, "procedure SetGameObjectRayCastIntersectEnabledByHandle(const goHnd : Integer; val : Boolean)",
-        kObject),
-    Row<&Pair<&UsingTLF>::ByHandle>(
-        At<11>, "function GetGameObjectRayCastUsingTLFByHandle(const goHnd : Integer): Boolean", kObject),
+        "procedure SetGameObjectRayCastIntersectEnabledByHandle(const goHnd : Integer; val : Boolean)", kObject),
+    Row<&Pair<&UsingTLF>::ByHandle>("function GetGameObjectRayCastUsingTLFByHandle(const goHnd : Integer): Boolean",
+                                    kObject),
     Row<&Pair<&SetUsingTLF>::ByHandle>(
-        At<12>, "procedure SetGameObjectRayCastUsingTLFByHandle(const goHnd : Integer; val : Boolean)", kObject),
+        "procedure SetGameObjectRayCastUsingTLFByHandle(const goHnd : Integer; val : Boolean)", kObject),
     Row<&Pair<&NotifyState>::ByHandle>(
-        At<13>, "function GetGameObjectRayCastNotifyStateByHandle(const goHnd : Integer) : String", kObject),
+        "function GetGameObjectRayCastNotifyStateByHandle(const goHnd : Integer) : String", kObject),
     Row<&Pair<&SetNotifyState>::ByHandle>(
-        At<14>, "procedure SetGameObjectRayCastNotifyStateByHandle(const goHnd : Integer; val : String)", kObject),
-    Row<&Pair<&AutoOffset, 1>::ByHandle>(At<15>,
-                                         "function GetGameObjectAutoOffsetByHandle(GOHandle : Integer): Boolean",
+        "procedure SetGameObjectRayCastNotifyStateByHandle(const goHnd : Integer; val : String)", kObject),
+    Row<&Pair<&AutoOffset, 1>::ByHandle>("function GetGameObjectAutoOffsetByHandle(GOHandle : Integer): Boolean",
                                          HandleArg(K::GameObject, 1, TVarsOnFailure::Left)),
-    Row<&Pair<&AutoOffset>::My>(At<16>, "function GetGameObjectMyAutoOffset(): Boolean"),
+    Row<&Pair<&AutoOffset>::My>("function GetGameObjectMyAutoOffset(): Boolean"),
     Row<&Pair<&SetAutoOffset>::ByHandle>(
-        At<17>, "procedure SetGameObjectAutoOffsetByHandle(GOHandle : Integer; AutoOffset: Boolean)", kObject),
-    Row<&Pair<&SetAutoOffset>::My>(At<18>, "procedure SetGameObjectMyAutoOffset(AutoOffset: Boolean)"),
-    Row<&Pair<&SelectionSize>::ByHandle>(
-        At<19>, "function GetGameObjectSelectionSizeByHandle(GOHandle: Integer): Float", kObject),
-    Row<&Pair<&InWater>::ByHandle>(At<20>, "function GetGameObjectPositionInWaterByHandle(GOHandle: Integer): Boolean",
+        "procedure SetGameObjectAutoOffsetByHandle(GOHandle : Integer; AutoOffset: Boolean)", kObject),
+    Row<&Pair<&SetAutoOffset>::My>("procedure SetGameObjectMyAutoOffset(AutoOffset: Boolean)"),
+    Row<&Pair<&SelectionSize>::ByHandle>("function GetGameObjectSelectionSizeByHandle(GOHandle: Integer): Float",
+                                         kObject),
+    Row<&Pair<&InWater>::ByHandle>("function GetGameObjectPositionInWaterByHandle(GOHandle: Integer): Boolean",
                                    kObject),
-    Row<&Pair<&InWater>::My>(At<21>, "function GetGameObjectMyPositionInWater(): Boolean"),
+    Row<&Pair<&InWater>::My>("function GetGameObjectMyPositionInWater(): Boolean"),
     Row<&Pair<&DepthUnderWater, -1>::ByHandle>(
-        At<22>, "function GetGameObjectDepthUnderWaterByHandle(GOHandle: Integer): Float", kMinusOne),
-    Row<&Pair<&DepthUnderWater, -1>::My>(At<23>, "function GetGameObjectMyDepthUnderWater(): Float"),
-    Row<&Pair<&TileInPosition>::ByHandle>(
-        At<24>, "function GetGameObjectTileInPositionByHandle(GOHandle: Integer): Integer", kObject),
-    Row<&Pair<&TileInPosition>::My>(At<25>, "function GetGameObjectMyTileInPosition(): Integer"),
+        "function GetGameObjectDepthUnderWaterByHandle(GOHandle: Integer): Float", kMinusOne),
+    Row<&Pair<&DepthUnderWater, -1>::My>("function GetGameObjectMyDepthUnderWater(): Float"),
+    Row<&Pair<&TileInPosition>::ByHandle>("function GetGameObjectTileInPositionByHandle(GOHandle: Integer): Integer",
+                                          kObject),
+    Row<&Pair<&TileInPosition>::My>("function GetGameObjectMyTileInPosition(): Integer"),
+});
+
+const auto kExRows = Places<go_order::RayCastsEx + 1>({
     Row<&Pair<&RayCastChildren>::ByHandle>(
-        Ex<1>,
         "function OctreeRayCastIntersectChildren(GOHandle: Integer; rs_x, rs_y, rs_z: Float; dir_x, dir_y, dir_z: "
         "Float; var p_x, p_y, p_z: Float; var n_x, n_y, n_z: Float) : Boolean",
         kObject),
-};
-static_assert(std::size(kRows) == 26, "the ray-cast topic has 26 members");
+});
+static_assert(std::size(kRows) + std::size(kExRows) == 26, "the ray-cast topic has 26 members");
 
 }  // namespace
 
 TApiTable GameObjectRayCastRows() { return kRows; }
+TApiTable GameObjectRayCastExRows() { return kExRows; }
 
 }  // namespace engine::scriptapi

@@ -166,111 +166,95 @@ float FromGroupZ(TXGameObject& o) { return o.GetFromGroupDirection().z; }
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = go_order::Relative + N;
-template <int16_t N>
-constexpr int16_t Ex = go_order::RelativeEx + N;
-
 template <auto Body>
 using T = Twins<O, Body>;
 
 const TApiFailure kObject = HandleArg(K::GameObject);
 
-const TApiRow kRows[] = {
+const auto kRows = Places<go_order::Relative + 1>({
     // Quarters
     Row<&Both<&QuarterText>::ByHandle>(
-        At<1>, "function GetGameObjectRelativeQuarterByHandle(GOHandle: Integer; TargetGOHandle: Integer): String",
-        kObject),
-    Row<&Both<&QuarterText>::My>(
-        At<2>, "function GetGameObjectMyRelativeQuarterByHandle(TargetGOHandle: Integer): String", kObject),
+        "function GetGameObjectRelativeQuarterByHandle(GOHandle: Integer; TargetGOHandle: Integer): String", kObject),
+    Row<&Both<&QuarterText>::My>("function GetGameObjectMyRelativeQuarterByHandle(TargetGOHandle: Integer): String",
+                                 kObject),
     Row<&Both<&Quarter>::ByHandle>(
-        At<3>, "function GetGameObjectRelativeQuarterIntByHandle(GOHandle: Integer; TargetGOHandle: Integer): Integer",
+        "function GetGameObjectRelativeQuarterIntByHandle(GOHandle: Integer; TargetGOHandle: Integer): Integer",
         kObject),
-    Row<&Both<&Quarter>::My>(
-        At<4>, "function GetGameObjectMyRelativeQuarterIntByHandle(TargetGOHandle: Integer): Integer", kObject),
-    Row<&Both<&QuarterExtText>::ByHandle>(At<5>,
-                                          "function GetGameObjectRelativeQuarterExtByHandle(GOHandle: Integer; "
+    Row<&Both<&Quarter>::My>("function GetGameObjectMyRelativeQuarterIntByHandle(TargetGOHandle: Integer): Integer",
+                             kObject),
+    Row<&Both<&QuarterExtText>::ByHandle>("function GetGameObjectRelativeQuarterExtByHandle(GOHandle: Integer; "
                                           "TargetGOHandle: Integer; FOV: Float): String",
                                           kObject),
     Row<&Both<&QuarterExtText>::My>(
-        At<6>, "function GetGameObjectMyRelativeQuarterExtByHandle(TargetGOHandle: Integer; FOV: Float): String",
-        kObject),
-    Row<&Both<&QuarterExt>::ByHandle>(At<7>,
-                                      "function GetGameObjectRelativeQuarterIntExtByHandle(GOHandle: Integer; "
+        "function GetGameObjectMyRelativeQuarterExtByHandle(TargetGOHandle: Integer; FOV: Float): String", kObject),
+    Row<&Both<&QuarterExt>::ByHandle>("function GetGameObjectRelativeQuarterIntExtByHandle(GOHandle: Integer; "
                                       "TargetGOHandle: Integer; FOV: Float): Integer",
                                       kObject),
     Row<&Both<&QuarterExt>::My>(
-        At<8>, "function GetGameObjectMyRelativeQuarterIntExtByHandle(TargetGOHandle: Integer; FOV: Float): Integer",
-        kObject),
+        "function GetGameObjectMyRelativeQuarterIntExtByHandle(TargetGOHandle: Integer; FOV: Float): Integer", kObject),
     Row<&T<&PointQuarter>::ByHandle>(
-        At<9>,
         "function GetGameObjectRelativeQuarterIntByHandleToPoint(GOHandle: Integer; x, y, z, fov: Float): Integer",
         kObject),
     Row<&T<&QuarterDistance>::ByHandle>(
-        At<10>, "function GetGameObjectQuarterDistanceByHandleToPoint(GOHandle: Integer; x, y, z: Float): Float",
-        kObject),
+        "function GetGameObjectQuarterDistanceByHandleToPoint(GOHandle: Integer; x, y, z: Float): Float", kObject),
     Row<&T<&MoveQuarter>::ByHandle>(
-        At<11>, "function GetGameObjectMoveRelativeQuarterByHandle(const GOHandle : Integer) : Integer", kObject),
-    Row<&T<&MoveQuarter>::My>(At<12>, "function GetGameObjectMyMoveRelativeQuarter : Integer"),
+        "function GetGameObjectMoveRelativeQuarterByHandle(const GOHandle : Integer) : Integer", kObject),
+    Row<&T<&MoveQuarter>::My>("function GetGameObjectMyMoveRelativeQuarter : Integer"),
     // Side and angle
     Row<&Both<&Side>::ByHandle>(
-        At<13>, "function GetGameObjectRelativePositionByHandle(GOHandle: Integer; GOHandleSecond: Integer): String",
-        kObject),
-    Row<&Both<&Side>::My>(At<14>, "function GetGameObjectMyRelativePositionByHandle(GOHandle: Integer): String",
-                          kObject),
+        "function GetGameObjectRelativePositionByHandle(GOHandle: Integer; GOHandleSecond: Integer): String", kObject),
+    Row<&Both<&Side>::My>("function GetGameObjectMyRelativePositionByHandle(GOHandle: Integer): String", kObject),
     Row<&Both<&Angle>::ByHandle>(
-        At<15>, "function GetGameObjectRelativeAngleByHandle(GOHandle: Integer; GOHandleSecond: Integer): Float",
-        kObject),
-    Row<&Both<&Angle>::My>(At<16>, "function GetGameObjectMyRelativeAngleByHandle(GOHandle: Integer): Float", kObject),
+        "function GetGameObjectRelativeAngleByHandle(GOHandle: Integer; GOHandleSecond: Integer): Float", kObject),
+    Row<&Both<&Angle>::My>("function GetGameObjectMyRelativeAngleByHandle(GOHandle: Integer): Float", kObject),
     // Distances
     Row<&Both<&SqrDistance>::ByHandle>(
-        At<17>, "function GetGameObjectSqrDistanceToByHandle(GOHandle: Integer; ToGOHandle: Integer): Float", kObject),
-    Row<&Both<&SqrDistance>::My>(At<18>, "function GetGameObjectMySqrDistanceToByHandle(ToGOHandle: Integer): Float",
-                                 kObject),
+        "function GetGameObjectSqrDistanceToByHandle(GOHandle: Integer; ToGOHandle: Integer): Float", kObject),
+    Row<&Both<&SqrDistance>::My>("function GetGameObjectMySqrDistanceToByHandle(ToGOHandle: Integer): Float", kObject),
     Row<&SqrDistanceByNames>(
-        At<19>, "function GetGameObjectMySqrDistanceTo(const ToPlayerName: String; const ToCustomName: String): Float"),
+        "function GetGameObjectMySqrDistanceTo(const ToPlayerName: String; const ToCustomName: String): Float"),
     // Directions
-    Row<&T<&ForwardX>::ByHandle>(
-        At<20>, "function GetGameObjectTransformedVirtualDirectionXByHandle(GOHandle: Integer): Float", kObject),
-    Row<&T<&ForwardY>::ByHandle>(
-        At<21>, "function GetGameObjectTransformedVirtualDirectionYByHandle(GOHandle: Integer): Float", kObject),
-    Row<&T<&ForwardZ>::ByHandle>(
-        At<22>, "function GetGameObjectTransformedVirtualDirectionZByHandle(GOHandle: Integer): Float", kObject),
-    Row<&T<&UpX>::ByHandle>(At<23>, "function GetGameObjectTransformedVirtualUpXByHandle(GOHandle: Integer): Float",
-                            kObject),
-    Row<&T<&UpY>::ByHandle>(At<24>, "function GetGameObjectTransformedVirtualUpYByHandle(GOHandle: Integer): Float",
-                            kObject),
-    Row<&T<&UpZ>::ByHandle>(At<25>, "function GetGameObjectTransformedVirtualUpZByHandle(GOHandle: Integer): Float",
-                            kObject),
+    Row<&T<&ForwardX>::ByHandle>("function GetGameObjectTransformedVirtualDirectionXByHandle(GOHandle: Integer): Float",
+                                 kObject),
+    Row<&T<&ForwardY>::ByHandle>("function GetGameObjectTransformedVirtualDirectionYByHandle(GOHandle: Integer): Float",
+                                 kObject),
+    Row<&T<&ForwardZ>::ByHandle>("function GetGameObjectTransformedVirtualDirectionZByHandle(GOHandle: Integer): Float",
+                                 kObject),
+    Row<&T<&UpX>::ByHandle>("function GetGameObjectTransformedVirtualUpXByHandle(GOHandle: Integer): Float", kObject),
+    Row<&T<&UpY>::ByHandle>("function GetGameObjectTransformedVirtualUpYByHandle(GOHandle: Integer): Float", kObject),
+    Row<&T<&UpZ>::ByHandle>("function GetGameObjectTransformedVirtualUpZByHandle(GOHandle: Integer): Float", kObject),
     Row<&T<&OwnDirection>::ByHandle>(
-        At<26>, "procedure GetGameObjectDirectionByHandle(GOHandle: Integer; var x: Float; var y: Float; var z: Float)",
+        "procedure GetGameObjectDirectionByHandle(GOHandle: Integer; var x: Float; var y: Float; var z: Float)",
         kObject),
-    Row<&T<&FromGroupX>::ByHandle>(
-        At<27>, "function GetGameObjectFromGroupDirectionXByHandle(GOHandle: Integer): Float", kObject),
-    Row<&T<&FromGroupX>::My>(At<28>, "function GetGameObjectMyFromGroupDirectionX(): Float"),
-    Row<&T<&FromGroupY>::ByHandle>(
-        At<29>, "function GetGameObjectFromGroupDirectionYByHandle(GOHandle: Integer): Float", kObject),
-    Row<&T<&FromGroupY>::My>(At<30>, "function GetGameObjectMyFromGroupDirectionY(): Float"),
-    Row<&T<&FromGroupZ>::ByHandle>(
-        At<31>, "function GetGameObjectFromGroupDirectionZByHandle(GOHandle: Integer): Float", kObject),
-    Row<&T<&FromGroupZ>::My>(At<32>, "function GetGameObjectMyFromGroupDirectionZ(): Float"),
+    Row<&T<&FromGroupX>::ByHandle>("function GetGameObjectFromGroupDirectionXByHandle(GOHandle: Integer): Float",
+                                   kObject),
+    Row<&T<&FromGroupX>::My>("function GetGameObjectMyFromGroupDirectionX(): Float"),
+    Row<&T<&FromGroupY>::ByHandle>("function GetGameObjectFromGroupDirectionYByHandle(GOHandle: Integer): Float",
+                                   kObject),
+    Row<&T<&FromGroupY>::My>("function GetGameObjectMyFromGroupDirectionY(): Float"),
+    Row<&T<&FromGroupZ>::ByHandle>("function GetGameObjectFromGroupDirectionZByHandle(GOHandle: Integer): Float",
+                                   kObject),
+    Row<&T<&FromGroupZ>::My>("function GetGameObjectMyFromGroupDirectionZ(): Float"),
+});
+
+const auto kExRows = Places<go_order::RelativeEx + 1>({
     // The Ex registration's three
     Row<&T<&NearestOfPlayer>::ByHandle>(
-        Ex<1>, "function GetGameObjectNearestToPlayerByHandle(const GOHandle: Integer; toPlayerHnd : Integer): Integer",
+        "function GetGameObjectNearestToPlayerByHandle(const GOHandle: Integer; toPlayerHnd : Integer): Integer",
         kObject),
     Row<&T<&PlayerInRadius>::ByHandle>(
-        Ex<2>,
         "function GetGameObjectExistPlayerInRadiusByHandle(const GOHandle, toPlayerHnd : Integer; const rad : Float): "
         "Boolean",
         kObject),
     Row<&Twins<O, &Dimensions, 0, TVarsOnFailure::Zeroed>::ByHandle>(
-        Ex<3>, "procedure GetGameObjectAxisAlignedDimensionsByHandle(const GOHandle: Integer; var x, y, z : Float)",
+        "procedure GetGameObjectAxisAlignedDimensionsByHandle(const GOHandle: Integer; var x, y, z : Float)",
         HandleArg(K::GameObject, 0, TVarsOnFailure::Zeroed)),
-};
-static_assert(std::size(kRows) == 35, "the relative topic has 35 members");
+});
+static_assert(std::size(kRows) + std::size(kExRows) == 35, "the relative topic has 35 members");
 
 }  // namespace
 
 TApiTable GameObjectRelativeRows() { return kRows; }
+TApiTable GameObjectRelativeExRows() { return kExRows; }
 
 }  // namespace engine::scriptapi

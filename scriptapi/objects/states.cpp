@@ -51,54 +51,45 @@ void ClearVariables(TXGameObject& o) {
   if (TXStateMachineProperty* property = o.GetStateMachineProperty()) property->GetStateMachine()->Variables->Clear();
 }
 
-template <int16_t N>
-constexpr int16_t At = go_order::States + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 
-const TApiRow kRows[] = {
-    Row<&Twins<O, &Active>::My>(At<1>, "function GetGameObjectMyStateMachineActive(): Boolean"),
-    Row<&Twins<O, &Active>::ByHandle>(
-        At<2>, "function GetGameObjectStateMachineActiveByHandle(GOHandle: Integer): Boolean", kObject),
-    Row<&Twins<O, &SetActive>::My>(At<3>, "procedure SetGameObjectMyStateMachineActive(Active: Boolean)"),
+const auto kRows = Places<go_order::States + 1>({
+    Row<&Twins<O, &Active>::My>("function GetGameObjectMyStateMachineActive(): Boolean"),
+    Row<&Twins<O, &Active>::ByHandle>("function GetGameObjectStateMachineActiveByHandle(GOHandle: Integer): Boolean",
+                                      kObject),
+    Row<&Twins<O, &SetActive>::My>("procedure SetGameObjectMyStateMachineActive(Active: Boolean)"),
     Row<&Twins<O, &SetActive>::ByHandle>(
-        At<4>, "procedure SetGameObjectStateMachineActiveByHandle(GOHandle: Integer; Active: Boolean)", kObject),
-    Row<&Twins<O, &Interval>::My>(At<5>, "function GetGameObjectMyStateMachineInterval(): Integer"),
+        "procedure SetGameObjectStateMachineActiveByHandle(GOHandle: Integer; Active: Boolean)", kObject),
+    Row<&Twins<O, &Interval>::My>("function GetGameObjectMyStateMachineInterval(): Integer"),
     Row<&Twins<O, &Interval>::ByHandle>(
-        At<6>, "function GetGameObjectStateMachineIntervalByHandle(GOHandle: Integer): Integer", kObject),
-    Row<&Twins<O, &SetInterval>::My>(At<7>, "procedure SetGameObjectMyStateMachineInterval(Interval: Integer)"),
+        "function GetGameObjectStateMachineIntervalByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&Twins<O, &SetInterval>::My>("procedure SetGameObjectMyStateMachineInterval(Interval: Integer)"),
     Row<&Twins<O, &SetInterval>::ByHandle>(
-        At<8>, "procedure SetGameObjectStateMachineIntervalByHandle(GOHandle: Integer; Interval: Integer)", kObject),
-    Row<&Twins<O, &StateName>::My>(At<9>, "function GetGameObjectMyStateName(): String"),
-    Row<&Twins<O, &StateName>::ByHandle>(At<10>, "function GetGameObjectStateNameByHandle(GOHandle: Integer): String",
-                                         kObject),
-    Row<&Twins<O, &SwitchTo>::My>(At<11>, "procedure GameObjectMySwitchToState(const StateName: String)"),
+        "procedure SetGameObjectStateMachineIntervalByHandle(GOHandle: Integer; Interval: Integer)", kObject),
+    Row<&Twins<O, &StateName>::My>("function GetGameObjectMyStateName(): String"),
+    Row<&Twins<O, &StateName>::ByHandle>("function GetGameObjectStateNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&Twins<O, &SwitchTo>::My>("procedure GameObjectMySwitchToState(const StateName: String)"),
     Row<&Twins<O, &SwitchTo>::ByHandle>(
-        At<12>, "procedure GameObjectSwitchToStateByHandle(GOHandle: Integer; const StateName: String)", kObject),
+        "procedure GameObjectSwitchToStateByHandle(GOHandle: Integer; const StateName: String)", kObject),
     Row<&ByIndexSwitchTo>(
-        At<13>,
         "procedure GameObjectByIndexSwitchToState(const PlayerName: String; Index: Integer; const StateName: String)"),
-    Row<&Twins<O, &Execute>::My>(At<14>, "procedure GameObjectMyExecuteState(const State: String)"),
+    Row<&Twins<O, &Execute>::My>("procedure GameObjectMyExecuteState(const State: String)"),
     Row<&Twins<O, &Execute>::ByHandle>(
-        At<15>, "procedure GameObjectExecuteStateByHandle(GOHandle: Integer; const State: String)", kObject),
-    Row<&Twins<O, &DelayExecute>::My>(At<16>,
-                                      "procedure GameObjectMyDelayExecuteState(const State: String; fTime: Float)"),
+        "procedure GameObjectExecuteStateByHandle(GOHandle: Integer; const State: String)", kObject),
+    Row<&Twins<O, &DelayExecute>::My>("procedure GameObjectMyDelayExecuteState(const State: String; fTime: Float)"),
     Row<&Twins<O, &DelayExecute>::ByHandle>(
-        At<17>, "procedure GameObjectDelayExecuteStateByHandle(GOHandle: Integer; const State: String; fTime: Float)",
-        kObject),
+        "procedure GameObjectDelayExecuteStateByHandle(GOHandle: Integer; const State: String; fTime: Float)", kObject),
     Row<&Twins<O, &DelayedName>::ByHandle>(
-        At<18>, "function GetGameObjectDelayExecuteStateNameByHandle(GOHandle: Integer): String", kObject),
-    Row<&Twins<O, &CancelDelay>::My>(At<19>, "procedure GameObjectMyCancelDelayExecuteState"),
-    Row<&Twins<O, &CancelDelay>::ByHandle>(
-        At<20>, "procedure GameObjectCancelDelayExecuteStateByHandle(GOHandle: Integer)", kObject),
+        "function GetGameObjectDelayExecuteStateNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&Twins<O, &CancelDelay>::My>("procedure GameObjectMyCancelDelayExecuteState"),
+    Row<&Twins<O, &CancelDelay>::ByHandle>("procedure GameObjectCancelDelayExecuteStateByHandle(GOHandle: Integer)",
+                                           kObject),
     Row<&Twins<O, &SetValue>::ByHandle>(
-        At<21>, "procedure SetGameObjectValueByHandle(GOHandle: Integer; const Key: String; const Value: String)",
-        kObject),
+        "procedure SetGameObjectValueByHandle(GOHandle: Integer; const Key: String; const Value: String)", kObject),
     Row<&Twins<O, &Value>::ByHandle>(
-        At<22>, "function GetGameObjectValueByHandle(GOHandle: Integer; const Key: String): String", kObject),
-    Row<&Twins<O, &ClearVariables>::ByHandle>(At<23>, "procedure GameObjectClearVariablesByHandle(GOHandle: Integer)",
-                                              kObject),
-};
+        "function GetGameObjectValueByHandle(GOHandle: Integer; const Key: String): String", kObject),
+    Row<&Twins<O, &ClearVariables>::ByHandle>("procedure GameObjectClearVariablesByHandle(GOHandle: Integer)", kObject),
+});
 static_assert(std::size(kRows) == 23, "the state topic has 23 members");
 
 }  // namespace

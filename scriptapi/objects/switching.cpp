@@ -164,175 +164,142 @@ void ExcludeState(TXGameObject& o, int32_t state) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = go_order::Switching + N;
-template <int16_t N>
-constexpr int16_t Ex = go_order::SwitchingEx + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 
 template <auto Body>
 using Pair = Twins<O, Body>;
 
-const TApiRow kRows[] = {
+const auto kRows = Places<go_order::Switching + 1>({
     // Frame animations
-    Row<&Pair<&SetFrameAnimation>::My>(At<1>,
-                                       "procedure GameObjectMySetFrameAnimation(const FrameAnimationName: String; "
+    Row<&Pair<&SetFrameAnimation>::My>("procedure GameObjectMySetFrameAnimation(const FrameAnimationName: String; "
                                        "RandomOffsetFrameAnimation: Boolean)"),
-    Row<&Pair<&SetFrameAnimation>::ByHandle>(At<2>,
-                                             "procedure GameObjectSetFrameAnimationByHandle(GOHandle: Integer; const "
+    Row<&Pair<&SetFrameAnimation>::ByHandle>("procedure GameObjectSetFrameAnimationByHandle(GOHandle: Integer; const "
                                              "FrameAnimationName: String; RandomOffsetFrameAnimation: Boolean)",
                                              kObject),
-    Row<&Pair<&SetFBFrameAnimation>::My>(At<3>,
-                                         "procedure GameObjectMySetFBFrameAnimation(const FrameAnimationName: String; "
+    Row<&Pair<&SetFBFrameAnimation>::My>("procedure GameObjectMySetFBFrameAnimation(const FrameAnimationName: String; "
                                          "RandomOffsetFrameAnimation: Boolean)"),
-    Row<&Pair<&SetFBFrameAnimation>::ByHandle>(At<4>,
-                                               "procedure GameObjectSetFBFrameAnimationByHandle(GOHandle: Integer; "
+    Row<&Pair<&SetFBFrameAnimation>::ByHandle>("procedure GameObjectSetFBFrameAnimationByHandle(GOHandle: Integer; "
                                                "const FrameAnimationName: String; RandomOffsetFrameAnimation: Boolean)",
                                                kObject),
-    Row<&Pair<&SwitchToFrameAnimation>::My>(At<5>,
-                                            "procedure GameObjectMySwitchToFrameAnimation(const FrameAnimationName: "
+    Row<&Pair<&SwitchToFrameAnimation>::My>("procedure GameObjectMySwitchToFrameAnimation(const FrameAnimationName: "
                                             "String; RandomOffsetFrameAnimation: Boolean)"),
     Row<&Pair<&SwitchToFrameAnimation>::ByHandle>(
-        At<6>,
         "procedure GameObjectSwitchToFrameAnimationByHandle(GOHandle: Integer; const FrameAnimationName: String; "
         "RandomOffsetFrameAnimation: Boolean)",
         kObject),
     Row<&Pair<&SwitchToFrameAnimationBlend>::My>(
-        At<7>,
         "procedure GameObjectMySwitchToFrameAnimationBlend(const name : String; const randomFrame, smooth : Boolean; "
         "const minFrameBlend, maxFrameBlend : Integer)"),
     Row<&Pair<&SwitchToFrameAnimationBlend>::ByHandle>(
-        At<8>,
         "procedure GameObjectSwitchToFrameAnimationBlendByHandle(const goHnd : Integer; const name : String; const "
         "randomFrame, smooth : Boolean; const minFrameBlend, maxFrameBlend : Integer)",
         kObject),
     // Animation cycles
-    Row<&Pair<&SwitchCycles>::My>(At<9>,
-                                  "procedure GameObjectMySwitchToAnimationCycles(const Name: String; RandomCycles: "
+    Row<&Pair<&SwitchCycles>::My>("procedure GameObjectMySwitchToAnimationCycles(const Name: String; RandomCycles: "
                                   "Boolean; RandomFrame: Boolean)"),
-    Row<&Pair<&SwitchCycles>::ByHandle>(At<10>,
-                                        "procedure GameObjectSwitchToAnimationCyclesByHandle(GOHandle: Integer; const "
+    Row<&Pair<&SwitchCycles>::ByHandle>("procedure GameObjectSwitchToAnimationCyclesByHandle(GOHandle: Integer; const "
                                         "Name: String; RandomCycles: Boolean; RandomFrame: Boolean)",
                                         kObject),
-    Row<&Pair<&SwitchTree>::My>(At<11>,
-                                "procedure GameObjectMySwitchToTreeAnimationCycles(const Name: String; RandomCycles: "
+    Row<&Pair<&SwitchTree>::My>("procedure GameObjectMySwitchToTreeAnimationCycles(const Name: String; RandomCycles: "
                                 "Boolean; RandomFrame: Boolean; RandomFBCycles: Boolean; RandomFBFrame: Boolean)"),
     Row<&Pair<&SwitchTree>::ByHandle>(
-        At<12>,
         "procedure GameObjectSwitchToTreeAnimationCyclesByHandle(GOHandle: Integer; const Name: String; RandomCycles: "
         "Boolean; RandomFrame: Boolean; RandomFBCycles: Boolean; RandomFBFrame: Boolean)",
         kObject),
-    Row<&Pair<&SwitchFeedback>::My>(At<13>,
-                                    "procedure GameObjectMySwitchToFBAnimationCycles(const Name: String; RandomCycles: "
+    Row<&Pair<&SwitchFeedback>::My>("procedure GameObjectMySwitchToFBAnimationCycles(const Name: String; RandomCycles: "
                                     "Boolean; RandomFrame: Boolean)"),
-    Row<&Pair<&SwitchFeedback>::ByHandle>(At<14>,
-                                          "procedure GameObjectSwitchToFBAnimationCyclesByHandle(GOHandle: Integer; "
+    Row<&Pair<&SwitchFeedback>::ByHandle>("procedure GameObjectSwitchToFBAnimationCyclesByHandle(GOHandle: Integer; "
                                           "const Name: String; RandomCycles: Boolean; RandomFrame: Boolean)",
                                           kObject),
-    Row<&Pair<&CyclesDefault>::My>(At<15>, "procedure GameObjectMySwitchToAnimationCyclesDefault(const Name: String)"),
+    Row<&Pair<&CyclesDefault>::My>("procedure GameObjectMySwitchToAnimationCyclesDefault(const Name: String)"),
     Row<&Pair<&CyclesDefault>::ByHandle>(
-        At<16>, "procedure GameObjectSwitchToAnimationCyclesDefaultByHandle(GOHandle: Integer; const Name: String)",
-        kObject),
-    Row<&Pair<&TreeDefault>::My>(At<17>,
-                                 "procedure GameObjectMySwitchToTreeAnimationCyclesDefault(const Name: String)"),
+        "procedure GameObjectSwitchToAnimationCyclesDefaultByHandle(GOHandle: Integer; const Name: String)", kObject),
+    Row<&Pair<&TreeDefault>::My>("procedure GameObjectMySwitchToTreeAnimationCyclesDefault(const Name: String)"),
     Row<&Pair<&TreeDefault>::ByHandle>(
-        At<18>, "procedure GameObjectSwitchToTreeAnimationCyclesDefaultByHandle(GOHandle: Integer; const Name: String)",
+        "procedure GameObjectSwitchToTreeAnimationCyclesDefaultByHandle(GOHandle: Integer; const Name: String)",
         kObject),
-    Row<&Pair<&FeedbackDefault>::My>(At<19>,
-                                     "procedure GameObjectMySwitchToFBAnimationCyclesDefault(const Name: String)"),
+    Row<&Pair<&FeedbackDefault>::My>("procedure GameObjectMySwitchToFBAnimationCyclesDefault(const Name: String)"),
     Row<&Pair<&FeedbackDefault>::ByHandle>(
-        At<20>, "procedure GameObjectSwitchToFBAnimationCyclesDefaultByHandle(GOHandle: Integer; const Name: String)",
-        kObject),
-    Row<&Pair<&CyclesBlend>::My>(At<21>,
-                                 "procedure GameObjectMySwitchToAnimationCyclesBlend(const name : String; const "
+        "procedure GameObjectSwitchToFBAnimationCyclesDefaultByHandle(GOHandle: Integer; const Name: String)", kObject),
+    Row<&Pair<&CyclesBlend>::My>("procedure GameObjectMySwitchToAnimationCyclesBlend(const name : String; const "
                                  "randomCycles, randomFrame : Boolean; const minFrameBlend, maxFrameBlend : Integer)"),
     Row<&Pair<&CyclesBlend>::ByHandle>(
-        At<22>,
         "procedure GameObjectSwitchToAnimationCyclesBlendByHandle(const goHnd : Integer; const name : String; const "
         "randomCycles, randomFrame : Boolean; const minFrameBlend, maxFrameBlend : Integer)",
         kObject),
     Row<&Pair<&FeedbackBlend>::My>(
-        At<23>,
         "procedure GameObjectMySwitchToFBAnimationCyclesBlend(const name : String; const randomCycles, randomFrame : "
         "Boolean; const minFrameBlend, maxFrameBlend : Integer)"),
     Row<&Pair<&FeedbackBlend>::ByHandle>(
-        At<24>,
         "procedure GameObjectSwitchToFBAnimationCyclesBlendByHandle(const goHnd : Integer; const name : String; const "
         "randomCycles, randomFrame : Boolean; const minFrameBlend, maxFrameBlend : Integer)",
         kObject),
-    Row<&Pair<&TreeBlend>::My>(At<25>,
-                               "procedure GameObjectMySwitchToTreeAnimationCyclesBlend(const name : String; const "
+    Row<&Pair<&TreeBlend>::My>("procedure GameObjectMySwitchToTreeAnimationCyclesBlend(const name : String; const "
                                "randomCycles, randomFrame, randomFBCycles, randomFBFrame : Boolean; const "
                                "minFrameBlend, maxFrameBlend : Integer)"),
     Row<&Pair<&TreeBlend>::ByHandle>(
-        At<26>,
         "procedure GameObjectSwitchToTreeAnimationCyclesBlendByHandle(const goHnd : Integer; const name : String; "
         "const randomCycles, randomFrame, randomFBCycles, randomFBFrame : Boolean; const minFrameBlend, maxFrameBlend "
         ": Integer)",
         kObject),
-    Row<&Pair<&CyclesBlendDefault>::My>(At<27>,
-                                        "procedure GameObjectMySwitchToAnimationCyclesBlendDefault(const name : "
+    Row<&Pair<&CyclesBlendDefault>::My>("procedure GameObjectMySwitchToAnimationCyclesBlendDefault(const name : "
                                         "String; const minFrameBlend, maxFrameBlend : Integer)"),
     Row<&Pair<&CyclesBlendDefault>::ByHandle>(
-        At<28>,
         "procedure GameObjectSwitchToAnimationCyclesBlendDefaultByHandle(const goHnd : Integer; const name : String; "
         "const minFrameBlend, maxFrameBlend : Integer)",
         kObject),
-    Row<&Pair<&FeedbackBlendDefault>::My>(At<29>,
-                                          "procedure GameObjectMySwitchToFBAnimationCyclesBlendDefault(const name : "
+    Row<&Pair<&FeedbackBlendDefault>::My>("procedure GameObjectMySwitchToFBAnimationCyclesBlendDefault(const name : "
                                           "String; const minFrameBlend, maxFrameBlend : Integer)"),
     Row<&Pair<&FeedbackBlendDefault>::ByHandle>(
-        At<30>,
         "procedure GameObjectSwitchToFBAnimationCyclesBlendDefaultByHandle(const goHnd : Integer; const name : "
         "String; const minFrameBlend, maxFrameBlend : Integer)",
         kObject),
-    Row<&Pair<&TreeBlendDefault>::My>(At<31>,
-                                      "procedure GameObjectMySwitchToTreeAnimationCyclesBlendDefault(const name : "
+    Row<&Pair<&TreeBlendDefault>::My>("procedure GameObjectMySwitchToTreeAnimationCyclesBlendDefault(const name : "
                                       "String; const minFrameBlend, maxFrameBlend : Integer)"),
     Row<&Pair<&TreeBlendDefault>::ByHandle>(
-        At<32>,
         "procedure GameObjectSwitchToTreeAnimationCyclesBlendDefaultByHandle(const goHnd : Integer; const name : "
         "String; const minFrameBlend, maxFrameBlend : Integer)",
         kObject),
     // Cycles list and names
     Row<&Twins<O, &CycleIndex, -1>::ByHandle>(
-        At<33>, "function GetGameObjectAnimationCycleIndexByName(GOHandle: Integer; const AnimName: String): Integer",
+        "function GetGameObjectAnimationCycleIndexByName(GOHandle: Integer; const AnimName: String): Integer",
         HandleArg(K::GameObject, -1, TVarsOnFailure::Left)),
     Row<&Pair<&CycleName>::ByHandle>(
-        At<34>, "function GetGameObjectAnimationCycleNameByIndex(GOHandle: Integer; AnimIndex: Integer): String",
-        kObject),
+        "function GetGameObjectAnimationCycleNameByIndex(GOHandle: Integer; AnimIndex: Integer): String", kObject),
     Row<&Pair<&DefaultCycles>::ByHandle>(
-        At<35>, "function GetGameObjectDefaultFrameAnimationCyclesNameByHandle(GOHandle: Integer): String", kObject),
-    Row<&Pair<&FBCyclesName>::My>(At<36>, "function GetGameObjectMyFBAnimationCycleName(): String"),
-    Row<&Pair<&FBCyclesName>::ByHandle>(
-        At<37>, "function GetGameObjectFBAnimationCycleNameByHandle(GOHandle: Integer): String", kObject),
-    Row<&Pair<&FeedbackPlays>::My>(At<38>, "function GetGameObjectMyFeedBackPlayed(): Boolean"),
-    Row<&Pair<&FeedbackPlays>::ByHandle>(
-        At<39>, "function GetGameObjectFeedBackPlayedByHandle(GOHandle: Integer): Boolean", kObject),
-    Row<&Pair<&FBEndState>::My>(At<40>, "function GetGameObjectMyOnStateFBEndCyclesReached(): String"),
+        "function GetGameObjectDefaultFrameAnimationCyclesNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&Pair<&FBCyclesName>::My>("function GetGameObjectMyFBAnimationCycleName(): String"),
+    Row<&Pair<&FBCyclesName>::ByHandle>("function GetGameObjectFBAnimationCycleNameByHandle(GOHandle: Integer): String",
+                                        kObject),
+    Row<&Pair<&FeedbackPlays>::My>("function GetGameObjectMyFeedBackPlayed(): Boolean"),
+    Row<&Pair<&FeedbackPlays>::ByHandle>("function GetGameObjectFeedBackPlayedByHandle(GOHandle: Integer): Boolean",
+                                         kObject),
+    Row<&Pair<&FBEndState>::My>("function GetGameObjectMyOnStateFBEndCyclesReached(): String"),
     Row<&Pair<&FBEndState>::ByHandle>(
-        At<41>, "function GetGameObjectOnStateFBEndCyclesReachedByHandle(GOHandle: Integer): String", kObject),
-    Row<&Pair<&SetFBEndState>::My>(At<42>, "procedure SetGameObjectMyOnStateFBEndCyclesReached(const State: String)"),
+        "function GetGameObjectOnStateFBEndCyclesReachedByHandle(GOHandle: Integer): String", kObject),
+    Row<&Pair<&SetFBEndState>::My>("procedure SetGameObjectMyOnStateFBEndCyclesReached(const State: String)"),
     Row<&Pair<&SetFBEndState>::ByHandle>(
-        At<43>, "procedure SetGameObjectOnStateFBEndCyclesReachedByHandle(GOHandle: Integer; const State: String)",
-        kObject),
+        "procedure SetGameObjectOnStateFBEndCyclesReachedByHandle(GOHandle: Integer; const State: String)", kObject),
+});
+
+const auto kExRows = Places<go_order::SwitchingEx + 1>({
     // Registered with the Ex rows
     Row<&Pair<&SetCyclesList>::ByHandle>(
-        Ex<1>,
         "procedure SetGameObjectAnimationCyclesListByHandle(const goHnd : Integer; const animCyclesLibName : String)",
         kObject),
     Row<&Pair<&CyclesList>::ByHandle>(
-        Ex<2>, "function GetGameObjectAnimationCyclesListByHandle(const goHnd : Integer) : String", kObject),
+        "function GetGameObjectAnimationCyclesListByHandle(const goHnd : Integer) : String", kObject),
     Row<&Pair<&IncludeState>::ByHandle>(
-        Ex<3>, "procedure GameObjectAnimationControllerStatesInclude(const GOHandle, State : Integer)", kObject),
+        "procedure GameObjectAnimationControllerStatesInclude(const GOHandle, State : Integer)", kObject),
     Row<&Pair<&ExcludeState>::ByHandle>(
-        Ex<4>, "procedure GameObjectAnimationControllerStatesExclude(const GOHandle, State : Integer)", kObject),
-};
-static_assert(std::size(kRows) == 47, "the switching topic has 43 members and 4 registered with the Ex rows");
+        "procedure GameObjectAnimationControllerStatesExclude(const GOHandle, State : Integer)", kObject),
+});
+static_assert(std::size(kRows) + std::size(kExRows) == 47,
+              "the switching topic has 43 members and 4 registered with the Ex rows");
 
 }  // namespace
 
 TApiTable GameObjectSwitchingRows() { return kRows; }
+TApiTable GameObjectSwitchingExRows() { return kExRows; }
 
 }  // namespace engine::scriptapi

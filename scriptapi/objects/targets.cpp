@@ -248,104 +248,84 @@ void AddPath(TXGameObject& o, float ex, float ey, float ez) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = go_order::Targets + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 
 template <auto Body>
 using Pair = Twins<O, Body>;
 
-const TApiRow kRows[] = {
+const auto kRows = Places<go_order::Targets + 1>({
     // Targets
-    Row<&Pair<&StateTargetX>::My>(At<1>, "function GetGameObjectMyStateTargetPositionX(): Float"),
-    Row<&Pair<&StateTargetX>::ByHandle>(
-        At<2>, "function GetGameObjectStateTargetPositionXByHandle(GOHandle: Integer): Float", kObject),
-    Row<&Pair<&StateTargetY>::My>(At<3>, "function GetGameObjectMyStateTargetPositionY(): Float"),
-    Row<&Pair<&StateTargetY>::ByHandle>(
-        At<4>, "function GetGameObjectStateTargetPositionYByHandle(GOHandle: Integer): Float", kObject),
-    Row<&Pair<&StateTargetZ>::My>(At<5>, "function GetGameObjectMyStateTargetPositionZ(): Float"),
-    Row<&Pair<&StateTargetZ>::ByHandle>(
-        At<6>, "function GetGameObjectStateTargetPositionZByHandle(GOHandle: Integer): Float", kObject),
-    Row<&Pair<&SetStateTarget>::My>(At<7>,
-                                    "procedure SetGameObjectMyStateTargetPosition(X: Float; Y: Float; Z: Float)"),
+    Row<&Pair<&StateTargetX>::My>("function GetGameObjectMyStateTargetPositionX(): Float"),
+    Row<&Pair<&StateTargetX>::ByHandle>("function GetGameObjectStateTargetPositionXByHandle(GOHandle: Integer): Float",
+                                        kObject),
+    Row<&Pair<&StateTargetY>::My>("function GetGameObjectMyStateTargetPositionY(): Float"),
+    Row<&Pair<&StateTargetY>::ByHandle>("function GetGameObjectStateTargetPositionYByHandle(GOHandle: Integer): Float",
+                                        kObject),
+    Row<&Pair<&StateTargetZ>::My>("function GetGameObjectMyStateTargetPositionZ(): Float"),
+    Row<&Pair<&StateTargetZ>::ByHandle>("function GetGameObjectStateTargetPositionZByHandle(GOHandle: Integer): Float",
+                                        kObject),
+    Row<&Pair<&SetStateTarget>::My>("procedure SetGameObjectMyStateTargetPosition(X: Float; Y: Float; Z: Float)"),
     Row<&Pair<&SetStateTarget>::ByHandle>(
-        At<8>, "procedure SetGameObjectStateTargetPositionByHandle(GOHandle: Integer; X: Float; Y: Float; Z: Float)",
-        kObject),
-    Row<&Pair<&SetTargetObject>::My>(At<9>, "procedure SetGameObjectMyTargetObjectByHandle(GOHandle: Integer)"),
+        "procedure SetGameObjectStateTargetPositionByHandle(GOHandle: Integer; X: Float; Y: Float; Z: Float)", kObject),
+    Row<&Pair<&SetTargetObject>::My>("procedure SetGameObjectMyTargetObjectByHandle(GOHandle: Integer)"),
     Row<&Pair<&SetTargetObject>::ByHandle>(
-        At<10>, "procedure SetGameObjectTargetObjectByHandle(GOHandle: Integer; TargetGOHandle: Integer)", kObject),
-    Row<&Pair<&TargetPlayerName>::My>(At<11>, "function GetGameObjectMyTargetObjectPlayerName(): String"),
-    Row<&Pair<&TargetCustomName>::My>(At<12>, "function GetGameObjectMyTargetObjectCustomName(): String"),
+        "procedure SetGameObjectTargetObjectByHandle(GOHandle: Integer; TargetGOHandle: Integer)", kObject),
+    Row<&Pair<&TargetPlayerName>::My>("function GetGameObjectMyTargetObjectPlayerName(): String"),
+    Row<&Pair<&TargetCustomName>::My>("function GetGameObjectMyTargetObjectCustomName(): String"),
     // Turning
-    Row<&Pair<&SetRotatingMode>::My>(At<13>, "procedure SetGameObjectMyTargetRotatingMode(const RotatingMode: String)"),
+    Row<&Pair<&SetRotatingMode>::My>("procedure SetGameObjectMyTargetRotatingMode(const RotatingMode: String)"),
     Row<&Pair<&SetRotatingMode>::ByHandle>(
-        At<14>, "procedure SetGameObjectTargetRotatingModeByHandle(goHandle: Integer; const RotatingMode: String)",
-        kObject),
-    Row<&Pair<&SetRotatingVector>::My>(At<15>,
-                                       "procedure SetGameObjectMyRotatingTargetVector(X: Float; Y: Float; Z: Float)"),
-    Row<&Pair<&SetRotatingCoords>::My>(At<16>,
-                                       "procedure SetGameObjectMyRotatingTargetCoords(X: Float; Y: Float; Z: Float)"),
+        "procedure SetGameObjectTargetRotatingModeByHandle(goHandle: Integer; const RotatingMode: String)", kObject),
+    Row<&Pair<&SetRotatingVector>::My>("procedure SetGameObjectMyRotatingTargetVector(X: Float; Y: Float; Z: Float)"),
+    Row<&Pair<&SetRotatingCoords>::My>("procedure SetGameObjectMyRotatingTargetCoords(X: Float; Y: Float; Z: Float)"),
     Row<&Pair<&TurnToDirection>::My>(
-        At<17>,
         "function GameObjectMySetupRotatingToDirection(DirX, DirY, DirZ: Float; const sTurnLeft: String; const "
         "sTurnRight: String; const sIdle: String; fAnimAngle: Float; AnimTimeInterval: Integer; fMinTurnAngle: Float; "
         "bUseCycles: Boolean): Boolean"),
     Row<&Pair<&TurnToTarget>::My>(
-        At<18>,
         "function GameObjectMySetupRotatingToTarget(PosX, PosY, PosZ: Float; const sTurnLeft: String; const "
         "sTurnRight: String; const sIdle: String; fAnimAngle: Float; AnimTimeInterval: Integer; fMinTurnAngle: Float; "
         "bUseCycles: Boolean): Boolean"),
     // Flying and arrow flights
-    Row<&Pair<&SetFly>::My>(At<19>, "procedure SetGameObjectMyFly(Fly: Boolean)"),
-    Row<&Pair<&SetFly>::ByHandle>(At<20>, "procedure SetGameObjectFlyByHandle(GOHandle: Integer; Fly: Boolean)",
-                                  kObject),
-    Row<&Pair<&Arrow>::My>(At<21>,
-                           "procedure SetGameObjectMyArrow(StartPositionX: Float; StartPositionY: Float; "
+    Row<&Pair<&SetFly>::My>("procedure SetGameObjectMyFly(Fly: Boolean)"),
+    Row<&Pair<&SetFly>::ByHandle>("procedure SetGameObjectFlyByHandle(GOHandle: Integer; Fly: Boolean)", kObject),
+    Row<&Pair<&Arrow>::My>("procedure SetGameObjectMyArrow(StartPositionX: Float; StartPositionY: Float; "
                            "StartPositionZ: Float; DirX: Float; DirY: Float; DirZ: Float; Angle: Float; Speed: Float; "
                            "Time: Float)"),
-    Row<&Pair<&Arrow>::ByHandle>(At<22>,
-                                 "procedure SetGameObjectArrowByHandle(GOHandle: Integer; StartPositionX: Float; "
+    Row<&Pair<&Arrow>::ByHandle>("procedure SetGameObjectArrowByHandle(GOHandle: Integer; StartPositionX: Float; "
                                  "StartPositionY: Float; StartPositionZ: Float; DirX: Float; DirY: Float; DirZ: Float; "
                                  "Angle: Float; Speed: Float; Time: Float)",
                                  kObject),
-    Row<&Pair<&ArrowAtSpeed>::My>(At<23>,
-                                  "procedure SetGameObjectMyArrowTargetCoords(StartPositionX: Float; StartPositionY: "
+    Row<&Pair<&ArrowAtSpeed>::My>("procedure SetGameObjectMyArrowTargetCoords(StartPositionX: Float; StartPositionY: "
                                   "Float; StartPositionZ: Float; TargetCoordX: Float; TargetCoordY: Float; "
                                   "TargetCoordZ: Float; Speed: Float; Time: Float)"),
     Row<&Pair<&ArrowAtSpeed>::ByHandle>(
-        At<24>,
         "procedure SetGameObjectArrowTargetCoordsByHandle(GOHandle: Integer; StartPositionX: Float; StartPositionY: "
         "Float; StartPositionZ: Float; TargetCoordX: Float; TargetCoordY: Float; TargetCoordZ: Float; Speed: Float; "
         "Time: Float)",
         kObject),
-    Row<&Pair<&ArrowAtAngle>::My>(At<25>,
-                                  "procedure SetGameObjectMyArrowTargetCoordsAngle(StartPositionX: Float; "
+    Row<&Pair<&ArrowAtAngle>::My>("procedure SetGameObjectMyArrowTargetCoordsAngle(StartPositionX: Float; "
                                   "StartPositionY: Float; StartPositionZ: Float; TargetCoordX: Float; TargetCoordY: "
                                   "Float; TargetCoordZ: Float; Angle: Float; Time: Float)"),
     Row<&Pair<&ArrowAtAngle>::ByHandle>(
-        At<26>,
         "procedure SetGameObjectArrowTargetCoordsAngleByHandle(GOHandle: Integer; StartPositionX: Float; "
         "StartPositionY: Float; StartPositionZ: Float; TargetCoordX: Float; TargetCoordY: Float; TargetCoordZ: "
         "Float; Angle: Float; Time: Float)",
         kObject),
     Row<&Pair<&ArrowAtAngleSeen>::ByHandle>(
-        At<27>,
         "procedure SetGameObjectArrowTargetCoordsAngleExByHandle(GOHandle: Integer; StartPositionX: Float; "
         "StartPositionY: Float; StartPositionZ: Float; TargetCoordX: Float; TargetCoordY: Float; TargetCoordZ: "
         "Float; Angle: Float; Time: Float; VisibleSpeed : Float)",
         kObject),
-    Row<&Pair<&SetArrowEpsilon>::My>(At<28>, "procedure SetGameObjectMyArrowTargetEpsilonDistance(Distance: Float)"),
+    Row<&Pair<&SetArrowEpsilon>::My>("procedure SetGameObjectMyArrowTargetEpsilonDistance(Distance: Float)"),
     Row<&Pair<&SetArrowEpsilon>::ByHandle>(
-        At<29>, "procedure SetGameObjectArrowTargetEpsilonDistanceByHandle(GOHandle: Integer; Distance: Float)",
-        kObject),
-    Row<&Pair<&ArrowEpsilon>::My>(At<30>, "function GetGameObjectMyArrowTargetEpsilonDistance(): Float"),
+        "procedure SetGameObjectArrowTargetEpsilonDistanceByHandle(GOHandle: Integer; Distance: Float)", kObject),
+    Row<&Pair<&ArrowEpsilon>::My>("function GetGameObjectMyArrowTargetEpsilonDistance(): Float"),
     // Paths
-    Row<&Pair<&CreatePath>::My>(At<31>,
-                                "procedure GameObjectMyCreatePath(StartX: Float; StartY: Float; StartZ: Float; EndX: "
+    Row<&Pair<&CreatePath>::My>("procedure GameObjectMyCreatePath(StartX: Float; StartY: Float; StartZ: Float; EndX: "
                                 "Float; EndY: Float; EndZ: Float)"),
-    Row<&Pair<&AddPath>::My>(At<32>, "procedure GameObjectMyAddPath(EndX: Float; EndY: Float; EndZ: Float)"),
-};
+    Row<&Pair<&AddPath>::My>("procedure GameObjectMyAddPath(EndX: Float; EndY: Float; EndZ: Float)"),
+});
 static_assert(std::size(kRows) == 32, "the targets topic has 32 members");
 
 }  // namespace

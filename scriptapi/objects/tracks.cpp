@@ -213,13 +213,6 @@ int32_t FlagmanIndex(TXGameObject& o) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = go_order::TrackList + N;
-template <int16_t N>
-constexpr int16_t Ex = go_order::TrackListEx + N;
-template <int16_t N>
-constexpr int16_t Step = go_order::TrackSteps + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 const TApiFailure kTrue = HandleArg(K::GameObject, 1, TVarsOnFailure::Left);
 const TApiFailure kOne = kTrue;
@@ -234,155 +227,147 @@ template <auto Body>
 using MinusOnePair = Twins<O, Body, -1>;
 const TApiFailure kMinusOne = HandleArg(K::GameObject, -1, TVarsOnFailure::Left);
 
-const TApiRow kRows[] = {
+const auto kRows = Places<go_order::TrackList + 1>({
     // Mode, index and names
-    Row<&MyModeName>(At<1>, "function GetGameObjectMyTrackPointMovementMode(): String"),
-    Row<&ModeNameByHandle>(At<2>, "function GetGameObjectTrackPointMovementModeByHandle(GOHandle: Integer): String",
+    Row<&MyModeName>("function GetGameObjectMyTrackPointMovementMode(): String"),
+    Row<&ModeNameByHandle>("function GetGameObjectTrackPointMovementModeByHandle(GOHandle: Integer): String",
                            HandleArgText(K::GameObject, "mmNone")),
-    Row<&Pair<&ModeNumber>::My>(At<3>, "function GetGameObjectMyTrackPointMovementModeInt(): Integer"),
+    Row<&Pair<&ModeNumber>::My>("function GetGameObjectMyTrackPointMovementModeInt(): Integer"),
     Row<&Pair<&ModeNumber>::ByHandle>(
-        At<4>, "function GetGameObjectTrackPointMovementModeIntByHandle(GOHandle: Integer): Integer", kObject),
-    Row<&Pair<&SetMode>::My>(At<5>, "procedure SetGameObjectMyTrackPointMovementMode(const MovementMode: String)"),
+        "function GetGameObjectTrackPointMovementModeIntByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&Pair<&SetMode>::My>("procedure SetGameObjectMyTrackPointMovementMode(const MovementMode: String)"),
     Row<&Pair<&SetMode>::ByHandle>(
-        At<6>, "procedure SetGameObjectTrackPointMovementModeByHandle(GOHandle: Integer; const MovementMode: String)",
+        "procedure SetGameObjectTrackPointMovementModeByHandle(GOHandle: Integer; const MovementMode: String)",
         kObject),
-    Row<&Pair<&CurrentIndex>::My>(At<7>, "function GetGameObjectMyTrackPointCurrentPointIndex(): Integer"),
+    Row<&Pair<&CurrentIndex>::My>("function GetGameObjectMyTrackPointCurrentPointIndex(): Integer"),
     Row<&Pair<&CurrentIndex>::ByHandle>(
-        At<8>, "function GetGameObjectTrackPointCurrentPointIndexByHandle(GOHandle: Integer): Integer", kObject),
+        "function GetGameObjectTrackPointCurrentPointIndexByHandle(GOHandle: Integer): Integer", kObject),
     Row<&Pair<&SetCurrentIndex>::My>(
-        At<9>, "procedure SetGameObjectMyTrackPointCurrentPointIndex(CurrentPointIndex: Integer)"),
+        "procedure SetGameObjectMyTrackPointCurrentPointIndex(CurrentPointIndex: Integer)"),
     Row<&Pair<&SetCurrentIndex>::ByHandle>(
-        At<10>,
         "procedure SetGameObjectTrackPointCurrentPointIndexByHandle(GOHandle: Integer; CurrentPointIndex: Integer)",
         kObject),
-    Row<&Pair<&StartIndex>::My>(At<11>, "function GetGameObjectMyTrackPointStartPointIndex(): Integer"),
+    Row<&Pair<&StartIndex>::My>("function GetGameObjectMyTrackPointStartPointIndex(): Integer"),
     Row<&Pair<&StartIndex>::ByHandle>(
-        At<12>, "function GetGameObjectTrackPointStartPointIndexByHandle(GOHandle: Integer): Integer", kObject),
-    Row<&Pair<&EndIndex>::My>(At<13>, "function GetGameObjectMyTrackPointEndPointIndex(): Integer"),
-    Row<&Pair<&EndIndex>::ByHandle>(
-        At<14>, "function GetGameObjectTrackPointEndPointIndexByHandle(GOHandle: Integer): Integer", kObject),
-    Row<&Pair<&MoveAnimation>::My>(At<15>, "function GetGameObjectMyTrackPointAnimationNameMove(): String"),
+        "function GetGameObjectTrackPointStartPointIndexByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&Pair<&EndIndex>::My>("function GetGameObjectMyTrackPointEndPointIndex(): Integer"),
+    Row<&Pair<&EndIndex>::ByHandle>("function GetGameObjectTrackPointEndPointIndexByHandle(GOHandle: Integer): Integer",
+                                    kObject),
+    Row<&Pair<&MoveAnimation>::My>("function GetGameObjectMyTrackPointAnimationNameMove(): String"),
     Row<&Pair<&MoveAnimation>::ByHandle>(
-        At<16>, "function GetGameObjectTrackPointAnimationNameMoveByHandle(GOHandle: Integer): String", kObject),
-    Row<&Pair<&StandAnimation>::My>(At<17>, "function GetGameObjectMyTrackPointAnimationNameStand(): String"),
+        "function GetGameObjectTrackPointAnimationNameMoveByHandle(GOHandle: Integer): String", kObject),
+    Row<&Pair<&StandAnimation>::My>("function GetGameObjectMyTrackPointAnimationNameStand(): String"),
     Row<&Pair<&StandAnimation>::ByHandle>(
-        At<18>, "function GetGameObjectTrackPointAnimationNameStandByHandle(GOHandle: Integer): String", kObject),
-    Row<&Pair<&SetAnimationNames>::My>(At<19>,
-                                       "procedure SetGameObjectMyTrackPointAnimationNames(const AnimationNameMove: "
+        "function GetGameObjectTrackPointAnimationNameStandByHandle(GOHandle: Integer): String", kObject),
+    Row<&Pair<&SetAnimationNames>::My>("procedure SetGameObjectMyTrackPointAnimationNames(const AnimationNameMove: "
                                        "String; const AnimationNameStand: String)"),
-    Row<&Pair<&SetAnimationNames>::ByHandle>(At<20>,
-                                             "procedure SetGameObjectTrackPointAnimationNamesByHandle(GOHandle: "
+    Row<&Pair<&SetAnimationNames>::ByHandle>("procedure SetGameObjectTrackPointAnimationNamesByHandle(GOHandle: "
                                              "Integer; const AnimationNameMove: String; const AnimationNameStand: "
                                              "String)",
                                              kObject),
-    Row<&Pair<&UsesCycles>::My>(At<21>, "function GetGameObjectMyTrackPointUseAnimationCycles(): Boolean"),
+    Row<&Pair<&UsesCycles>::My>("function GetGameObjectMyTrackPointUseAnimationCycles(): Boolean"),
     Row<&Pair<&UsesCycles>::ByHandle>(
-        At<22>, "function GetGameObjectTrackPointUseAnimationCyclesByHandle(GOHandle: Integer): Boolean", kObject),
+        "function GetGameObjectTrackPointUseAnimationCyclesByHandle(GOHandle: Integer): Boolean", kObject),
     Row<&Pair<&SetUsesCycles>::My>(
-        At<23>, "procedure SetGameObjectMyTrackPointUseAnimationCycles(UseAnimationCycles: Boolean)"),
+        "procedure SetGameObjectMyTrackPointUseAnimationCycles(UseAnimationCycles: Boolean)"),
     Row<&Pair<&SetUsesCycles>::ByHandle>(
-        At<24>,
         "procedure SetGameObjectTrackPointUseAnimationCyclesByHandle(GOHandle: Integer; UseAnimationCycles: Boolean)",
         kObject),
-    Row<&OnePair<&RaycastArrow>::ByHandle>(
-        At<25>, "function GetGameObjectTrackPointRaycastArrow(GOHandle: Integer): Boolean", kTrue),
+    Row<&OnePair<&RaycastArrow>::ByHandle>("function GetGameObjectTrackPointRaycastArrow(GOHandle: Integer): Boolean",
+                                           kTrue),
     Row<&Pair<&SetRaycastArrow>::ByHandle>(
-        At<26>, "procedure SetGameObjectTrackPointRaycastArrow(GOHandle: Integer; aRaycast: Boolean)", kObject),
+        "procedure SetGameObjectTrackPointRaycastArrow(GOHandle: Integer; aRaycast: Boolean)", kObject),
     // Point list
-    Row<&Pair<&AddPoint>::My>(At<27>, "procedure GameObjectMyTrackPointAdd(X: Float; Y: Float; Z: Float)"),
+    Row<&Pair<&AddPoint>::My>("procedure GameObjectMyTrackPointAdd(X: Float; Y: Float; Z: Float)"),
     Row<&Pair<&AddPoint>::ByHandle>(
-        At<28>, "procedure GameObjectTrackPointAddByHandle(GOHandle: Integer; X: Float; Y: Float; Z: Float)", kObject),
-    Row<&Pair<&ClearPoints>::My>(At<29>, "procedure GameObjectMyTrackPointClear()"),
-    Row<&Pair<&ClearPoints>::ByHandle>(At<30>, "procedure GameObjectTrackPointClearByHandle(GOHandle: Integer)",
-                                       kObject),
-    Row<&Pair<&InsertPoint>::My>(Ex<1>,
-                                 "procedure GameObjectMyTrackPointInsert(Ind: Integer; X: Float; Y: Float; Z: Float)"),
+        "procedure GameObjectTrackPointAddByHandle(GOHandle: Integer; X: Float; Y: Float; Z: Float)", kObject),
+    Row<&Pair<&ClearPoints>::My>("procedure GameObjectMyTrackPointClear()"),
+    Row<&Pair<&ClearPoints>::ByHandle>("procedure GameObjectTrackPointClearByHandle(GOHandle: Integer)", kObject),
+    // Steps and tolerances
+    Row<&Pair<&MoveStepInterval>::My>("function GetGameObjectMyTrackPointMoveStepInterval(): Integer"),
+    Row<&Pair<&MoveStepInterval>::ByHandle>(
+        "function GetGameObjectTrackPointMoveStepIntervalByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&Pair<&SetMoveStepInterval>::My>(
+        "procedure SetGameObjectMyTrackPointMoveStepInterval(MoveStepInterval: Integer)"),
+    Row<&Pair<&SetMoveStepInterval>::ByHandle>(
+        "procedure SetGameObjectTrackPointMoveStepIntervalByHandle(GOHandle: Integer; MoveStepInterval: Integer)",
+        kObject),
+    Row<&Pair<&MoveStep>::My>("function GetGameObjectMyTrackPointMoveStep(): Float"),
+    Row<&Pair<&MoveStep>::ByHandle>("function GetGameObjectTrackPointMoveStepByHandle(GOHandle: Integer): Float",
+                                    kObject),
+    Row<&Pair<&SetMoveStep>::My>("procedure SetGameObjectMyTrackPointMoveStep(MoveStep: Float)"),
+    Row<&Pair<&SetMoveStep>::ByHandle>(
+        "procedure SetGameObjectTrackPointMoveStepByHandle(GOHandle: Integer; MoveStep: Float)", kObject),
+    Row<&Pair<&TurnStepInterval>::My>("function GetGameObjectMyTrackPointTurnStepInterval(): Integer"),
+    Row<&Pair<&TurnStepInterval>::ByHandle>(
+        "function GetGameObjectTrackPointTurnStepIntervalByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&Pair<&SetTurnStepInterval>::My>(
+        "procedure SetGameObjectMyTrackPointTurnStepInterval(TurnStepInterval: Integer)"),
+    Row<&Pair<&SetTurnStepInterval>::ByHandle>(
+        "procedure SetGameObjectTrackPointTurnStepIntervalByHandle(GOHandle: Integer; TurnStepInterval: Integer)",
+        kObject),
+    Row<&Pair<&TurnStep>::My>("function GetGameObjectMyTrackPointTurnStep(): Float"),
+    Row<&Pair<&TurnStep>::ByHandle>("function GetGameObjectTrackPointTurnStepByHandle(GOHandle: Integer): Float",
+                                    kObject),
+    Row<&Pair<&SetTurnStep>::My>("procedure SetGameObjectMyTrackPointTurnStep(TurnStep: Float)"),
+    Row<&Pair<&SetTurnStep>::ByHandle>(
+        "procedure SetGameObjectTrackPointTurnStepByHandle(GOHandle: Integer; TurnStep: Float)", kObject),
+    Row<&OnePair<&EpsilonDistance>::My>("function GetGameObjectMyEpsilonDistance(): Float"),
+    Row<&OnePair<&EpsilonDistance>::ByHandle>("function GetGameObjectEpsilonDistanceByHandle(GOHandle: Integer): Float",
+                                              kOne),
+    Row<&Pair<&SetEpsilonDistance>::My>("procedure SetGameObjectMyEpsilonDistance(EpsilonDistance: Float)"),
+    Row<&Pair<&SetEpsilonDistance>::ByHandle>(
+        "procedure SetGameObjectEpsilonDistanceByHandle(GOHandle: Integer; EpsilonDistance: Float)", kObject),
+    Row<&OnePair<&EpsilonAngle>::My>("function GetGameObjectMyEpsilonAngle(): Float"),
+    Row<&OnePair<&EpsilonAngle>::ByHandle>("function GetGameObjectEpsilonAngleByHandle(GOHandle: Integer): Float",
+                                           kOne),
+    Row<&Pair<&SetEpsilonAngle>::My>("procedure SetGameObjectMyEpsilonAngle(EpsilonAngle: Float)"),
+    Row<&Pair<&SetEpsilonAngle>::ByHandle>(
+        "procedure SetGameObjectEpsilonAngleByHandle(GOHandle: Integer; EpsilonAngle: Float)", kObject),
+    // Following
+    Row<&Pair<&SetFollowAutoMovement>::ByHandle>(
+        "procedure SetGameObjectTrackPointFollowAutoMovement(GOHandle: Integer; bAuto: Boolean)", kObject),
+    Row<&Pair<&SetFollowValue<&TXMovingTrackPoint::FollowMinMoveStep>>::ByHandle>(
+        "procedure SetGameObjectTrackPointFollowMinMoveStep(GOHandle: Integer; min: Float)", kObject),
+    Row<&Pair<&SetFollowValue<&TXMovingTrackPoint::FollowMaxMoveStep>>::ByHandle>(
+        "procedure SetGameObjectTrackPointFollowMaxMoveStep(GOHandle: Integer; max: Float)", kObject),
+    Row<&Pair<&SetFollowValue<&TXMovingTrackPoint::FollowMinTurnStep>>::ByHandle>(
+        "procedure SetGameObjectTrackPointFollowMinTurnStep(GOHandle: Integer; min: Float)", kObject),
+    Row<&Pair<&SetFollowValue<&TXMovingTrackPoint::FollowMaxTurnStep>>::ByHandle>(
+        "procedure SetGameObjectTrackPointFollowMaxTurnStep(GOHandle: Integer; max: Float)", kObject),
+    Row<&Pair<&SetFollowValue<&TXMovingTrackPoint::FollowMoveMaxRange>>::ByHandle>(
+        "procedure SetGameObjectTrackPointFollowMoveMaxRange(GOHandle: Integer; range: Float)", kObject),
+    Row<&Pair<&SetFollowAnimMove>::ByHandle>(
+        "procedure SetGameObjectTrackPointFollowAnimMove(GOHandle: Integer; const s: String)", kObject),
+    Row<&Pair<&SetFollowAnimStand>::ByHandle>(
+        "procedure SetGameObjectTrackPointFollowAnimStand(GOHandle: Integer; const s: String)", kObject),
+    Row<&Pair<&AddFollowPoint>::ByHandle>(
+        "procedure GameObjectTrackPointAddFollowPointByHandle(GOHandle: Integer; x, y, z: Float)", kObject),
+    Row<&Pair<&ClearFollowPoints>::ByHandle>(
+        "procedure GameObjectTrackPointClearFollowPointsByHandle(GOHandle: Integer)", kObject),
+    Row<&Pair<&SetFlagmanIndex>::ByHandle>(
+        "procedure SetGameObjectTrackPointFollowTheFlagmanByHandle(GOHandle: Integer; aIndex: Integer)", kObject),
+    Row<&MinusOnePair<&FlagmanIndex>::ByHandle>(
+        "function GetGameObjectTrackPointFollowTheFlagmanPointIndexByHandle(GOHandle: Integer): Integer", kMinusOne),
+});
+
+const auto kExRows = Places<go_order::TrackListEx + 1>({
+    Row<&Pair<&InsertPoint>::My>("procedure GameObjectMyTrackPointInsert(Ind: Integer; X: Float; Y: Float; Z: Float)"),
     Row<&Pair<&InsertPoint>::ByHandle>(
-        Ex<2>,
         "procedure GameObjectTrackPointInsertByHandle(GOHandle: Integer; Ind: Integer; X: Float; Y: Float; Z: Float)",
         kObject),
     Row<&Pair<&ReplacePoint>::ByHandle>(
-        Ex<3>,
         "procedure GameObjectTrackPointSetByHandle(GOHandle: Integer; Ind: Integer; X: Float; Y: Float; Z: Float)",
         kObject),
-    Row<&Pair<&DeletePoint>::ByHandle>(
-        Ex<4>, "procedure GameObjectTrackPointDeleteByHandle(GOHandle: Integer; Ind: Integer)", kObject),
-    // Steps and tolerances
-    Row<&Pair<&MoveStepInterval>::My>(Step<1>, "function GetGameObjectMyTrackPointMoveStepInterval(): Integer"),
-    Row<&Pair<&MoveStepInterval>::ByHandle>(
-        Step<2>, "function GetGameObjectTrackPointMoveStepIntervalByHandle(GOHandle: Integer): Integer", kObject),
-    Row<&Pair<&SetMoveStepInterval>::My>(
-        Step<3>, "procedure SetGameObjectMyTrackPointMoveStepInterval(MoveStepInterval: Integer)"),
-    Row<&Pair<&SetMoveStepInterval>::ByHandle>(
-        Step<4>,
-        "procedure SetGameObjectTrackPointMoveStepIntervalByHandle(GOHandle: Integer; MoveStepInterval: Integer)",
-        kObject),
-    Row<&Pair<&MoveStep>::My>(Step<5>, "function GetGameObjectMyTrackPointMoveStep(): Float"),
-    Row<&Pair<&MoveStep>::ByHandle>(
-        Step<6>, "function GetGameObjectTrackPointMoveStepByHandle(GOHandle: Integer): Float", kObject),
-    Row<&Pair<&SetMoveStep>::My>(Step<7>, "procedure SetGameObjectMyTrackPointMoveStep(MoveStep: Float)"),
-    Row<&Pair<&SetMoveStep>::ByHandle>(
-        Step<8>, "procedure SetGameObjectTrackPointMoveStepByHandle(GOHandle: Integer; MoveStep: Float)", kObject),
-    Row<&Pair<&TurnStepInterval>::My>(Step<9>, "function GetGameObjectMyTrackPointTurnStepInterval(): Integer"),
-    Row<&Pair<&TurnStepInterval>::ByHandle>(
-        Step<10>, "function GetGameObjectTrackPointTurnStepIntervalByHandle(GOHandle: Integer): Integer", kObject),
-    Row<&Pair<&SetTurnStepInterval>::My>(
-        Step<11>, "procedure SetGameObjectMyTrackPointTurnStepInterval(TurnStepInterval: Integer)"),
-    Row<&Pair<&SetTurnStepInterval>::ByHandle>(
-        Step<12>,
-        "procedure SetGameObjectTrackPointTurnStepIntervalByHandle(GOHandle: Integer; TurnStepInterval: Integer)",
-        kObject),
-    Row<&Pair<&TurnStep>::My>(Step<13>, "function GetGameObjectMyTrackPointTurnStep(): Float"),
-    Row<&Pair<&TurnStep>::ByHandle>(
-        Step<14>, "function GetGameObjectTrackPointTurnStepByHandle(GOHandle: Integer): Float", kObject),
-    Row<&Pair<&SetTurnStep>::My>(Step<15>, "procedure SetGameObjectMyTrackPointTurnStep(TurnStep: Float)"),
-    Row<&Pair<&SetTurnStep>::ByHandle>(
-        Step<16>, "procedure SetGameObjectTrackPointTurnStepByHandle(GOHandle: Integer; TurnStep: Float)", kObject),
-    Row<&OnePair<&EpsilonDistance>::My>(Step<17>, "function GetGameObjectMyEpsilonDistance(): Float"),
-    Row<&OnePair<&EpsilonDistance>::ByHandle>(
-        Step<18>, "function GetGameObjectEpsilonDistanceByHandle(GOHandle: Integer): Float", kOne),
-    Row<&Pair<&SetEpsilonDistance>::My>(Step<19>, "procedure SetGameObjectMyEpsilonDistance(EpsilonDistance: Float)"),
-    Row<&Pair<&SetEpsilonDistance>::ByHandle>(
-        Step<20>, "procedure SetGameObjectEpsilonDistanceByHandle(GOHandle: Integer; EpsilonDistance: Float)", kObject),
-    Row<&OnePair<&EpsilonAngle>::My>(Step<21>, "function GetGameObjectMyEpsilonAngle(): Float"),
-    Row<&OnePair<&EpsilonAngle>::ByHandle>(
-        Step<22>, "function GetGameObjectEpsilonAngleByHandle(GOHandle: Integer): Float", kOne),
-    Row<&Pair<&SetEpsilonAngle>::My>(Step<23>, "procedure SetGameObjectMyEpsilonAngle(EpsilonAngle: Float)"),
-    Row<&Pair<&SetEpsilonAngle>::ByHandle>(
-        Step<24>, "procedure SetGameObjectEpsilonAngleByHandle(GOHandle: Integer; EpsilonAngle: Float)", kObject),
-    // Following
-    Row<&Pair<&SetFollowAutoMovement>::ByHandle>(
-        Step<25>, "procedure SetGameObjectTrackPointFollowAutoMovement(GOHandle: Integer; bAuto: Boolean)", kObject),
-    Row<&Pair<&SetFollowValue<&TXMovingTrackPoint::FollowMinMoveStep>>::ByHandle>(
-        Step<26>, "procedure SetGameObjectTrackPointFollowMinMoveStep(GOHandle: Integer; min: Float)", kObject),
-    Row<&Pair<&SetFollowValue<&TXMovingTrackPoint::FollowMaxMoveStep>>::ByHandle>(
-        Step<27>, "procedure SetGameObjectTrackPointFollowMaxMoveStep(GOHandle: Integer; max: Float)", kObject),
-    Row<&Pair<&SetFollowValue<&TXMovingTrackPoint::FollowMinTurnStep>>::ByHandle>(
-        Step<28>, "procedure SetGameObjectTrackPointFollowMinTurnStep(GOHandle: Integer; min: Float)", kObject),
-    Row<&Pair<&SetFollowValue<&TXMovingTrackPoint::FollowMaxTurnStep>>::ByHandle>(
-        Step<29>, "procedure SetGameObjectTrackPointFollowMaxTurnStep(GOHandle: Integer; max: Float)", kObject),
-    Row<&Pair<&SetFollowValue<&TXMovingTrackPoint::FollowMoveMaxRange>>::ByHandle>(
-        Step<30>, "procedure SetGameObjectTrackPointFollowMoveMaxRange(GOHandle: Integer; range: Float)", kObject),
-    Row<&Pair<&SetFollowAnimMove>::ByHandle>(
-        Step<31>, "procedure SetGameObjectTrackPointFollowAnimMove(GOHandle: Integer; const s: String)", kObject),
-    Row<&Pair<&SetFollowAnimStand>::ByHandle>(
-        Step<32>, "procedure SetGameObjectTrackPointFollowAnimStand(GOHandle: Integer; const s: String)", kObject),
-    Row<&Pair<&AddFollowPoint>::ByHandle>(
-        Step<33>, "procedure GameObjectTrackPointAddFollowPointByHandle(GOHandle: Integer; x, y, z: Float)", kObject),
-    Row<&Pair<&ClearFollowPoints>::ByHandle>(
-        Step<34>, "procedure GameObjectTrackPointClearFollowPointsByHandle(GOHandle: Integer)", kObject),
-    Row<&Pair<&SetFlagmanIndex>::ByHandle>(
-        Step<35>, "procedure SetGameObjectTrackPointFollowTheFlagmanByHandle(GOHandle: Integer; aIndex: Integer)",
-        kObject),
-    Row<&MinusOnePair<&FlagmanIndex>::ByHandle>(
-        Step<36>, "function GetGameObjectTrackPointFollowTheFlagmanPointIndexByHandle(GOHandle: Integer): Integer",
-        kMinusOne),
-};
-static_assert(std::size(kRows) == 70,
+    Row<&Pair<&DeletePoint>::ByHandle>("procedure GameObjectTrackPointDeleteByHandle(GOHandle: Integer; Ind: Integer)",
+                                       kObject),
+});
+static_assert(std::size(kRows) + std::size(kExRows) == 70,
               "the track topic has 34 list and mode members, 24 of steps and tolerances and 12 of following");
 
 }  // namespace
 
 TApiTable GameObjectTrackRows() { return kRows; }
+TApiTable GameObjectTrackExRows() { return kExRows; }
 
 }  // namespace engine::scriptapi

@@ -196,11 +196,6 @@ void PresetForceUpdate(TXGameObject& o) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = go_order::TrackSettings + N;
-template <int16_t N>
-constexpr int16_t Ex = go_order::TrackSettingsEx + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 const TApiFailure kOne = HandleArg(K::GameObject, 1, TVarsOnFailure::Left);
 
@@ -210,115 +205,106 @@ using Pair = Twins<O, Body>;
 template <auto Body>
 using XPair = Twins<O, Body, 1>;
 
-const TApiRow kRows[] = {
-    Row<&Pair<&PointCount>::ByHandle>(
-        At<1>, "function GetGameObjectTrackPointCountByHandle(GOHandle: Integer): Integer", kObject),
-    Row<&Pair<&PointCount>::My>(At<2>, "function GetGameObjectMyTrackPointCount(): Integer"),
-    Row<&Pair<&PointByIndex>::ByHandle>(At<3>,
-                                        "procedure GetGameObjectTrackPointCoordsByIndexByHandle(GOHandle: Integer; "
+const auto kRows = Places<go_order::TrackSettings + 1>({
+    Row<&Pair<&PointCount>::ByHandle>("function GetGameObjectTrackPointCountByHandle(GOHandle: Integer): Integer",
+                                      kObject),
+    Row<&Pair<&PointCount>::My>("function GetGameObjectMyTrackPointCount(): Integer"),
+    Row<&Pair<&PointByIndex>::ByHandle>("procedure GetGameObjectTrackPointCoordsByIndexByHandle(GOHandle: Integer; "
                                         "Index: Integer; var X: Float; var Y: Float; var Z: Float)",
                                         kObject),
     Row<&Pair<&PointByIndex>::My>(
-        At<4>,
         "procedure GetGameObjectMyTrackPointCoordsByIndex(Index: Integer; var X: Float; var Y: Float; var Z: Float)"),
     Row<&XPair<&CurrentDirectionX>::ByHandle>(
-        At<5>, "function GetGameObjectTrackPointCurrentPointDirectionXByHandle(GOHandle: Integer): Float", kOne),
+        "function GetGameObjectTrackPointCurrentPointDirectionXByHandle(GOHandle: Integer): Float", kOne),
     Row<&Pair<&CurrentDirectionY>::ByHandle>(
-        At<6>, "function GetGameObjectTrackPointCurrentPointDirectionYByHandle(GOHandle: Integer): Float", kObject),
+        "function GetGameObjectTrackPointCurrentPointDirectionYByHandle(GOHandle: Integer): Float", kObject),
     Row<&Pair<&CurrentDirectionZ>::ByHandle>(
-        At<7>, "function GetGameObjectTrackPointCurrentPointDirectionZByHandle(GOHandle: Integer): Float", kObject),
+        "function GetGameObjectTrackPointCurrentPointDirectionZByHandle(GOHandle: Integer): Float", kObject),
     Row<&XPair<&IndexDirectionX>::ByHandle>(
-        At<8>, "function GetGameObjectTrackPointIndexDirectionXByHandle(GOHandle: Integer; Index: Integer): Float",
-        kOne),
+        "function GetGameObjectTrackPointIndexDirectionXByHandle(GOHandle: Integer; Index: Integer): Float", kOne),
     Row<&Pair<&IndexDirectionY>::ByHandle>(
-        At<9>, "function GetGameObjectTrackPointIndexDirectionYByHandle(GOHandle: Integer; Index: Integer): Float",
-        kObject),
+        "function GetGameObjectTrackPointIndexDirectionYByHandle(GOHandle: Integer; Index: Integer): Float", kObject),
     Row<&Pair<&IndexDirectionZ>::ByHandle>(
-        At<10>, "function GetGameObjectTrackPointIndexDirectionZByHandle(GOHandle: Integer; Index: Integer): Float",
-        kObject),
+        "function GetGameObjectTrackPointIndexDirectionZByHandle(GOHandle: Integer; Index: Integer): Float", kObject),
     Row<&Pair<&DistanceToEnd>::ByHandle>(
-        At<11>, "function GameObjectGetTrackPointMoveDistanceToEndByHandle(GOHandle: Integer): Float", kObject),
+        "function GameObjectGetTrackPointMoveDistanceToEndByHandle(GOHandle: Integer): Float", kObject),
     Row<&Pair<&DistanceToAlign>::ByHandle>(
-        At<12>, "function GameObjectGetTrackPointMoveDistanceToAlignByHandle(GOHandle: Integer): Float", kObject),
-    Row<&Pair<&AtEnd>::ByHandle>(At<13>, "function GetGameObjectIsEndPointIndexByHandle(GOHandle: Integer): Boolean",
-                                 kObject),
-    Row<&Pair<&AtEnd>::My>(At<14>, "function GetGameObjectMyIsEndPointIndex(): Boolean"),
-    Row<&Pair<&AtGreen>::ByHandle>(
-        At<15>, "function GetGameObjectIsGreenPointIndexByHandle(GOHandle: Integer): Boolean", kObject),
-    Row<&Pair<&AtGreen>::My>(At<16>, "function GetGameObjectMyIsGreenPointIndex(): Boolean"),
-    Row<&Pair<&AtStart>::ByHandle>(
-        At<17>, "function GetGameObjectIsStartPointIndexByHandle(GOHandle: Integer): Boolean", kObject),
-    Row<&Pair<&AtStart>::My>(At<18>, "function GetGameObjectMyIsStartPointIndex(): Boolean"),
+        "function GameObjectGetTrackPointMoveDistanceToAlignByHandle(GOHandle: Integer): Float", kObject),
+    Row<&Pair<&AtEnd>::ByHandle>("function GetGameObjectIsEndPointIndexByHandle(GOHandle: Integer): Boolean", kObject),
+    Row<&Pair<&AtEnd>::My>("function GetGameObjectMyIsEndPointIndex(): Boolean"),
+    Row<&Pair<&AtGreen>::ByHandle>("function GetGameObjectIsGreenPointIndexByHandle(GOHandle: Integer): Boolean",
+                                   kObject),
+    Row<&Pair<&AtGreen>::My>("function GetGameObjectMyIsGreenPointIndex(): Boolean"),
+    Row<&Pair<&AtStart>::ByHandle>("function GetGameObjectIsStartPointIndexByHandle(GOHandle: Integer): Boolean",
+                                   kObject),
+    Row<&Pair<&AtStart>::My>("function GetGameObjectMyIsStartPointIndex(): Boolean"),
     Row<&Pair<&ObservationEnd>::ByHandle>(
-        At<19>, "function GetGameObjectIsObservationRotatingEndByHandle(GOHandle: Integer): Boolean", kObject),
-    Row<&Pair<&ObservationEnd>::My>(At<20>, "function GetGameObjectMyIsObservationRotatingEnd(): Boolean"),
+        "function GetGameObjectIsObservationRotatingEndByHandle(GOHandle: Integer): Boolean", kObject),
+    Row<&Pair<&ObservationEnd>::My>("function GetGameObjectMyIsObservationRotatingEnd(): Boolean"),
     Row<&Pair<&CollectingState>::ByHandle>(
-        At<21>, "function GetGameObjectOnStateCollectingPointReachedByHandle(GOHandle: Integer): String", kObject),
-    Row<&Pair<&CollectingState>::My>(At<22>, "function GetGameObjectMyOnStateCollectingPointReached(): String"),
+        "function GetGameObjectOnStateCollectingPointReachedByHandle(GOHandle: Integer): String", kObject),
+    Row<&Pair<&CollectingState>::My>("function GetGameObjectMyOnStateCollectingPointReached(): String"),
     Row<&Pair<&SetCollectingState>::ByHandle>(
-        At<23>, "procedure SetGameObjectOnStateCollectingPointReachedByHandle(GOHandle: Integer; const State: String)",
+        "procedure SetGameObjectOnStateCollectingPointReachedByHandle(GOHandle: Integer; const State: String)",
         kObject),
-    Row<&Pair<&SetCollectingState>::My>(At<24>,
-                                        "procedure SetGameObjectMyOnStateCollectingPointReached(const State: String)"),
+    Row<&Pair<&SetCollectingState>::My>("procedure SetGameObjectMyOnStateCollectingPointReached(const State: String)"),
     Row<&Pair<&ExtPointState>::ByHandle>(
-        At<25>, "function GetGameObjectTrackPointOnStateExtPointReached(GOHandle: Integer): String", kObject),
+        "function GetGameObjectTrackPointOnStateExtPointReached(GOHandle: Integer): String", kObject),
     Row<&Pair<&SetExtPointState>::ByHandle>(
-        At<26>, "procedure SetGameObjectTrackPointOnStateExtPointReached(GOHandle: Integer; const State : string)",
-        kObject),
+        "procedure SetGameObjectTrackPointOnStateExtPointReached(GOHandle: Integer; const State : string)", kObject),
     Row<&Pair<&PresetSwitchState>::ByHandle>(
-        At<27>, "function GetGameObjectTrackPointOnStatePresetSwitchReached(GOHandle: Integer): String", kObject),
+        "function GetGameObjectTrackPointOnStatePresetSwitchReached(GOHandle: Integer): String", kObject),
     Row<&Pair<&SetPresetSwitchState>::ByHandle>(
-        At<28>, "procedure SetGameObjectTrackPointOnStatePresetSwitchReached(GOHandle: Integer; const State : string)",
+        "procedure SetGameObjectTrackPointOnStatePresetSwitchReached(GOHandle: Integer; const State : string)",
         kObject),
     Row<&Pair<&FeedbackAnimation>::ByHandle>(
-        At<29>, "function GetGameObjectTrackPointPresetFBAnimationByHandle(GOHandle: Integer): String", kObject),
+        "function GetGameObjectTrackPointPresetFBAnimationByHandle(GOHandle: Integer): String", kObject),
     Row<&Pair<&SetFeedbackAnimation>::ByHandle>(
-        At<30>, "procedure SetGameObjectTrackPointPresetFBAnimationByHandle(GOHandle: Integer; const aAnim : string)",
-        kObject),
+        "procedure SetGameObjectTrackPointPresetFBAnimationByHandle(GOHandle: Integer; const aAnim : string)", kObject),
     Row<&Pair<&ExtPointEnabled>::ByHandle>(
-        At<31>, "function GetGameObjectTrackPointExtPointEnabled(GOHandle: Integer): boolean", kObject),
+        "function GetGameObjectTrackPointExtPointEnabled(GOHandle: Integer): boolean", kObject),
     Row<&Pair<&SetExtPointEnabled>::ByHandle>(
-        At<32>, "procedure SetGameObjectTrackPointExtPointEnabled(GOHandle: Integer; Enabled : boolean)", kObject),
+        "procedure SetGameObjectTrackPointExtPointEnabled(GOHandle: Integer; Enabled : boolean)", kObject),
     Row<&Pair<&ExtPoint>::ByHandle>(
-        At<33>,
         "procedure GetGameObjectTrackPointExtPoint(GOHandle: Integer; var x : Float; var y : Float; var z : Float)",
         kObject),
-    Row<&Pair<&SetExtPoint>::ByHandle>(
-        At<34>, "procedure SetGameObjectTrackPointExtPoint(GOHandle: Integer; x, y, z : Float)", kObject),
+    Row<&Pair<&SetExtPoint>::ByHandle>("procedure SetGameObjectTrackPointExtPoint(GOHandle: Integer; x, y, z : Float)",
+                                       kObject),
     Row<&Pair<&CurrentPreset>::ByHandle>(
-        At<35>, "function GetGameObjectTrackPointCurrentPresetByHandle(GOHandle: Integer): String", kObject),
+        "function GetGameObjectTrackPointCurrentPresetByHandle(GOHandle: Integer): String", kObject),
     Row<&Pair<&SetCurrentPreset>::ByHandle>(
-        At<36>, "procedure SetGameObjectTrackPointCurrentPresetByHandle(GOHandle: Integer; const aPreset : string)",
-        kObject),
-    Row<&Pair<&NewPreset>::ByHandle>(
-        At<37>, "function GetGameObjectTrackPointNewPresetByHandle(GOHandle: Integer): String", kObject),
+        "procedure SetGameObjectTrackPointCurrentPresetByHandle(GOHandle: Integer; const aPreset : string)", kObject),
+    Row<&Pair<&NewPreset>::ByHandle>("function GetGameObjectTrackPointNewPresetByHandle(GOHandle: Integer): String",
+                                     kObject),
     Row<&Pair<&SetNewPreset>::ByHandle>(
-        At<38>, "procedure SetGameObjectTrackPointNewPresetByHandle(GOHandle: Integer; const aPreset : string)",
-        kObject),
-    Row<&Pair<&PresetForceUpdate>::ByHandle>(
-        At<39>, "procedure SetGameObjectTrackPointPresetForceUpdate(GOHandle: Integer)", kObject),
+        "procedure SetGameObjectTrackPointNewPresetByHandle(GOHandle: Integer; const aPreset : string)", kObject),
+    Row<&Pair<&PresetForceUpdate>::ByHandle>("procedure SetGameObjectTrackPointPresetForceUpdate(GOHandle: Integer)",
+                                             kObject),
     Row<&Pair<&SetArrowSpeedFactor>::ByHandle>(
-        At<40>, "procedure SetGameObjectArrowSpeedFactorByHandle(GOHandle: Integer; SpeedFactor: Float)", kObject),
-    Row<&Pair<&SetArrowSpeedFactor>::My>(At<41>, "procedure SetGameObjectMyArrowSpeedFactor(SpeedFactor: Float)"),
-    Row<&Pair<&AutoChangeDirection>::My>(At<42>, "function GetGameObjectMyTrackPointAutoChangeDirection(): Boolean"),
+        "procedure SetGameObjectArrowSpeedFactorByHandle(GOHandle: Integer; SpeedFactor: Float)", kObject),
+    Row<&Pair<&SetArrowSpeedFactor>::My>("procedure SetGameObjectMyArrowSpeedFactor(SpeedFactor: Float)"),
+    Row<&Pair<&AutoChangeDirection>::My>("function GetGameObjectMyTrackPointAutoChangeDirection(): Boolean"),
     Row<&Pair<&SetAutoChangeDirection>::My>(
-        At<43>, "function SetGameObjectMyArrowAutoChangeDir(ArrowAutoChangeDir: Boolean): Boolean"),
+        "function SetGameObjectMyArrowAutoChangeDir(ArrowAutoChangeDir: Boolean): Boolean"),
     Row<&Pair<&AlignmentToFlagman>::ByHandle>(
-        At<44>, "function GetGameObjectAlignmentToFlagmanByHandle(GOHandle : Integer): Boolean", kObject),
+        "function GetGameObjectAlignmentToFlagmanByHandle(GOHandle : Integer): Boolean", kObject),
     Row<&Pair<&SetAlignmentToFlagman>::ByHandle>(
-        At<45>, "procedure SetGameObjectAlignmentToFlagmanByHandle(GOHandle : Integer; aEnabled: Boolean)", kObject),
-    Row<&Pair<&FromParent>::ByHandle>(At<46>, "procedure AssignTrackPointFromParent(const GOHandle : Integer)",
-                                      kObject),
+        "procedure SetGameObjectAlignmentToFlagmanByHandle(GOHandle : Integer; aEnabled: Boolean)", kObject),
+    Row<&Pair<&FromParent>::ByHandle>("procedure AssignTrackPointFromParent(const GOHandle : Integer)", kObject),
+});
+
+const auto kExRows = Places<go_order::TrackSettingsEx + 1>({
     Row<&Pair<&CorrectInterval>::ByHandle>(
-        Ex<1>, "function GetGameObjectTrackPointCorrectIntervalByHandle(const goHnd : Integer) : Boolean", kObject),
+        "function GetGameObjectTrackPointCorrectIntervalByHandle(const goHnd : Integer) : Boolean", kObject),
     Row<&Pair<&SetCorrectInterval>::ByHandle>(
-        Ex<2>, "procedure SetGameObjectTrackPointCorrectIntervalByHandle(const goHnd : Integer; const val : Boolean)",
+        "procedure SetGameObjectTrackPointCorrectIntervalByHandle(const goHnd : Integer; const val : Boolean)",
         kObject),
-};
-static_assert(std::size(kRows) == 48, "the track settings topic has 48 members");
+});
+static_assert(std::size(kRows) + std::size(kExRows) == 48, "the track settings topic has 48 members");
 
 }  // namespace
 
 TApiTable GameObjectTrackSettingRows() { return kRows; }
+TApiTable GameObjectTrackSettingExRows() { return kExRows; }
 
 }  // namespace engine::scriptapi

@@ -175,96 +175,84 @@ void RequestDestroy(TXGameObject& o) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = go_order::Transforms + N;
-template <int16_t N>
-constexpr int16_t Ex = go_order::TransformsEx + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 
 template <auto Body>
 using Pair = Twins<O, Body>;
 
-const TApiRow kRows[] = {
-    Row<&Pair<&Visible>::ByHandle>(At<1>, "function GetGameObjectVisibleByHandle(GOHandle: Integer): Boolean", kObject),
-    Row<&Pair<&Visible>::My>(At<2>, "function GetGameObjectMyVisible(): Boolean"),
-    Row<&Pair<&SetVisible>::ByHandle>(
-        At<3>, "procedure SetGameObjectVisibleByHandle(GOHandle: Integer; Visible: Boolean)", kObject),
-    Row<&Pair<&SetVisible>::My>(At<4>, "procedure SetGameObjectMyVisible(Visible: Boolean)"),
+const auto kRows = Places<go_order::Transforms + 1>({
+    Row<&Pair<&Visible>::ByHandle>("function GetGameObjectVisibleByHandle(GOHandle: Integer): Boolean", kObject),
+    Row<&Pair<&Visible>::My>("function GetGameObjectMyVisible(): Boolean"),
+    Row<&Pair<&SetVisible>::ByHandle>("procedure SetGameObjectVisibleByHandle(GOHandle: Integer; Visible: Boolean)",
+                                      kObject),
+    Row<&Pair<&SetVisible>::My>("procedure SetGameObjectMyVisible(Visible: Boolean)"),
     Row<&Pair<&VolumeClipped>::ByHandle>(
-        At<5>, "function GetGameObjectIsVolumeClippedByHandle(const GOHandle : Integer) : Boolean", kObject),
-    Row<&Pair<&VolumeClipped>::My>(At<6>, "function GetGameObjectMyIsVolumeClipped : Boolean"),
+        "function GetGameObjectIsVolumeClippedByHandle(const GOHandle : Integer) : Boolean", kObject),
+    Row<&Pair<&VolumeClipped>::My>("function GetGameObjectMyIsVolumeClipped : Boolean"),
     Row<&Pair<&LocalToAbsolute>::ByHandle>(
-        At<7>, "procedure GameObjectLocalToAbsoluteByHandle(GOHandle: Integer; var x, y, z : Float)", kObject),
+        "procedure GameObjectLocalToAbsoluteByHandle(GOHandle: Integer; var x, y, z : Float)", kObject),
     Row<&Pair<&AbsoluteToLocal>::ByHandle>(
-        At<8>, "procedure GameObjectAbsoluteToLocalByHandle(GOHandle: Integer; var x, y, z : Float)", kObject),
+        "procedure GameObjectAbsoluteToLocalByHandle(GOHandle: Integer; var x, y, z : Float)", kObject),
     Row<&Pair<&SetUniform1f>::ByHandle>(
-        At<9>, "procedure SetGameObjectUniform1f(const GOHandle, i : Integer; f : Float; Children : Boolean)", kObject),
+        "procedure SetGameObjectUniform1f(const GOHandle, i : Integer; f : Float; Children : Boolean)", kObject),
     Row<&Pair<&SetUniform1f>::My>(
-        At<10>, "procedure SetGameObjectMyUniform1f(const i : Integer; f : Float; Children : Boolean)"),
+        "procedure SetGameObjectMyUniform1f(const i : Integer; f : Float; Children : Boolean)"),
     Row<&Pair<&SetUniform4f>::ByHandle>(
-        At<11>, "procedure SetGameObjectUniform4f(const GOHandle, i : Integer; x, y, z, w : Float; Children : Boolean)",
+        "procedure SetGameObjectUniform4f(const GOHandle, i : Integer; x, y, z, w : Float; Children : Boolean)",
         kObject),
     Row<&Pair<&SetUniform4f>::My>(
-        At<12>, "procedure SetGameObjectMyUniform4f(const i : Integer; x, y, z, w : Float; Children : Boolean)"),
+        "procedure SetGameObjectMyUniform4f(const i : Integer; x, y, z, w : Float; Children : Boolean)"),
+});
+
+const auto kExRows = Places<go_order::TransformsEx + 1>({
     Row<&Pair<&AbsolutePosition>::ByHandle>(
-        Ex<1>,
         "procedure GetGameObjectAbsolutePositionByHandle(const goHnd : Integer; var x : Float; var y : Float; var z : "
         "Float)",
         kObject),
     Row<&Pair<&SetAbsolutePosition>::ByHandle>(
-        Ex<2>, "procedure SetGameObjectAbsolutePositionByHandle(const goHnd : Integer; const x, y, z : Float)",
-        kObject),
+        "procedure SetGameObjectAbsolutePositionByHandle(const goHnd : Integer; const x, y, z : Float)", kObject),
     Row<&Pair<&AbsoluteScale>::ByHandle>(
-        Ex<3>,
         "procedure GetGameObjectAbsoluteScaleByHandle(const goHnd : Integer; var x : Float; var y : Float; var z : "
         "Float)",
         kObject),
-    Row<&Pair<&SetOrientation>::ByHandle>(Ex<4>,
-                                          "procedure SetGameObjectOrientationByHandle(GOHandle: Integer; up_x: Float; "
+    Row<&Pair<&SetOrientation>::ByHandle>("procedure SetGameObjectOrientationByHandle(GOHandle: Integer; up_x: Float; "
                                           "up_y: Float; up_z: Float; dir_x: Float; dir_y: Float; dir_z: Float)",
                                           kObject),
-    Row<&Orientation>(Ex<5>,
-                      "procedure GetGameObjectOrientationByHandle(GOHandle: Integer; var up_x: Float; var up_y: Float; "
+    Row<&Orientation>("procedure GetGameObjectOrientationByHandle(GOHandle: Integer; var up_x: Float; var up_y: Float; "
                       "var up_z: Float; var dir_x: Float; var dir_y: Float; var dir_z: Float)",
                       HandleArg(K::GameObject, 0, TVarsOnFailure::Stated)),
-    Row<&Pair<&SetMatrix>::ByHandle>(Ex<6>,
-                                     "procedure SetGameObjectMatrixByHandle(const goHandle : integer; PosX, PosY, "
+    Row<&Pair<&SetMatrix>::ByHandle>("procedure SetGameObjectMatrixByHandle(const goHandle : integer; PosX, PosY, "
                                      "PosZ, DirX, DirY, DirZ, UpX, UpY, UpZ : Float)",
                                      kObject),
-    Row<&Pair<&ResetDirUp>::ByHandle>(Ex<7>, "procedure GameObjectResetDirUpByHandle(const GOHandle : Integer)",
-                                      kObject),
-    Row<&Pair<&ResetDirUp>::My>(Ex<8>, "procedure GameObjectMyResetDirUp"),
+    Row<&Pair<&ResetDirUp>::ByHandle>("procedure GameObjectResetDirUpByHandle(const GOHandle : Integer)", kObject),
+    Row<&Pair<&ResetDirUp>::My>("procedure GameObjectMyResetDirUp"),
     Row<&Pair<&SetUseIdentity>::ByHandle>(
-        Ex<9>, "procedure SetGameObjectUseIdentityMatrix(const goHnd : Integer; const val : Boolean)", kObject),
-    Row<&Pair<&UseIdentity>::ByHandle>(
-        Ex<10>, "function GetGameObjectUseIdentityMatrix(const goHnd : Integer) : Boolean", kObject),
+        "procedure SetGameObjectUseIdentityMatrix(const goHnd : Integer; const val : Boolean)", kObject),
+    Row<&Pair<&UseIdentity>::ByHandle>("function GetGameObjectUseIdentityMatrix(const goHnd : Integer) : Boolean",
+                                       kObject),
     Row<&Pair<&SetNoChildrenChange>::ByHandle>(
-        Ex<11>,
         "procedure SetGameObjectUseNoChildrenRecTransformationChanged(const goHnd : Integer; const val : Boolean)",
         kObject),
     Row<&Pair<&NoChildrenChange>::ByHandle>(
-        Ex<12>, "function GetGameObjectUseNoChildrenRecTransformationChanged(const goHnd : Integer) : Boolean",
-        kObject),
+        "function GetGameObjectUseNoChildrenRecTransformationChanged(const goHnd : Integer) : Boolean", kObject),
     Row<&Pair<&TryRootNoChildrenChange>::ByHandle>(
-        Ex<13>, "procedure GameObjectTryRootUseNoChildrenRecTransformationByHandle(const goHnd : Integer)", kObject),
+        "procedure GameObjectTryRootUseNoChildrenRecTransformationByHandle(const goHnd : Integer)", kObject),
     Row<&Pair<&SetupIdentity>::ByHandle>(
-        Ex<14>, "function GameObjectSetupIdentityRecTransformationByHandle(const goHnd : Integer) : Integer", kObject),
+        "function GameObjectSetupIdentityRecTransformationByHandle(const goHnd : Integer) : Integer", kObject),
     Row<&Pair<&RootSetupIdentity>::ByHandle>(
-        Ex<15>, "function GameObjectRootSetupIdentityRecTransformationByHandle(const goHnd : Integer) : Integer",
-        kObject),
+        "function GameObjectRootSetupIdentityRecTransformationByHandle(const goHnd : Integer) : Integer", kObject),
     Row<&Pair<&ResetProgressLastTime>::ByHandle>(
-        Ex<16>, "procedure GameObjectResetProgressLastTimeByHandle(const goHnd : Integer)", kObject),
-    Row<&Pair<&DoProgress>::ByHandle>(Ex<17>, "procedure GameObjectDoProgressByHandle(const goHnd : Integer)", kObject),
-    Row<&Pair<&DestroyGameObject>::ByHandle>(Ex<18>, "procedure GameObjectDestroyByHandle(const GOHandle : Integer)",
-                                             kObject),
-    Row<&Pair<&RequestDestroy>::ByHandle>(Ex<19>, "procedure GameObjectRequestToDestroyByHandle(const goHnd : Integer)",
+        "procedure GameObjectResetProgressLastTimeByHandle(const goHnd : Integer)", kObject),
+    Row<&Pair<&DoProgress>::ByHandle>("procedure GameObjectDoProgressByHandle(const goHnd : Integer)", kObject),
+    Row<&Pair<&DestroyGameObject>::ByHandle>("procedure GameObjectDestroyByHandle(const GOHandle : Integer)", kObject),
+    Row<&Pair<&RequestDestroy>::ByHandle>("procedure GameObjectRequestToDestroyByHandle(const goHnd : Integer)",
                                           kObject),
-};
-static_assert(std::size(kRows) == 31, "the transforms topic has 31 members");
+});
+static_assert(std::size(kRows) + std::size(kExRows) == 31, "the transforms topic has 31 members");
 
 }  // namespace
 
 TApiTable GameObjectTransformRows() { return kRows; }
+TApiTable GameObjectTransformExRows() { return kExRows; }
 
 }  // namespace engine::scriptapi

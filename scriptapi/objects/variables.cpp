@@ -148,108 +148,92 @@ int32_t StringTag(TXGameObject& o) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = go_order::Variables + N;
-template <int16_t N>
-constexpr int16_t Ex = go_order::VariablesEx + N;
-
 const TApiFailure kObject = HandleArg(K::GameObject);
 
-const TApiRow kRows[] = {
+const auto kRows = Places<go_order::Variables + 1>({
     Row<&Twins<O, &SetInt>::ByHandle>(
-        At<1>, "procedure SetGameObjectIntValueByHandle(GOHandle: Integer; const Key: String; Value: Integer)",
-        kObject),
+        "procedure SetGameObjectIntValueByHandle(GOHandle: Integer; const Key: String; Value: Integer)", kObject),
     Row<&Twins<O, &GetInt>::ByHandle>(
-        At<2>, "function GetGameObjectIntValueByHandle(GOHandle: Integer; const Key: String): Integer", kObject),
+        "function GetGameObjectIntValueByHandle(GOHandle: Integer; const Key: String): Integer", kObject),
     Row<&Twins<O, &SetFloat>::ByHandle>(
-        At<3>, "procedure SetGameObjectFloatValueByHandle(GOHandle: Integer; const Key: String; Value: Float)",
-        kObject),
+        "procedure SetGameObjectFloatValueByHandle(GOHandle: Integer; const Key: String; Value: Float)", kObject),
     Row<&Twins<O, &GetFloat>::ByHandle>(
-        At<4>, "function GetGameObjectFloatValueByHandle(GOHandle: Integer; const Key: String): Float", kObject),
+        "function GetGameObjectFloatValueByHandle(GOHandle: Integer; const Key: String): Float", kObject),
     Row<&Twins<O, &GetBool>::ByHandle>(
-        At<5>, "function GetGameObjectBoolValueByHandle(GOHandle: Integer; const Key: String): Boolean", kObject),
+        "function GetGameObjectBoolValueByHandle(GOHandle: Integer; const Key: String): Boolean", kObject),
     Row<&Twins<O, &SetBool>::ByHandle>(
-        At<6>, "procedure SetGameObjectBoolValueByHandle(GOHandle: Integer; const Key: String; Value: Boolean)",
-        kObject),
-    Row<&Twins<O, &GetBool>::My>(At<7>, "function GetGameObjectMyBoolValue(const Key: String): Boolean"),
-    Row<&Twins<O, &SetBool>::My>(At<8>, "procedure SetGameObjectMyBoolValue(const Key: String; Value: Boolean)"),
+        "procedure SetGameObjectBoolValueByHandle(GOHandle: Integer; const Key: String; Value: Boolean)", kObject),
+    Row<&Twins<O, &GetBool>::My>("function GetGameObjectMyBoolValue(const Key: String): Boolean"),
+    Row<&Twins<O, &SetBool>::My>("procedure SetGameObjectMyBoolValue(const Key: String; Value: Boolean)"),
     Row<&Twins<O, &ValueInd>::ByHandle>(
-        At<9>, "function GetGameObjectValueIndByHandle(GOHandle: Integer; Index: Integer): String", kObject),
-    Row<&Twins<O, &ValueInd>::My>(At<10>, "function GetGameObjectMyValueInd(Index: Integer): String"),
+        "function GetGameObjectValueIndByHandle(GOHandle: Integer; Index: Integer): String", kObject),
+    Row<&Twins<O, &ValueInd>::My>("function GetGameObjectMyValueInd(Index: Integer): String"),
     Row<&Twins<O, &SetValueInd>::ByHandle>(
-        At<11>, "procedure SetGameObjectValueIndByHandle(GOHandle: Integer; Index: Integer; const Value: String)",
-        kObject),
-    Row<&Twins<O, &SetValueInd>::My>(At<12>, "procedure SetGameObjectMyValueInd(Index: Integer; const Value: String)"),
+        "procedure SetGameObjectValueIndByHandle(GOHandle: Integer; Index: Integer; const Value: String)", kObject),
+    Row<&Twins<O, &SetValueInd>::My>("procedure SetGameObjectMyValueInd(Index: Integer; const Value: String)"),
     Row<&Twins<O, &IntValueInd>::ByHandle>(
-        At<13>, "function GetGameObjectIntValueIndByHandle(GOHandle: Integer; Index: Integer): Integer", kObject),
-    Row<&Twins<O, &IntValueInd>::My>(At<14>, "function GetGameObjectMyIntValueInd(Index: Integer): Integer"),
+        "function GetGameObjectIntValueIndByHandle(GOHandle: Integer; Index: Integer): Integer", kObject),
+    Row<&Twins<O, &IntValueInd>::My>("function GetGameObjectMyIntValueInd(Index: Integer): Integer"),
     Row<&Twins<O, &SetIntValueInd>::ByHandle>(
-        At<15>, "procedure SetGameObjectIntValueIndByHandle(GOHandle: Integer; Index: Integer; Value: Integer)",
-        kObject),
-    Row<&Twins<O, &SetIntValueInd>::My>(At<16>, "procedure SetGameObjectMyIntValueInd(Index: Integer; Value: Integer)"),
+        "procedure SetGameObjectIntValueIndByHandle(GOHandle: Integer; Index: Integer; Value: Integer)", kObject),
+    Row<&Twins<O, &SetIntValueInd>::My>("procedure SetGameObjectMyIntValueInd(Index: Integer; Value: Integer)"),
     Row<&Twins<O, &FloatValueInd>::ByHandle>(
-        At<17>, "function GetGameObjectFloatValueIndByHandle(GOHandle: Integer; Index: Integer): Float", kObject),
-    Row<&Twins<O, &FloatValueInd>::My>(At<18>, "function GetGameObjectMyFloatValueInd(Index: Integer): Float"),
+        "function GetGameObjectFloatValueIndByHandle(GOHandle: Integer; Index: Integer): Float", kObject),
+    Row<&Twins<O, &FloatValueInd>::My>("function GetGameObjectMyFloatValueInd(Index: Integer): Float"),
     Row<&Twins<O, &SetFloatValueInd>::ByHandle>(
-        At<19>, "procedure SetGameObjectFloatValueIndByHandle(GOHandle: Integer; Index: Integer; Value: Float)",
-        kObject),
-    Row<&Twins<O, &SetFloatValueInd>::My>(At<20>,
-                                          "procedure SetGameObjectMyFloatValueInd(Index: Integer; Value: Float)"),
+        "procedure SetGameObjectFloatValueIndByHandle(GOHandle: Integer; Index: Integer; Value: Float)", kObject),
+    Row<&Twins<O, &SetFloatValueInd>::My>("procedure SetGameObjectMyFloatValueInd(Index: Integer; Value: Float)"),
     Row<&Twins<O, &BoolValueInd>::ByHandle>(
-        At<21>, "function GetGameObjectBoolValueIndByHandle(GOHandle: Integer; Index: Integer): Boolean", kObject),
-    Row<&Twins<O, &BoolValueInd>::My>(At<22>, "function GetGameObjectMyBoolValueInd(Index: Integer): Boolean"),
+        "function GetGameObjectBoolValueIndByHandle(GOHandle: Integer; Index: Integer): Boolean", kObject),
+    Row<&Twins<O, &BoolValueInd>::My>("function GetGameObjectMyBoolValueInd(Index: Integer): Boolean"),
     Row<&Twins<O, &SetBoolValueInd>::ByHandle>(
-        At<23>, "procedure SetGameObjectBoolValueIndByHandle(GOHandle: Integer; Index: Integer; Value: Boolean)",
-        kObject),
-    Row<&Twins<O, &SetBoolValueInd>::My>(At<24>,
-                                         "procedure SetGameObjectMyBoolValueInd(Index: Integer; Value: Boolean)"),
+        "procedure SetGameObjectBoolValueIndByHandle(GOHandle: Integer; Index: Integer; Value: Boolean)", kObject),
+    Row<&Twins<O, &SetBoolValueInd>::My>("procedure SetGameObjectMyBoolValueInd(Index: Integer; Value: Boolean)"),
     Row<&Twins<O, &KeyNameInd>::ByHandle>(
-        At<25>, "function GetGameObjectKeyNameIndByHandle(GOHandle: Integer; Index: Integer): String", kObject),
-    Row<&Twins<O, &KeyNameInd>::My>(At<26>, "function GetGameObjectMyKeyNameInd(Index: Integer): String"),
+        "function GetGameObjectKeyNameIndByHandle(GOHandle: Integer; Index: Integer): String", kObject),
+    Row<&Twins<O, &KeyNameInd>::My>("function GetGameObjectMyKeyNameInd(Index: Integer): String"),
     Row<&Twins<O, &SetKeyNameInd>::ByHandle>(
-        At<27>, "procedure SetGameObjectKeyNameIndByHandle(GOHandle: Integer; Index: Integer; const Name: String)",
-        kObject),
-    Row<&Twins<O, &SetKeyNameInd>::My>(At<28>,
-                                       "procedure SetGameObjectMyKeyNameInd(Index: Integer; const Name: String)"),
+        "procedure SetGameObjectKeyNameIndByHandle(GOHandle: Integer; Index: Integer; const Name: String)", kObject),
+    Row<&Twins<O, &SetKeyNameInd>::My>("procedure SetGameObjectMyKeyNameInd(Index: Integer; const Name: String)"),
     Row<&Twins<O, &ValueIndExisted>::ByHandle>(
-        At<29>, "function GetGameObjectValueIndExistedByHandle(const GOHandle: Integer; Index: Integer) : Boolean",
-        kObject),
-    Row<&Twins<O, &ValueIndExisted>::My>(At<30>,
-                                         "function GetGameObjectMyValueIndExisted(const Index: Integer) : Boolean"),
-    Row<&Twins<O, &VarsCount>::ByHandle>(At<31>, "function GetGameObjectVarsCountByHandle(GOHandle: Integer): Integer",
+        "function GetGameObjectValueIndExistedByHandle(const GOHandle: Integer; Index: Integer) : Boolean", kObject),
+    Row<&Twins<O, &ValueIndExisted>::My>("function GetGameObjectMyValueIndExisted(const Index: Integer) : Boolean"),
+    Row<&Twins<O, &VarsCount>::ByHandle>("function GetGameObjectVarsCountByHandle(GOHandle: Integer): Integer",
                                          kObject),
-    Row<&Twins<O, &VarsCount>::My>(At<32>, "function GetGameObjectMyVarsCount(): Integer"),
+    Row<&Twins<O, &VarsCount>::My>("function GetGameObjectMyVarsCount(): Integer"),
     Row<&Twins<O, &SetVarsCount>::ByHandle>(
-        At<33>, "procedure SetGameObjectVarsCountByHandle(GOHandle: Integer; Count: Integer)", kObject),
-    Row<&Twins<O, &SetVarsCount>::My>(At<34>, "procedure SetGameObjectMyVarsCount(Count: Integer)"),
+        "procedure SetGameObjectVarsCountByHandle(GOHandle: Integer; Count: Integer)", kObject),
+    Row<&Twins<O, &SetVarsCount>::My>("procedure SetGameObjectMyVarsCount(Count: Integer)"),
     Row<&Twins<O, &MachineEnabled>::ByHandle>(
-        At<35>, "function GetGameObjectStateMachineEnabledByHandle(GOHandle: Integer): Boolean", kObject),
-    Row<&Twins<O, &InLoadState>::ByHandle>(
-        At<36>, "function GetGameObjectInLoadStateNameByHandle(GOHandle: Integer): String", kObject),
+        "function GetGameObjectStateMachineEnabledByHandle(GOHandle: Integer): Boolean", kObject),
+    Row<&Twins<O, &InLoadState>::ByHandle>("function GetGameObjectInLoadStateNameByHandle(GOHandle: Integer): String",
+                                           kObject),
     Row<&Twins<O, &SetInLoadState>::ByHandle>(
-        At<37>, "procedure SetGameObjectInLoadStateNameByHandle(GOHandle: Integer; State: String)", kObject),
+        "procedure SetGameObjectInLoadStateNameByHandle(GOHandle: Integer; State: String)", kObject),
     Row<&Twins<O, &ClassificationByKey>::ByHandle>(
-        At<38>,
         "function GetGameObjectStringPropertyClassificationValueByKey(GOHandle: Integer; const aKey: String): String",
         kObject),
     Row<&Twins<O, &ClassificationByIndex>::ByHandle>(
-        At<39>,
         "function GetGameObjectStringPropertyClassificationValueByIndex(GOHandle: Integer; const aIndex: Integer): "
         "String",
         kObject),
     Row<&Twins<O, &ClassificationsCount>::ByHandle>(
-        At<40>, "function GetGameObjectStringPropertyClassificationsCount(GOHandle: Integer): Integer", kObject),
-    Row<&Twins<O, &StringTag>::ByHandle>(At<41>, "function GetGameObjectStringPropertyTag(GOHandle: Integer): Integer",
+        "function GetGameObjectStringPropertyClassificationsCount(GOHandle: Integer): Integer", kObject),
+    Row<&Twins<O, &StringTag>::ByHandle>("function GetGameObjectStringPropertyTag(GOHandle: Integer): Integer",
                                          kObject),
+});
+
+const auto kExRows = Places<go_order::VariablesEx + 1>({
     Row<&Twins<O, &DestroyState>::ByHandle>(
-        Ex<1>, "function GetGameObjectOnStateDestroyByHandle(const GOHandle: Integer) : String", kObject),
+        "function GetGameObjectOnStateDestroyByHandle(const GOHandle: Integer) : String", kObject),
     Row<&Twins<O, &SetDestroyState>::ByHandle>(
-        Ex<2>, "procedure SetGameObjectOnStateDestroyByHandle(const GOHandle: Integer; const state : String)", kObject),
-};
-static_assert(std::size(kRows) == 43, "the variable topic has 43 members");
+        "procedure SetGameObjectOnStateDestroyByHandle(const GOHandle: Integer; const state : String)", kObject),
+});
+static_assert(std::size(kRows) + std::size(kExRows) == 43, "the variable topic has 43 members");
 
 }  // namespace
 
 TApiTable GameObjectVariableRows() { return kRows; }
+TApiTable GameObjectVariableExRows() { return kExRows; }
 
 }  // namespace engine::scriptapi

@@ -30,6 +30,7 @@ inline constexpr int16_t Structure = 73;  // counts, names, searches, parents (1
 }  // namespace parser_order
 
 TApiTable ParserTreeRows();
+TApiTable ParserCountRows();
 TApiTable ParserValueRows();
 std::vector<TApiTable> ParserTables();
 // Installs the watch that withdraws node handles as nodes are freed; run

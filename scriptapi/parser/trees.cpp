@@ -433,97 +433,87 @@ bool ValueExists(int32_t handle, TScriptStringRef key) {
 
 using K = THandleKind;
 
-template <int16_t N>
-constexpr int16_t T = parser_order::Trees + N;
-template <int16_t N>
-constexpr int16_t F = parser_order::Files + N;
-template <int16_t N>
-constexpr int16_t S = parser_order::Structure + N;
-
-const TApiRow kTreeRows[] = {
-    Row<&Create>(T<1>, " function ParserCreate(const aParser: String):Integer"),
-    Row<&ClearByHandle>(T<2>, "procedure ParserClearByHandle(const aParser: Integer)", HandleArg(K::ParserNode)),
-    Row<&Free>(T<3>, "procedure ParserFree(const aParser: String)"),
-    Row<&ParserFreeByHandle>(T<4>, "procedure ParserFreeByHandle(const aParser: Integer)", HandleArg(K::ParserNode)),
-    Row<&FreeAll>(T<5>, "procedure ParserFreeAll"),
-    Row<&SelectMap>(T<6>, " function ParserSelectMap: Integer"),
-    Row<&SelectUser>(T<7>, " function ParserSelectUser: Integer"),
-    Row<&SelectRecordManager>(T<8>, " function ParserSelectRecordManager: Integer"),
-    Row<&SelectCurrentMachine>(T<9>, " function ParserSelectCurrentStateMachine: Integer"),
-    Row<&SelectGameObject>(T<10>, " function ParserSelectGameObject(const GOHandle : Integer): Integer",
+const auto kTreeRows = Places<parser_order::Trees + 1>({
+    Row<&Create>(" function ParserCreate(const aParser: String):Integer"),
+    Row<&ClearByHandle>("procedure ParserClearByHandle(const aParser: Integer)", HandleArg(K::ParserNode)),
+    Row<&Free>("procedure ParserFree(const aParser: String)"),
+    Row<&ParserFreeByHandle>("procedure ParserFreeByHandle(const aParser: Integer)", HandleArg(K::ParserNode)),
+    Row<&FreeAll>("procedure ParserFreeAll"),
+    Row<&SelectMap>(" function ParserSelectMap: Integer"),
+    Row<&SelectUser>(" function ParserSelectUser: Integer"),
+    Row<&SelectRecordManager>(" function ParserSelectRecordManager: Integer"),
+    Row<&SelectCurrentMachine>(" function ParserSelectCurrentStateMachine: Integer"),
+    Row<&SelectGameObject>(" function ParserSelectGameObject(const GOHandle : Integer): Integer",
                            HandleArg(K::GameObject)),
-    Row<&SelectGroup>(T<11>, " function ParserSelectGroup(const GRHandle : Integer): Integer", HandleArg(K::Group)),
-    Row<&SelectPlayer>(T<12>, " function ParserSelectPlayer(const PlHandle: Integer): Integer", HandleArg(K::Player)),
-    Row<&CreateCurrentMachine>(T<13>, " function ParserCreateCurrentStateMachine: Integer"),
-    Row<&CreateGameObject>(T<14>, " function ParserCreateGameObject(const GOHandle : Integer): Integer",
+    Row<&SelectGroup>(" function ParserSelectGroup(const GRHandle : Integer): Integer", HandleArg(K::Group)),
+    Row<&SelectPlayer>(" function ParserSelectPlayer(const PlHandle: Integer): Integer", HandleArg(K::Player)),
+    Row<&CreateCurrentMachine>(" function ParserCreateCurrentStateMachine: Integer"),
+    Row<&CreateGameObject>(" function ParserCreateGameObject(const GOHandle : Integer): Integer",
                            HandleArg(K::GameObject)),
-    Row<&CreateGroup>(T<15>, " function ParserCreateGroup(const GRHandle : Integer): Integer", HandleArg(K::Group)),
-    Row<&CreatePlayer>(T<16>, " function ParserCreatePlayer(const PlHandle: Integer): Integer", HandleArg(K::Player)),
-    Row<&FreeCurrentMachine>(T<17>, "procedure ParserFreeCurrentStateMachine"),
-    Row<&FreeGameObject>(T<18>, "procedure ParserFreeGameObject(const GOHandle : Integer)", HandleArg(K::GameObject)),
-    Row<&FreeGroup>(T<19>, "procedure ParserFreeGroup(const GRHandle : Integer)", HandleArg(K::Group)),
-    Row<&FreePlayer>(T<20>, "procedure ParserFreePlayer(const PlHandle: Integer)", HandleArg(K::Player)),
-    Row<&SelectMachine>(T<21>, " function ParserSelectStateMachineByHandle(const handle : Integer) : Integer",
+    Row<&CreateGroup>(" function ParserCreateGroup(const GRHandle : Integer): Integer", HandleArg(K::Group)),
+    Row<&CreatePlayer>(" function ParserCreatePlayer(const PlHandle: Integer): Integer", HandleArg(K::Player)),
+    Row<&FreeCurrentMachine>("procedure ParserFreeCurrentStateMachine"),
+    Row<&FreeGameObject>("procedure ParserFreeGameObject(const GOHandle : Integer)", HandleArg(K::GameObject)),
+    Row<&FreeGroup>("procedure ParserFreeGroup(const GRHandle : Integer)", HandleArg(K::Group)),
+    Row<&FreePlayer>("procedure ParserFreePlayer(const PlHandle: Integer)", HandleArg(K::Player)),
+    Row<&SelectMachine>(" function ParserSelectStateMachineByHandle(const handle : Integer) : Integer",
                         HandleArg(K::StateMachine)),
-    Row<&CreateMachine>(T<22>, " function ParserCreateStateMachineByHandle(const handle : Integer) : Integer",
+    Row<&CreateMachine>(" function ParserCreateStateMachineByHandle(const handle : Integer) : Integer",
                         HandleArg(K::StateMachine)),
-    Row<&FreeMachine>(T<23>, "procedure ParserFreeStateMachineByHandle(const handle : Integer)",
-                      HandleArg(K::StateMachine)),
-    Row<&SelectByKey>(T<24>, " function ParserSelectByKey(const aParser: String):Integer"),
-    Row<&SelectByHandleRow>(T<25>, " function ParserSelectByHandle(const aParser: Integer):Integer",
-                            HandleArg(K::ParserNode)),
-    Row<&SelectByHandleByKey>(T<26>,
-                              " function ParserSelectByHandleByKey(const aParser: Integer; const aKey: String):Integer",
+    Row<&FreeMachine>("procedure ParserFreeStateMachineByHandle(const handle : Integer)", HandleArg(K::StateMachine)),
+    Row<&SelectByKey>(" function ParserSelectByKey(const aParser: String):Integer"),
+    Row<&SelectByHandleRow>(" function ParserSelectByHandle(const aParser: Integer):Integer", HandleArg(K::ParserNode)),
+    Row<&SelectByHandleByKey>(" function ParserSelectByHandleByKey(const aParser: Integer; const aKey: String):Integer",
                               HandleArg(K::ParserNode)),
     Row<&SelectByHandleByIndexRow>(
-        T<27>, " function ParserSelectByHandleByIndex(const aParser: Integer; Index: Integer):Integer",
+        " function ParserSelectByHandleByIndex(const aParser: Integer; Index: Integer):Integer",
         HandleArg(K::ParserNode)),
-    Row<&AddChildByIndex>(T<28>, " function ParserAddChildByIndex(aParser: Integer; const aChild: String): Integer",
+    Row<&AddChildByIndex>(" function ParserAddChildByIndex(aParser: Integer; const aChild: String): Integer",
                           HandleArg(K::ParserNode)),
-    Row<&ActiveHandle>(T<29>, " function ParserGetActiveParserHandle: Integer"),
+    Row<&ActiveHandle>(" function ParserGetActiveParserHandle: Integer"),
 
-    Row<&CopyFromKey>(F<1>, " function ParserCopyFromByKey(const aParser: String):Boolean"),
-    Row<&CopyToKey>(F<2>, " function ParserCopyToByKey(const aParser: String):Boolean"),
-    Row<&CopyFromHandle>(F<3>, " function ParserCopyFromByHandle(const aParser: Integer):Boolean",
-                         HandleArg(K::ParserNode)),
-    Row<&CopyToHandle>(F<4>, " function ParserCopyToByHandle(const aParser: Integer):Boolean",
+    Row<&CopyFromKey>(" function ParserCopyFromByKey(const aParser: String):Boolean"),
+    Row<&CopyToKey>(" function ParserCopyToByKey(const aParser: String):Boolean"),
+    Row<&CopyFromHandle>(" function ParserCopyFromByHandle(const aParser: Integer):Boolean", HandleArg(K::ParserNode)),
+    Row<&CopyToHandle>(" function ParserCopyToByHandle(const aParser: Integer):Boolean", HandleArg(K::ParserNode)),
+    Row<&SaveActive>(" function ParserSaveToFile(const aFileName: String): Boolean"),
+    Row<&LoadActive>(" function ParserLoadFromFile(const aFileName: String): Boolean"),
+    Row<&SaveByHandle>(" function ParserSaveToFileByHandle(const parser : Integer; const fileName: String): Boolean",
                        HandleArg(K::ParserNode)),
-    Row<&SaveActive>(F<5>, " function ParserSaveToFile(const aFileName: String): Boolean"),
-    Row<&LoadActive>(F<6>, " function ParserLoadFromFile(const aFileName: String): Boolean"),
-    Row<&SaveByHandle>(F<7>,
-                       " function ParserSaveToFileByHandle(const parser : Integer; const fileName: String): Boolean",
+    Row<&LoadByHandle>(" function ParserLoadFromFileByHandle(const parser : Integer; const fileName: String): Boolean",
                        HandleArg(K::ParserNode)),
-    Row<&LoadByHandle>(F<8>,
-                       " function ParserLoadFromFileByHandle(const parser : Integer; const fileName: String): Boolean",
-                       HandleArg(K::ParserNode)),
-    Row<&FilesInRoot>(F<9>, " function ParserGetFilesInRoot(const aRoot: String): Boolean"),
+    Row<&FilesInRoot>(" function ParserGetFilesInRoot(const aRoot: String): Boolean"),
+});
 
-    Row<&ParserGetCountByHandle>(S<1>, " function ParserGetCountByHandle(Handle: Integer): Integer",
+const auto kCountRows = Places<parser_order::Structure + 1>({
+
+    Row<&ParserGetCountByHandle>(" function ParserGetCountByHandle(Handle: Integer): Integer",
                                  HandleArg(K::ParserNode)),
-    Row<&CountByKey>(S<2>, " function ParserGetCountByKey(const aKey: String): Integer"),
-    Row<&CountByIndex>(S<3>, " function ParserGetCountByIndex(Index: Integer): Integer"),
-    Row<&KeyName>(S<4>, " function ParserGetKeyName(aParser: Integer): String", HandleArg(K::ParserNode)),
-    Row<&KeyAtIndex>(S<5>, " function ParserGetKeyIndex(aParser: Integer; aIndex: Integer): String",
+    Row<&CountByKey>(" function ParserGetCountByKey(const aKey: String): Integer"),
+    Row<&CountByIndex>(" function ParserGetCountByIndex(Index: Integer): Integer"),
+    Row<&KeyName>(" function ParserGetKeyName(aParser: Integer): String", HandleArg(K::ParserNode)),
+    Row<&KeyAtIndex>(" function ParserGetKeyIndex(aParser: Integer; aIndex: Integer): String",
                      HandleArg(K::ParserNode)),
-    Row<&FullKeyName>(S<6>, " function ParserGetFullKeyName(aParser: Integer): String", HandleArg(K::ParserNode)),
-    Row<&MaxIntName>(S<7>, " function ParserGetMaxIntNameOfKey(aParser: Integer): Integer",
+    Row<&FullKeyName>(" function ParserGetFullKeyName(aParser: Integer): String", HandleArg(K::ParserNode)),
+    Row<&MaxIntName>(" function ParserGetMaxIntNameOfKey(aParser: Integer): Integer",
                      HandleArg(K::ParserNode, -1, TVarsOnFailure::Left)),
-    Row<&FindEqual>(S<8>,
-                    " function ParserFindChildIndexByEqualChildKey(const aKey: String; const aValue: String):Integer"),
+    Row<&FindEqual>(" function ParserFindChildIndexByEqualChildKey(const aKey: String; const aValue: String):Integer"),
     Row<&FindNotEqual>(
-        S<9>, " function ParserFindChildIndexByNotEqualChildKey(const aKey: String; const aValue: String):Integer"),
-    Row<&IndexOf>(S<10>, " function ParserGetIndexOf(aParser: Integer): Integer",
+        " function ParserFindChildIndexByNotEqualChildKey(const aKey: String; const aValue: String):Integer"),
+    Row<&IndexOf>(" function ParserGetIndexOf(aParser: Integer): Integer",
                   HandleArg(K::ParserNode, -1, TVarsOnFailure::Left)),
-    Row<&Parent>(S<11>, " function ParserGetParent(aParser: Integer): Integer", HandleArg(K::ParserNode)),
-    Row<&ValueExists>(S<12>, "function ParserIsValueExistsByKeyByHandle(aParser: Integer; const aKey: String): Boolean",
+    Row<&Parent>(" function ParserGetParent(aParser: Integer): Integer", HandleArg(K::ParserNode)),
+    Row<&ValueExists>("function ParserIsValueExistsByKeyByHandle(aParser: Integer; const aKey: String): Boolean",
                       HandleArg(K::ParserNode)),
-};
-static_assert(std::size(kTreeRows) == 29 + 9 + 12, "trees, files and structure have 50 members");
+});
+static_assert(std::size(kTreeRows) + std::size(kCountRows) == 29 + 9 + 12,
+              "trees, files and structure have 50 members");
 
 }  // namespace
 
 TApiTable ParserTreeRows() { return kTreeRows; }
+TApiTable ParserCountRows() { return kCountRows; }
 
-std::vector<TApiTable> ParserTables() { return {ParserTreeRows(), ParserValueRows()}; }
+std::vector<TApiTable> ParserTables() { return {ParserTreeRows(), ParserCountRows(), ParserValueRows()}; }
 
 }  // namespace engine::scriptapi

@@ -147,71 +147,60 @@ using BoolAtForms = NodeForms<&BoolAt>;
 // Rows
 
 using K = THandleKind;
-template <int16_t N_>
-constexpr int16_t V = parser_order::Values + N_;
 const TApiFailure kNode = HandleArg(K::ParserNode);
 
-const TApiRow kValueRows[] = {
-    Row<&SetTextForms::Active>(V<1>, "procedure ParserSetValueByKey(const aKey: String; const aValue: String)"),
-    Row<&SetWideForms::Active>(V<2>, "procedure ParserSetWideValueByKey(const aKey: String; aValueArg: Integer)"),
-    Row<&SetIntForms::Active>(V<3>, "procedure ParserSetIntValueByKey(const aKey: String; const aValue: Integer)"),
-    Row<&SetFloatForms::Active>(V<4>, "procedure ParserSetFloatValueByKey(const aKey: String; const aValue: Float)"),
-    Row<&SetBoolForms::Active>(V<5>, "procedure ParserSetBoolValueByKey(const aKey: String; const aValue: Boolean)"),
-    Row<&TextForms::Active>(V<6>, " function ParserGetValueByKey(const aKey: String): String"),
-    Row<&WideAtForms::ActiveKey>(V<7>, "procedure ParserGetWideValueByKey(const aKey: String; aValueArg: Integer)"),
-    Row<&IntForms::Active>(V<8>, " function ParserGetIntValueByKey(const aKey: String): Integer"),
-    Row<&FloatForms::Active>(V<9>, " function ParserGetFloatValueByKey(const aKey: String): Float"),
-    Row<&BoolForms::Active>(V<10>, " function ParserGetBoolValueByKey(const aKey: String): Boolean"),
+const auto kValueRows = Places<parser_order::Values + 1>({
+    Row<&SetTextForms::Active>("procedure ParserSetValueByKey(const aKey: String; const aValue: String)"),
+    Row<&SetWideForms::Active>("procedure ParserSetWideValueByKey(const aKey: String; aValueArg: Integer)"),
+    Row<&SetIntForms::Active>("procedure ParserSetIntValueByKey(const aKey: String; const aValue: Integer)"),
+    Row<&SetFloatForms::Active>("procedure ParserSetFloatValueByKey(const aKey: String; const aValue: Float)"),
+    Row<&SetBoolForms::Active>("procedure ParserSetBoolValueByKey(const aKey: String; const aValue: Boolean)"),
+    Row<&TextForms::Active>(" function ParserGetValueByKey(const aKey: String): String"),
+    Row<&WideAtForms::ActiveKey>("procedure ParserGetWideValueByKey(const aKey: String; aValueArg: Integer)"),
+    Row<&IntForms::Active>(" function ParserGetIntValueByKey(const aKey: String): Integer"),
+    Row<&FloatForms::Active>(" function ParserGetFloatValueByKey(const aKey: String): Float"),
+    Row<&BoolForms::Active>(" function ParserGetBoolValueByKey(const aKey: String): Boolean"),
 
     Row<&SetTextForms::ByHandle>(
-        V<11>, "procedure ParserSetValueByKeyByHandle(aParser: Integer; const aKey: String; const aValue: String)",
-        kNode),
+        "procedure ParserSetValueByKeyByHandle(aParser: Integer; const aKey: String; const aValue: String)", kNode),
     Row<&SetWideForms::ByHandle>(
-        V<12>, "procedure ParserSetWideValueByKeyByHandle(aParser: Integer; const aKey: String; aValueArg: Integer)",
-        kNode),
+        "procedure ParserSetWideValueByKeyByHandle(aParser: Integer; const aKey: String; aValueArg: Integer)", kNode),
     Row<&SetIntForms::ByHandle>(
-        V<13>, "procedure ParserSetIntValueByKeyByHandle(aParser: Integer; const aKey: String; const aValue: Integer)",
-        kNode),
+        "procedure ParserSetIntValueByKeyByHandle(aParser: Integer; const aKey: String; const aValue: Integer)", kNode),
     Row<&SetFloatForms::ByHandle>(
-        V<14>, "procedure ParserSetFloatValueByKeyByHandle(aParser: Integer; const aKey: String; const aValue: Float)",
-        kNode),
+        "procedure ParserSetFloatValueByKeyByHandle(aParser: Integer; const aKey: String; const aValue: Float)", kNode),
     Row<&SetBoolForms::ByHandle>(
-        V<15>, "procedure ParserSetBoolValueByKeyByHandle(aParser: Integer; const aKey: String; const aValue: Boolean)",
+        "procedure ParserSetBoolValueByKeyByHandle(aParser: Integer; const aKey: String; const aValue: Boolean)",
         kNode),
-    Row<&TextForms::ByHandle>(
-        V<16>, " function ParserGetValueByKeyByHandle(aParser: Integer; const aKey: String): String", kNode),
+    Row<&TextForms::ByHandle>(" function ParserGetValueByKeyByHandle(aParser: Integer; const aKey: String): String",
+                              kNode),
     Row<&WideAtForms::ByHandleKey>(
-        V<17>, "procedure ParserGetWideValueByKeyByHandle(aParser: Integer; const aKey: String; aValueArg: Integer)",
-        kNode),
-    Row<&IntForms::ByHandle>(
-        V<18>, " function ParserGetIntValueByKeyByHandle(aParser: Integer; const aKey: String): Integer", kNode),
+        "procedure ParserGetWideValueByKeyByHandle(aParser: Integer; const aKey: String; aValueArg: Integer)", kNode),
+    Row<&IntForms::ByHandle>(" function ParserGetIntValueByKeyByHandle(aParser: Integer; const aKey: String): Integer",
+                             kNode),
     Row<&FloatForms::ByHandle>(
-        V<19>, " function ParserGetFloatValueByKeyByHandle(aParser: Integer; const aKey: String): Float", kNode),
+        " function ParserGetFloatValueByKeyByHandle(aParser: Integer; const aKey: String): Float", kNode),
     Row<&BoolForms::ByHandle>(
-        V<20>, " function ParserGetBoolValueByKeyByHandle(aParser: Integer; const aKey: String): Boolean", kNode),
+        " function ParserGetBoolValueByKeyByHandle(aParser: Integer; const aKey: String): Boolean", kNode),
 
-    Row<&SetTextAtForms::Active>(V<21>, "procedure ParserSetValueByIndex(Index: Integer; const aValue: String)"),
-    Row<&SetWideAtForms::Active>(V<22>, "procedure ParserSetWideValueByIndex(Index: Integer; aValueArg: Integer)"),
-    Row<&SetIntAtForms::Active>(V<23>, "procedure ParserSetIntValueByIndex(Index: Integer; const aValue: Integer)"),
-    Row<&SetFloatAtForms::Active>(V<24>, "procedure ParserSetFloatValueByIndex(Index: Integer; const aValue: Float)"),
-    Row<&SetBoolAtForms::Active>(V<25>, "procedure ParserSetBoolValueByIndex(Index: Integer; const aValue: Boolean)"),
-    Row<&TextAtForms::Active>(V<26>, " function ParserGetValueByIndex(Index: Integer): String"),
-    Row<&WideAtForms::Active>(V<27>, "procedure ParserGetWideValueByIndex(Index: Integer; aValueArg: Integer)"),
-    Row<&IntAtForms::Active>(V<28>, " function ParserGetIntValueByIndex(Index: Integer): Integer"),
-    Row<&FloatAtForms::Active>(V<29>, " function ParserGetFloatValueByIndex(Index: Integer): Float"),
-    Row<&BoolAtForms::Active>(V<30>, " function ParserGetBoolValueByIndex(Index: Integer): Boolean"),
+    Row<&SetTextAtForms::Active>("procedure ParserSetValueByIndex(Index: Integer; const aValue: String)"),
+    Row<&SetWideAtForms::Active>("procedure ParserSetWideValueByIndex(Index: Integer; aValueArg: Integer)"),
+    Row<&SetIntAtForms::Active>("procedure ParserSetIntValueByIndex(Index: Integer; const aValue: Integer)"),
+    Row<&SetFloatAtForms::Active>("procedure ParserSetFloatValueByIndex(Index: Integer; const aValue: Float)"),
+    Row<&SetBoolAtForms::Active>("procedure ParserSetBoolValueByIndex(Index: Integer; const aValue: Boolean)"),
+    Row<&TextAtForms::Active>(" function ParserGetValueByIndex(Index: Integer): String"),
+    Row<&WideAtForms::Active>("procedure ParserGetWideValueByIndex(Index: Integer; aValueArg: Integer)"),
+    Row<&IntAtForms::Active>(" function ParserGetIntValueByIndex(Index: Integer): Integer"),
+    Row<&FloatAtForms::Active>(" function ParserGetFloatValueByIndex(Index: Integer): Float"),
+    Row<&BoolAtForms::Active>(" function ParserGetBoolValueByIndex(Index: Integer): Boolean"),
 
-    Row<&TextAtForms::ByHandle>(V<31>, " function ParserGetValueByIndexByHandle(Parser, Index: Integer): String",
-                                kNode),
+    Row<&TextAtForms::ByHandle>(" function ParserGetValueByIndexByHandle(Parser, Index: Integer): String", kNode),
     Row<&WideAtForms::ByHandle>(
-        V<32>, "procedure ParserGetWideValueByIndexByHandle(Parser, Index: Integer; ValueArg: Integer)", kNode),
-    Row<&IntAtForms::ByHandle>(V<33>, " function ParserGetIntValueByIndexByHandle(Parser, Index: Integer): Integer",
-                               kNode),
-    Row<&FloatAtForms::ByHandle>(V<34>, " function ParserGetFloatValueByIndexByHandle(Parser, Index: Integer): Float",
-                                 kNode),
-    Row<&BoolAtForms::ByHandle>(V<35>, " function ParserGetBoolValueByIndexByHandle(Parser, Index: Integer): Boolean",
-                                kNode),
-};
+        "procedure ParserGetWideValueByIndexByHandle(Parser, Index: Integer; ValueArg: Integer)", kNode),
+    Row<&IntAtForms::ByHandle>(" function ParserGetIntValueByIndexByHandle(Parser, Index: Integer): Integer", kNode),
+    Row<&FloatAtForms::ByHandle>(" function ParserGetFloatValueByIndexByHandle(Parser, Index: Integer): Float", kNode),
+    Row<&BoolAtForms::ByHandle>(" function ParserGetBoolValueByIndexByHandle(Parser, Index: Integer): Boolean", kNode),
+});
 static_assert(std::size(kValueRows) == 35, "values by key and by index have 35 members");
 
 }  // namespace

@@ -495,9 +495,6 @@ void StackKeyValue(TXPlayer& p, int32_t i, bool e, int32_t at, TScriptString* ke
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = player_order::Armies + N;
-
 const TApiFailure kPlayer = HandleArg(K::Player);
 const TApiFailure kPlayerZeroed = HandleArg(K::Player, 0, TVarsOnFailure::Zeroed);
 const TApiFailure kPlayerStated = HandleArg(K::Player, 0, TVarsOnFailure::Stated);
@@ -505,291 +502,228 @@ const TApiFailure kPlayerStated = HandleArg(K::Player, 0, TVarsOnFailure::Stated
 template <auto Body, int32_t Fail = 0, TVarsOnFailure Vars = TVarsOnFailure::Left>
 using Pair = Twins<P, Body, Fail, Vars>;
 
-const TApiRow kRows[] = {
+const auto kRows = Places<player_order::Armies + 1>({
     Row<&Pair<&CalcArmies>::ByHandle>(
-        At<1>, "procedure PlayerCalcGroupsInArmiesByHandle(PlHandle: Integer; EnemyArmies: Boolean)", kPlayer),
+        "procedure PlayerCalcGroupsInArmiesByHandle(PlHandle: Integer; EnemyArmies: Boolean)", kPlayer),
     Row<&Pair<&CalcRectangles>::ByHandle>(
-        At<2>, "procedure PlayerCalcRectanglesInArmiesByHandle(PlHandle: Integer; EnemyArmies: Boolean)", kPlayer),
+        "procedure PlayerCalcRectanglesInArmiesByHandle(PlHandle: Integer; EnemyArmies: Boolean)", kPlayer),
     Row<&Pair<&CalcRectangle>::ByHandle>(
-        At<3>, "procedure PlayerCalcRectangleInArmyByHandle(PlHandle: Integer; ArmyIndex: Integer; EnemyArmy: Boolean)",
+        "procedure PlayerCalcRectangleInArmyByHandle(PlHandle: Integer; ArmyIndex: Integer; EnemyArmy: Boolean)",
         kPlayer),
-    Row<&Pair<&CalcRectanglesExt>::ByHandle>(At<4>,
-                                             "procedure PlayerCalcRectanglesInArmiesExtByHandle(PlHandle: Integer; "
+    Row<&Pair<&CalcRectanglesExt>::ByHandle>("procedure PlayerCalcRectanglesInArmiesExtByHandle(PlHandle: Integer; "
                                              "EnemyArmies: Boolean; useDirection : Boolean)",
                                              kPlayer),
-    Row<&Pair<&CalcRectangleExt>::ByHandle>(At<5>,
-                                            "procedure PlayerCalcRectangleInArmyExtByHandle(PlHandle: Integer; "
+    Row<&Pair<&CalcRectangleExt>::ByHandle>("procedure PlayerCalcRectangleInArmyExtByHandle(PlHandle: Integer; "
                                             "ArmyIndex: Integer; EnemyArmy: Boolean; useDirection : Boolean)",
                                             kPlayer),
-    Row<&Pair<&DistanceToArmy>::ByHandle>(At<6>,
-                                          "function GetPlayerArmyDistanceByHandle(PlHandle: Integer; ArmyIndex: "
+    Row<&Pair<&DistanceToArmy>::ByHandle>("function GetPlayerArmyDistanceByHandle(PlHandle: Integer; ArmyIndex: "
                                           "Integer; toPlHandle: Integer; toArmyIndex: Integer): Float",
                                           kPlayer),
-    Row<&Pair<&QuarterToArmy>::ByHandle>(At<7>,
-                                         "function GetPlayerArmyRelativeQuarterByHandle(PlHandle: Integer; ArmyIndex: "
+    Row<&Pair<&QuarterToArmy>::ByHandle>("function GetPlayerArmyRelativeQuarterByHandle(PlHandle: Integer; ArmyIndex: "
                                          "Integer; toPlHandle: Integer; toArmyIndex: Integer; FOV: Float): Integer",
                                          kPlayer),
-    Row<&Pair<&QuarterToGroup>::ByHandle>(At<8>,
-                                          "function GetPlayerArmyRelativeQuarterToGroupByHandle(PlHandle: Integer; "
+    Row<&Pair<&QuarterToGroup>::ByHandle>("function GetPlayerArmyRelativeQuarterToGroupByHandle(PlHandle: Integer; "
                                           "ArmyIndex: Integer; toGRHandle: Integer; FOV: Float; EnemyArmy: Boolean): "
                                           "Integer",
                                           kPlayer),
-    Row<&Pair<&IndexOfName, -1>::ByHandle>(At<9>,
-                                           "function GetPlayerArmyIndexOfNameByHandle(PlHandle: Integer; const Name: "
+    Row<&Pair<&IndexOfName, -1>::ByHandle>("function GetPlayerArmyIndexOfNameByHandle(PlHandle: Integer; const Name: "
                                            "String; EnemyArmy: Boolean): Integer",
                                            HandleArg(K::Player, -1, TVarsOnFailure::Left)),
     Row<&Pair<&NameOfIndex>::ByHandle>(
-        At<10>, "function GetPlayerArmyNameOfIndex(PlHandle, ArmyIndex : Integer; EnemyArmy: Boolean) : String",
-        kPlayer),
+        "function GetPlayerArmyNameOfIndex(PlHandle, ArmyIndex : Integer; EnemyArmy: Boolean) : String", kPlayer),
     Row<&Pair<&ArmiesCount>::ByHandle>(
-        At<11>, "function GetPlayerArmiesCountByHandle(PlHandle: Integer; EnemyArmies: Boolean): Integer", kPlayer),
-    Row<&Pair<&GroupsCount>::ByHandle>(At<12>,
-                                       "function GetPlayerGroupsCountInArmyByHandle(PlHandle: Integer; ArmyIndex: "
+        "function GetPlayerArmiesCountByHandle(PlHandle: Integer; EnemyArmies: Boolean): Integer", kPlayer),
+    Row<&Pair<&GroupsCount>::ByHandle>("function GetPlayerGroupsCountInArmyByHandle(PlHandle: Integer; ArmyIndex: "
                                        "Integer; EnemyArmy: Boolean): Integer",
                                        kPlayer),
-    Row<&Pair<&GroupHandle>::ByHandle>(At<13>,
-                                       "function GetPlayerGRHandleInArmyByHandle(PlHandle: Integer; ArmyIndex: "
+    Row<&Pair<&GroupHandle>::ByHandle>("function GetPlayerGRHandleInArmyByHandle(PlHandle: Integer; ArmyIndex: "
                                        "Integer; GroupIndex: Integer; EnemyArmy: Boolean): Integer",
                                        kPlayer),
-    Row<&Pair<&RemoveGroup>::ByHandle>(At<14>,
-                                       "procedure PlayerRemoveGroupFromArmyByHandle(PlHandle: Integer; ArmyIndex: "
+    Row<&Pair<&RemoveGroup>::ByHandle>("procedure PlayerRemoveGroupFromArmyByHandle(PlHandle: Integer; ArmyIndex: "
                                        "Integer; GroupIndex: Integer; EnemyArmy: Boolean)",
                                        kPlayer),
-    Row<&DirectionToArmy>(At<15>,
-                          "procedure GetPlayerArmyDirectionToArmyByHandle(PlHandle: Integer; ArmyIndex: Integer; "
+    Row<&DirectionToArmy>("procedure GetPlayerArmyDirectionToArmyByHandle(PlHandle: Integer; ArmyIndex: Integer; "
                           "toPlHandle: Integer; toArmyIndex: Integer; var DirX: Float; var DirY: Float; var Angle: "
                           "Float)",
                           kPlayerStated),
     Row<&Pair<&DirectionToGroup, 0, TVarsOnFailure::Zeroed>::ByHandle>(
-        At<16>,
         "procedure GetPlayerArmyDirectionToGroupByHandle(PlHandle: Integer; ArmyIndex: Integer; toGRHandle: Integer; "
         "EnemyArmy: Boolean; var DirX: Float; var DirY: Float; var Angle: Float)",
         kPlayerZeroed),
-    Row<&Pair<&Position, 0, TVarsOnFailure::Zeroed>::ByHandle>(At<17>,
-                                                               "procedure GetPlayerArmyPositionByHandle(PlHandle: "
+    Row<&Pair<&Position, 0, TVarsOnFailure::Zeroed>::ByHandle>("procedure GetPlayerArmyPositionByHandle(PlHandle: "
                                                                "Integer; ArmyIndex: Integer; EnemyArmy: Boolean; var "
                                                                "PosX: Float; var PosY: Float)",
                                                                kPlayerZeroed),
     Row<&Pair<&Width>::ByHandle>(
-        At<18>, "function GetPlayerArmyWidthByHandle(PlHandle: Integer; ArmyIndex: Integer; EnemyArmy: Boolean): Float",
+        "function GetPlayerArmyWidthByHandle(PlHandle: Integer; ArmyIndex: Integer; EnemyArmy: Boolean): Float",
         kPlayer),
     Row<&Pair<&Height>::ByHandle>(
-        At<19>,
         "function GetPlayerArmyHeightByHandle(PlHandle: Integer; ArmyIndex: Integer; EnemyArmy: Boolean): Float",
         kPlayer),
-    Row<&Pair<&Direction, 0, TVarsOnFailure::Zeroed>::ByHandle>(At<20>,
-                                                                "procedure GetPlayerArmyDirectionByHandle(PlHandle: "
+    Row<&Pair<&Direction, 0, TVarsOnFailure::Zeroed>::ByHandle>("procedure GetPlayerArmyDirectionByHandle(PlHandle: "
                                                                 "Integer; ArmyIndex: Integer; EnemyArmy: Boolean; var "
                                                                 "DirX: Float; var DirY: Float)",
                                                                 kPlayerZeroed),
-    Row<&Pair<&Value>::ByHandle>(At<21>,
-                                 "function GetPlayerArmyValueByHandle(PlHandle: Integer; ArmyIndex: Integer; "
+    Row<&Pair<&Value>::ByHandle>("function GetPlayerArmyValueByHandle(PlHandle: Integer; ArmyIndex: Integer; "
                                  "EnemyArmy: Boolean; const Name: String): String",
                                  kPlayer),
-    Row<&Pair<&SetValue>::ByHandle>(At<22>,
-                                    "procedure SetPlayerArmyValueByHandle(PlHandle: Integer; ArmyIndex: Integer; "
+    Row<&Pair<&SetValue>::ByHandle>("procedure SetPlayerArmyValueByHandle(PlHandle: Integer; ArmyIndex: Integer; "
                                     "EnemyArmy: Boolean; const Name: String; const Value: String)",
                                     kPlayer),
-    Row<&Pair<&IntValue>::ByHandle>(At<23>,
-                                    "function GetPlayerArmyIntValueByHandle(PlHandle: Integer; ArmyIndex: Integer; "
+    Row<&Pair<&IntValue>::ByHandle>("function GetPlayerArmyIntValueByHandle(PlHandle: Integer; ArmyIndex: Integer; "
                                     "EnemyArmy: Boolean; const Name: String): Integer",
                                     kPlayer),
-    Row<&Pair<&SetIntValue>::ByHandle>(At<24>,
-                                       "procedure SetPlayerArmyIntValueByHandle(PlHandle: Integer; ArmyIndex: Integer; "
+    Row<&Pair<&SetIntValue>::ByHandle>("procedure SetPlayerArmyIntValueByHandle(PlHandle: Integer; ArmyIndex: Integer; "
                                        "EnemyArmy: Boolean; const Name: String; Value: Integer)",
                                        kPlayer),
-    Row<&Pair<&FloatValue>::ByHandle>(At<25>,
-                                      "function GetPlayerArmyFloatValueByHandle(PlHandle: Integer; ArmyIndex: Integer; "
+    Row<&Pair<&FloatValue>::ByHandle>("function GetPlayerArmyFloatValueByHandle(PlHandle: Integer; ArmyIndex: Integer; "
                                       "EnemyArmy: Boolean; const Name: String): Float",
                                       kPlayer),
-    Row<&Pair<&SetFloatValue>::ByHandle>(At<26>,
-                                         "procedure SetPlayerArmyFloatValueByHandle(PlHandle: Integer; ArmyIndex: "
+    Row<&Pair<&SetFloatValue>::ByHandle>("procedure SetPlayerArmyFloatValueByHandle(PlHandle: Integer; ArmyIndex: "
                                          "Integer; EnemyArmy: Boolean; const Name: String; Value: Float)",
                                          kPlayer),
-    Row<&Pair<&SetValueInd>::ByHandle>(At<27>,
-                                       "procedure SetPlayerArmyValueIndByHandle(PlHandle: Integer; ArmyIndex: Integer; "
+    Row<&Pair<&SetValueInd>::ByHandle>("procedure SetPlayerArmyValueIndByHandle(PlHandle: Integer; ArmyIndex: Integer; "
                                        "EnemyArmy: Boolean; Index: Integer; const Value: String)",
                                        kPlayer),
-    Row<&Pair<&ValueInd>::ByHandle>(At<28>,
-                                    "function GetPlayerArmyValueIndByHandle(PlHandle: Integer; ArmyIndex: Integer; "
+    Row<&Pair<&ValueInd>::ByHandle>("function GetPlayerArmyValueIndByHandle(PlHandle: Integer; ArmyIndex: Integer; "
                                     "EnemyArmy: Boolean; Index: Integer): String",
                                     kPlayer),
-    Row<&Pair<&IntValueInd>::ByHandle>(At<29>,
-                                       "function GetPlayerArmyIntValueIndByHandle(PlHandle: Integer; ArmyIndex: "
+    Row<&Pair<&IntValueInd>::ByHandle>("function GetPlayerArmyIntValueIndByHandle(PlHandle: Integer; ArmyIndex: "
                                        "Integer; EnemyArmy: Boolean; Index: Integer): Integer",
                                        kPlayer),
-    Row<&Pair<&SetIntValueInd>::ByHandle>(At<30>,
-                                          "procedure SetPlayerArmyIntValueIndByHandle(PlHandle: Integer; ArmyIndex: "
+    Row<&Pair<&SetIntValueInd>::ByHandle>("procedure SetPlayerArmyIntValueIndByHandle(PlHandle: Integer; ArmyIndex: "
                                           "Integer; EnemyArmy: Boolean; Index: Integer; Value: Integer)",
                                           kPlayer),
-    Row<&Pair<&FloatValueInd>::ByHandle>(At<31>,
-                                         "function GetPlayerArmyFloatValueIndByHandle(PlHandle: Integer; ArmyIndex: "
+    Row<&Pair<&FloatValueInd>::ByHandle>("function GetPlayerArmyFloatValueIndByHandle(PlHandle: Integer; ArmyIndex: "
                                          "Integer; EnemyArmy: Boolean; Index: Integer): Float",
                                          kPlayer),
     Row<&Pair<&SetFloatValueInd>::ByHandle>(
-        At<32>,
         "procedure SetPlayerArmyFloatValueIndByHandle(PlHandle: Integer; ArmyIndex: "
         "Integer; EnemyArmy: Boolean; Index: Integer; Value: Float)",
         kPlayer),
-    Row<&Pair<&DirectPathToArmy>::ByHandle>(At<33>,
-                                            "function GetPlayerArmyDirectPathToArmy(PlHandle: Integer; ArmyIndex: "
+    Row<&Pair<&DirectPathToArmy>::ByHandle>("function GetPlayerArmyDirectPathToArmy(PlHandle: Integer; ArmyIndex: "
                                             "Integer; toPlHandle: Integer; toArmyIndex: Integer): Boolean",
                                             kPlayer),
-    Row<&InitialArmyDist>(At<34>, "function GetPlayersInitialArmyDist(): Float"),
-    Row<&SetInitialArmyDist>(At<35>, "procedure SetPlayersInitialArmyDist(Value: Float)"),
-    Row<&DistKoef>(At<36>, "function GetPlayersDistKoef(): Float"),
-    Row<&SetDistKoef>(At<37>, "procedure SetPlayersDistKoef(Value: Float)"),
+    Row<&InitialArmyDist>("function GetPlayersInitialArmyDist(): Float"),
+    Row<&SetInitialArmyDist>("procedure SetPlayersInitialArmyDist(Value: Float)"),
+    Row<&DistKoef>("function GetPlayersDistKoef(): Float"),
+    Row<&SetDistKoef>("procedure SetPlayersDistKoef(Value: Float)"),
     Row<&Pair<&SaveRectangles>::ByHandle>(
-        At<38>, "procedure PlayerSaveCurrentArmiesRectanglesByHandle(PlHandle: Integer; EnemyArmies: Boolean)",
-        kPlayer),
+        "procedure PlayerSaveCurrentArmiesRectanglesByHandle(PlHandle: Integer; EnemyArmies: Boolean)", kPlayer),
     Row<&Pair<&CalcNeeded>::ByHandle>(
-        At<39>, "function GetPlayerArmiesCalcNeededByHandle(PlHandle: Integer; EnemyArmies: Boolean): Boolean",
-        kPlayer),
-    Row<&Pair<&FrontDistToArmy>::ByHandle>(At<40>,
-                                           "function GetPlayerArmyFrontCenterDistToArmyByHandle(PlHandle: Integer; "
+        "function GetPlayerArmiesCalcNeededByHandle(PlHandle: Integer; EnemyArmies: Boolean): Boolean", kPlayer),
+    Row<&Pair<&FrontDistToArmy>::ByHandle>("function GetPlayerArmyFrontCenterDistToArmyByHandle(PlHandle: Integer; "
                                            "ArmyIndex: Integer; toPlHandle: Integer; toArmyIndex: Integer): Float",
                                            kPlayer),
     Row<&Pair<&FrontCentre, 0, TVarsOnFailure::Zeroed>::ByHandle>(
-        At<41>,
         "procedure GetPlayerArmyFrontCenterByHandle(PlHandle: "
         "Integer; ArmyIndex: Integer; EnemyArmy: Boolean; "
         "var PosX: Float; var PosZ: Float)",
         kPlayerZeroed),
-    Row<&FrontDirToArmy>(At<42>,
-                         "procedure GetPlayerArmyFrontCenterDirToArmyByHandle(PlHandle: Integer; ArmyIndex: Integer; "
+    Row<&FrontDirToArmy>("procedure GetPlayerArmyFrontCenterDirToArmyByHandle(PlHandle: Integer; ArmyIndex: Integer; "
                          "toPlHandle: Integer; toArmyIndex: Integer; var DirX: Float; var DirY: Float; var Angle: "
                          "Float)",
                          kPlayerStated),
     Row<&Pair<&RemoveArmy>::ByHandle>(
-        At<43>, "procedure PlayerRemoveArmyByHandle(PlHandle: Integer; ArmyIndex: Integer; EnemyArmy: Boolean)",
-        kPlayer),
-    Row<&Pair<&AddArmy>::ByHandle>(
-        At<44>, "function PlayerAddArmyByHandle(PlHandle: Integer; EnemyArmy: Boolean) : integer", kPlayer),
-    Row<&Pair<&AddGroup, -1>::ByHandle>(At<45>,
-                                        "function PlayerAddGroupToArmyByHandle(PlHandle: Integer; ArmyIndex: Integer; "
+        "procedure PlayerRemoveArmyByHandle(PlHandle: Integer; ArmyIndex: Integer; EnemyArmy: Boolean)", kPlayer),
+    Row<&Pair<&AddArmy>::ByHandle>("function PlayerAddArmyByHandle(PlHandle: Integer; EnemyArmy: Boolean) : integer",
+                                   kPlayer),
+    Row<&Pair<&AddGroup, -1>::ByHandle>("function PlayerAddGroupToArmyByHandle(PlHandle: Integer; ArmyIndex: Integer; "
                                         "EnemyArmy: Boolean; GroupHandle : integer) : integer",
                                         HandleArg(K::Player, -1, TVarsOnFailure::Left)),
     Row<&Pair<&SetName>::ByHandle>(
-        At<46>,
         "procedure PlayerArmySetNameByHandle(PlHandle: Integer; ArmyIndex: Integer; EnemyArmy: Boolean; Name : string)",
         kPlayer),
-    Row<&DistAndDirToArmy>(At<47>,
-                           "procedure GetPlayerArmyDistAndDirToArmyByHandle(PlHandle: Integer; ArmyIndex: Integer; "
+    Row<&DistAndDirToArmy>("procedure GetPlayerArmyDistAndDirToArmyByHandle(PlHandle: Integer; ArmyIndex: Integer; "
                            "toPlHandle: Integer; toArmyIndex: Integer; var Dist: Float; var DirX: Float; var DirY: "
                            "Float)",
                            kPlayerStated),
-    Row<&Pair<&DistToEnemyArmy>::ByHandle>(At<48>,
-                                           "function GetPlayerArmyDistToEnemyArmyByHandle(PlHandle: Integer; "
+    Row<&Pair<&DistToEnemyArmy>::ByHandle>("function GetPlayerArmyDistToEnemyArmyByHandle(PlHandle: Integer; "
                                            "ArmyIndex: Integer; EnemyArmyIndex: Integer): Float",
                                            kPlayer),
-    Row<&Pair<&QuarterToEnemyArmy>::ByHandle>(At<49>,
-                                              "function GetPlayerArmyRelativeQuarterToEnemyArmyByHandle(PlHandle: "
+    Row<&Pair<&QuarterToEnemyArmy>::ByHandle>("function GetPlayerArmyRelativeQuarterToEnemyArmyByHandle(PlHandle: "
                                               "Integer; ArmyIndex: Integer; EnemyArmyIndex: Integer; FOV: Float): "
                                               "Integer",
                                               kPlayer),
-    Row<&DirectionToEnemyArmy>(At<50>,
-                               "procedure GetPlayerArmyDirectionToEnemyArmyByHandle(PlHandle: Integer; ArmyIndex: "
+    Row<&DirectionToEnemyArmy>("procedure GetPlayerArmyDirectionToEnemyArmyByHandle(PlHandle: Integer; ArmyIndex: "
                                "Integer; EnemyArmyIndex: Integer; var DirX: Float; var DirY: Float; var Angle: Float)",
                                kPlayerStated),
-    Row<&Pair<&DirectPathToEnemyArmy>::ByHandle>(At<51>,
-                                                 "function GetPlayerArmyDirectPathToEnemyArmy(PlHandle: Integer; "
+    Row<&Pair<&DirectPathToEnemyArmy>::ByHandle>("function GetPlayerArmyDirectPathToEnemyArmy(PlHandle: Integer; "
                                                  "ArmyIndex: Integer; EnemyArmyIndex: Integer): Boolean",
                                                  kPlayer),
-    Row<&Pair<&FrontDistToEnemyArmy>::ByHandle>(At<52>,
-                                                "function GetPlayerArmyFrontCenterDistToEnemyArmyByHandle(PlHandle: "
+    Row<&Pair<&FrontDistToEnemyArmy>::ByHandle>("function GetPlayerArmyFrontCenterDistToEnemyArmyByHandle(PlHandle: "
                                                 "Integer; ArmyIndex: Integer; EnemyArmyIndex: Integer): Float",
                                                 kPlayer),
-    Row<&FrontDirToEnemyArmy>(At<53>,
-                              "procedure GetPlayerArmyFrontCenterDirToEnemyArmyByHandle(PlHandle: Integer; ArmyIndex: "
+    Row<&FrontDirToEnemyArmy>("procedure GetPlayerArmyFrontCenterDirToEnemyArmyByHandle(PlHandle: Integer; ArmyIndex: "
                               "Integer; EnemyArmyIndex: Integer; var DirX: Float; var DirY: Float; var Angle: Float)",
                               kPlayerStated),
-    Row<&DistAndDirToEnemyArmy>(At<54>,
-                                "procedure GetPlayerArmyDistAndDirToEnemyArmyByHandle(PlHandle: Integer; ArmyIndex: "
+    Row<&DistAndDirToEnemyArmy>("procedure GetPlayerArmyDistAndDirToEnemyArmyByHandle(PlHandle: Integer; ArmyIndex: "
                                 "Integer; EnemyArmyIndex: Integer; var Dist: Float; var DirX: Float; var DirY: Float)",
                                 kPlayerStated),
-    Row<&Pair<&SetStretchPos>::ByHandle>(At<55>,
-                                         "procedure SetPlayerArmyStretchPosByHandle(PlHandle: Integer; ArmyIndex: "
+    Row<&Pair<&SetStretchPos>::ByHandle>("procedure SetPlayerArmyStretchPosByHandle(PlHandle: Integer; ArmyIndex: "
                                          "Integer; EnemyArmy: Boolean; PosX: Float; PosZ: Float)",
                                          kPlayer),
-    Row<&Pair<&StretchPos>::ByHandle>(At<56>,
-                                      "procedure GetPlayerArmyStretchPosByHandle(PlHandle: Integer; ArmyIndex: "
+    Row<&Pair<&StretchPos>::ByHandle>("procedure GetPlayerArmyStretchPosByHandle(PlHandle: Integer; ArmyIndex: "
                                       "Integer; EnemyArmy: Boolean; var PosX: Float; var PosZ: Float)",
                                       kPlayer),
-    Row<&Pair<&StretchDistAndDirToArmy>::ByHandle>(At<57>,
-                                                   "procedure GetPlayerArmyStretchPosDistAndDirToArmy(PlHandle: "
+    Row<&Pair<&StretchDistAndDirToArmy>::ByHandle>("procedure GetPlayerArmyStretchPosDistAndDirToArmy(PlHandle: "
                                                    "Integer; ArmyIndex: Integer; toPlHandle: Integer; toArmyIndex: "
                                                    "Integer; Dist: Float; DirX: Float; DirY: Float)",
                                                    kPlayer),
-    Row<&StretchDistAndDirToEnemyArmy>(At<58>,
-                                       "procedure GetPlayerArmyStretchPosDistAndDirToEnemyArmy(PlHandle: Integer; "
+    Row<&StretchDistAndDirToEnemyArmy>("procedure GetPlayerArmyStretchPosDistAndDirToEnemyArmy(PlHandle: Integer; "
                                        "ArmyIndex: Integer; EnemyArmyIndex: Integer; var Dist: Float; var DirX: "
                                        "Float; var DirY: Float)",
                                        kPlayerStated),
-    Row<&Pair<&CheckLineToEnemyArmy, 1>::ByHandle>(At<59>,
-                                                   "function PlayerArmyCheckLineToEnemyArmy(PlHandle: Integer; "
+    Row<&Pair<&CheckLineToEnemyArmy, 1>::ByHandle>("function PlayerArmyCheckLineToEnemyArmy(PlHandle: Integer; "
                                                    "ArmyIndex: Integer; EnemyArmyIndex: Integer): boolean",
                                                    HandleArg(K::Player, 1, TVarsOnFailure::Left)),
-    Row<&Pair<&CheckLineToPoint, 1>::ByHandle>(At<60>,
-                                               "function PlayerArmyCheckLineToPoint(PlHandle: Integer; ArmyIndex: "
+    Row<&Pair<&CheckLineToPoint, 1>::ByHandle>("function PlayerArmyCheckLineToPoint(PlHandle: Integer; ArmyIndex: "
                                                "Integer; EnemyArmy: Boolean; X,Y : Float): boolean",
                                                HandleArg(K::Player, 1, TVarsOnFailure::Left)),
-    Row<&Pair<&CheckLinePointToPoint, 1>::ByHandle>(At<61>,
-                                                    "function PlayerArmyCheckLinePointToPoint(PlHandle: Integer; "
+    Row<&Pair<&CheckLinePointToPoint, 1>::ByHandle>("function PlayerArmyCheckLinePointToPoint(PlHandle: Integer; "
                                                     "ArmyIndex: Integer; EnemyArmy: Boolean; X1,Y1, X2,Y2 : Float): "
                                                     "boolean",
                                                     HandleArg(K::Player, 1, TVarsOnFailure::Left)),
-    Row<&Pair<&TestLineToEnemyArmy, 1>::ByHandle>(At<62>,
-                                                  "function PlayerArmyTestLineToEnemyArmy(PlHandle: Integer; "
+    Row<&Pair<&TestLineToEnemyArmy, 1>::ByHandle>("function PlayerArmyTestLineToEnemyArmy(PlHandle: Integer; "
                                                   "ArmyIndex: Integer; EnemyArmyIndex: Integer; var ResX, ResY : "
                                                   "Float): boolean",
                                                   HandleArg(K::Player, 1, TVarsOnFailure::Left)),
-    Row<&Pair<&TestLineToPoint, 1>::ByHandle>(At<63>,
-                                              "function PlayerArmyTestLineToPoint(PlHandle: Integer; ArmyIndex: "
+    Row<&Pair<&TestLineToPoint, 1>::ByHandle>("function PlayerArmyTestLineToPoint(PlHandle: Integer; ArmyIndex: "
                                               "Integer; x, y : Float; var ResX, ResY : Float): boolean",
                                               HandleArg(K::Player, 1, TVarsOnFailure::Left)),
-    Row<&Pair<&GroupSide>::ByHandle>(At<64>,
-                                     "function PlayerArmyGroupSideLeftRight(PlHandle: Integer; ArmyIndex: Integer; "
+    Row<&Pair<&GroupSide>::ByHandle>("function PlayerArmyGroupSideLeftRight(PlHandle: Integer; ArmyIndex: Integer; "
                                      "EnemyArmy: Boolean; GroupIndex : integer): integer",
                                      kPlayer),
-    Row<&Pair<&DistanceToPoint>::ByHandle>(At<65>,
-                                           "function GetPlayerArmyDistanceToPointByHandle(PlHandle: Integer; "
+    Row<&Pair<&DistanceToPoint>::ByHandle>("function GetPlayerArmyDistanceToPointByHandle(PlHandle: Integer; "
                                            "ArmyIndex: Integer; px, pz : Float) : Float",
                                            kPlayer),
-    Row<&Pair<&EnemyDistanceToPoint>::ByHandle>(At<66>,
-                                                "function GetPlayerEnemyArmyDistanceToPointByHandle(PlHandle: Integer; "
+    Row<&Pair<&EnemyDistanceToPoint>::ByHandle>("function GetPlayerEnemyArmyDistanceToPointByHandle(PlHandle: Integer; "
                                                 "ArmyIndex: Integer; px, pz : Float) : Float",
                                                 kPlayer),
-    Row<&Pair<&ValueIndExists>::ByHandle>(At<67>,
-                                          "function GetPlayerArmyValueIndExistedByHandle(PlHandle: Integer; ArmyIndex: "
+    Row<&Pair<&ValueIndExists>::ByHandle>("function GetPlayerArmyValueIndExistedByHandle(PlHandle: Integer; ArmyIndex: "
                                           "Integer; EnemyArmy: Boolean; Index: Integer): Boolean",
                                           kPlayer),
-    Row<&Pair<&ValueKeyExists>::ByHandle>(At<68>,
-                                          "function GetPlayerArmyValueKeyExistedByHandle(PlHandle: Integer; ArmyIndex: "
+    Row<&Pair<&ValueKeyExists>::ByHandle>("function GetPlayerArmyValueKeyExistedByHandle(PlHandle: Integer; ArmyIndex: "
                                           "Integer; EnemyArmy: Boolean; const Key: String): Boolean",
                                           kPlayer),
-    Row<&Pair<&SegmentDistance, -1>::ByHandle>(At<69>,
-                                               "function PlayerGetArmySegmentDistanceByHandle(PlHandle : Integer; "
+    Row<&Pair<&SegmentDistance, -1>::ByHandle>("function PlayerGetArmySegmentDistanceByHandle(PlHandle : Integer; "
                                                "ArmyIndex : Integer; EnemyArmy : Boolean; x1, z1, x2, z2 : Float) : "
                                                "Float",
                                                HandleArg(K::Player, -1, TVarsOnFailure::Left)),
-    Row<&Pair<&SetTag>::ByHandle>(At<70>,
-                                  "procedure SetPlayerArmyTagByHandle(PlHandle : Integer; ArmyIndex : Integer; "
+    Row<&Pair<&SetTag>::ByHandle>("procedure SetPlayerArmyTagByHandle(PlHandle : Integer; ArmyIndex : Integer; "
                                   "EnemyArmy : Boolean; cTag : String)",
                                   kPlayer),
     Row<&Pair<&Tag>::ByHandle>(
-        At<71>,
         "function GetPlayerArmyTagByHandle(PlHandle : Integer; ArmyIndex : Integer; EnemyArmy : Boolean) : String",
         kPlayer),
-    Row<&Pair<&StackCount>::ByHandle>(At<72>,
-                                      "function GetPlayerArmyStackCountByHandle(PlHandle: Integer; ArmyIndex: Integer; "
+    Row<&Pair<&StackCount>::ByHandle>("function GetPlayerArmyStackCountByHandle(PlHandle: Integer; ArmyIndex: Integer; "
                                       "EnemyArmy: Boolean): Integer",
                                       kPlayer),
-    Row<&Pair<&StackKeyValue>::ByHandle>(At<73>,
-                                         "procedure GetPlayerArmyStackKeyValueByHandle(PlHandle: Integer; ArmyIndex: "
+    Row<&Pair<&StackKeyValue>::ByHandle>("procedure GetPlayerArmyStackKeyValueByHandle(PlHandle: Integer; ArmyIndex: "
                                          "Integer; EnemyArmy: Boolean; stackIndex : Integer; var key : String; var "
                                          "value : String)",
                                          kPlayer),
-};
+});
 static_assert(std::size(kRows) == 73, "the armies topic has 73 members");
 
 }  // namespace

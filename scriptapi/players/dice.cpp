@@ -291,32 +291,25 @@ void TrackPointByIndex(int32_t index, float* x, float* z) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = player_order::Dice + N;
-
 const TApiFailure kPlayer = HandleArg(K::Player);
 
 template <auto Body>
 using Pair = Twins<P, Body>;
 
-const TApiRow kRows[] = {
-    Row<&Pair<&CastDice>::ByHandle>(At<1>, "procedure PlayerCastCubes2d6ByHandle(PlayerHandle: Integer)", kPlayer),
-    Row<&Pair<&FirstCube>::ByHandle>(At<2>, "function GetPlayerFirstCubeByHandle(PlayerHandle: Integer): Integer",
-                                     kPlayer),
-    Row<&Pair<&SecondCube>::ByHandle>(At<3>, "function GetPlayerSecondCubeByHandle(PlayerHandle: Integer): Integer",
-                                      kPlayer),
-    Row<&Pair<&CubeRandomValue>::ByHandle>(At<4>, "function GetPlayerCubeRandomValue(PlayerHandle: Integer): Float",
-                                           kPlayer),
-    Row<&TestLineDistance>(At<5>, "function GetSLogicTestLineDistance(vStartX, vStartZ, vDirX, vDirZ : Float) : Float"),
-    Row<&CastleBounds>(At<6>, "procedure GetCastlePlayerBounds(plHandle : Integer; var minX, maxX, minY, maxY : Float)",
+const auto kRows = Places<player_order::Dice + 1>({
+    Row<&Pair<&CastDice>::ByHandle>("procedure PlayerCastCubes2d6ByHandle(PlayerHandle: Integer)", kPlayer),
+    Row<&Pair<&FirstCube>::ByHandle>("function GetPlayerFirstCubeByHandle(PlayerHandle: Integer): Integer", kPlayer),
+    Row<&Pair<&SecondCube>::ByHandle>("function GetPlayerSecondCubeByHandle(PlayerHandle: Integer): Integer", kPlayer),
+    Row<&Pair<&CubeRandomValue>::ByHandle>("function GetPlayerCubeRandomValue(PlayerHandle: Integer): Float", kPlayer),
+    Row<&TestLineDistance>("function GetSLogicTestLineDistance(vStartX, vStartZ, vDirX, vDirZ : Float) : Float"),
+    Row<&CastleBounds>("procedure GetCastlePlayerBounds(plHandle : Integer; var minX, maxX, minY, maxY : Float)",
                        HandleArg(K::Player, 0, TVarsOnFailure::Stated)),
-    Row<&Pair<&OuterGate>::ByHandle>(At<7>, "function GetCastlePlayerOuterBarbakanHandle(plHandle : Integer) : Integer",
+    Row<&Pair<&OuterGate>::ByHandle>("function GetCastlePlayerOuterBarbakanHandle(plHandle : Integer) : Integer",
                                      kPlayer),
-    Row<&PointGetPath>(At<8>, "function SLogicFrmPointGetPath(const StartX, StartY, EndX, EndY : Float) : Boolean"),
-    Row<&TrackPointsCount>(At<9>, "function SLogicGetTrackPointsCount : Integer"),
-    Row<&TrackPointByIndex>(At<10>,
-                            "procedure SLogicGetTrackPointByIndex(const ind : Integer; var posX, posY : Float)"),
-};
+    Row<&PointGetPath>("function SLogicFrmPointGetPath(const StartX, StartY, EndX, EndY : Float) : Boolean"),
+    Row<&TrackPointsCount>("function SLogicGetTrackPointsCount : Integer"),
+    Row<&TrackPointByIndex>("procedure SLogicGetTrackPointByIndex(const ind : Integer; var posX, posY : Float)"),
+});
 static_assert(std::size(kRows) == 10, "the dice, castles and logic paths topic has 10 members");
 
 }  // namespace

@@ -358,158 +358,139 @@ bool ObjectClassExists(TScriptStringRef race, TScriptStringRef base) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = player_order::Players + N;
-
 const TApiFailure kPlayer = HandleArg(K::Player);
 
 template <auto Body>
 using Pair = Twins<P, Body>;
 
-const TApiRow kRows[] = {
-    Row<&EnabledByName>(At<1>, "function GetPlayerEnabled(const PlayerName: String): Boolean"),
-    Row<&SetEnabledByName>(At<2>, "procedure SetPlayerEnabled(const PlayerName: String; Enabled: Boolean)"),
-    Row<&StaticByName>(At<3>, "function GetPlayerStatic(const PlayerName: String): Boolean"),
-    Row<&SetStaticByName>(At<4>, "procedure SetPlayerStatic(const PlayerName: String; Static: Boolean)"),
+const auto kRows = Places<player_order::Players + 1>({
+    Row<&EnabledByName>("function GetPlayerEnabled(const PlayerName: String): Boolean"),
+    Row<&SetEnabledByName>("procedure SetPlayerEnabled(const PlayerName: String; Enabled: Boolean)"),
+    Row<&StaticByName>("function GetPlayerStatic(const PlayerName: String): Boolean"),
+    Row<&SetStaticByName>("procedure SetPlayerStatic(const PlayerName: String; Static: Boolean)"),
     Row<&Pair<&SetValue>::ByHandle>(
-        At<5>, "procedure SetPlayerValueByHandle(PlHandle: Integer; const Key: String; const Value: String)", kPlayer),
-    Row<&Pair<&Value>::ByHandle>(At<6>, "function GetPlayerValueByHandle(PlHandle: Integer; const Key: String): String",
+        "procedure SetPlayerValueByHandle(PlHandle: Integer; const Key: String; const Value: String)", kPlayer),
+    Row<&Pair<&Value>::ByHandle>("function GetPlayerValueByHandle(PlHandle: Integer; const Key: String): String",
                                  kPlayer),
     Row<&Pair<&SetInt>::ByHandle>(
-        At<7>, "procedure SetPlayerIntValueByHandle(PlHandle: Integer; const Key: String; Value: Integer)", kPlayer),
-    Row<&Pair<&Int>::ByHandle>(
-        At<8>, "function GetPlayerIntValueByHandle(PlHandle: Integer; const Key: String): Integer", kPlayer),
+        "procedure SetPlayerIntValueByHandle(PlHandle: Integer; const Key: String; Value: Integer)", kPlayer),
+    Row<&Pair<&Int>::ByHandle>("function GetPlayerIntValueByHandle(PlHandle: Integer; const Key: String): Integer",
+                               kPlayer),
     Row<&Pair<&SetFloat>::ByHandle>(
-        At<9>, "procedure SetPlayerFloatValueByHandle(PlHandle: Integer; const Key: String; Value: Float)", kPlayer),
-    Row<&Pair<&Float>::ByHandle>(
-        At<10>, "function GetPlayerFloatValueByHandle(PlHandle: Integer; const Key: String): Float", kPlayer),
-    Row<&Pair<&Bool>::ByHandle>(
-        At<11>, "function GetPlayerBoolValueByHandle(PlHandle: Integer; const Key: String): Boolean", kPlayer),
+        "procedure SetPlayerFloatValueByHandle(PlHandle: Integer; const Key: String; Value: Float)", kPlayer),
+    Row<&Pair<&Float>::ByHandle>("function GetPlayerFloatValueByHandle(PlHandle: Integer; const Key: String): Float",
+                                 kPlayer),
+    Row<&Pair<&Bool>::ByHandle>("function GetPlayerBoolValueByHandle(PlHandle: Integer; const Key: String): Boolean",
+                                kPlayer),
     Row<&Pair<&SetBool>::ByHandle>(
-        At<12>, "procedure SetPlayerBoolValueByHandle(PlHandle: Integer; const Key: String; Value: Boolean)", kPlayer),
+        "procedure SetPlayerBoolValueByHandle(PlHandle: Integer; const Key: String; Value: Boolean)", kPlayer),
     Row<&Pair<&SetValueInd>::ByHandle>(
-        At<13>, "procedure SetPlayerValueIndByHandle(PlHandle: Integer; Index: Integer; const Value: String)", kPlayer),
-    Row<&Pair<&ValueInd>::ByHandle>(
-        At<14>, "function GetPlayerValueIndByHandle(PlHandle: Integer; Index: Integer): String", kPlayer),
-    Row<&Pair<&IntInd>::ByHandle>(
-        At<15>, "function GetPlayerIntValueIndByHandle(PlHandle: Integer; Index: Integer): Integer", kPlayer),
+        "procedure SetPlayerValueIndByHandle(PlHandle: Integer; Index: Integer; const Value: String)", kPlayer),
+    Row<&Pair<&ValueInd>::ByHandle>("function GetPlayerValueIndByHandle(PlHandle: Integer; Index: Integer): String",
+                                    kPlayer),
+    Row<&Pair<&IntInd>::ByHandle>("function GetPlayerIntValueIndByHandle(PlHandle: Integer; Index: Integer): Integer",
+                                  kPlayer),
     Row<&Pair<&SetIntInd>::ByHandle>(
-        At<16>, "procedure SetPlayerIntValueIndByHandle(PlHandle: Integer; Index: Integer; Value: Integer)", kPlayer),
-    Row<&Pair<&FloatInd>::ByHandle>(
-        At<17>, "function GetPlayerFloatValueIndByHandle(PlHandle: Integer; Index: Integer): Float", kPlayer),
+        "procedure SetPlayerIntValueIndByHandle(PlHandle: Integer; Index: Integer; Value: Integer)", kPlayer),
+    Row<&Pair<&FloatInd>::ByHandle>("function GetPlayerFloatValueIndByHandle(PlHandle: Integer; Index: Integer): Float",
+                                    kPlayer),
     Row<&Pair<&SetFloatInd>::ByHandle>(
-        At<18>, "procedure SetPlayerFloatValueIndByHandle(PlHandle: Integer; Index: Integer; Value: Float)", kPlayer),
-    Row<&Pair<&BoolInd>::ByHandle>(
-        At<19>, "function GetPlayerBoolValueIndByHandle(PlHandle: Integer; Index: Integer): Boolean", kPlayer),
+        "procedure SetPlayerFloatValueIndByHandle(PlHandle: Integer; Index: Integer; Value: Float)", kPlayer),
+    Row<&Pair<&BoolInd>::ByHandle>("function GetPlayerBoolValueIndByHandle(PlHandle: Integer; Index: Integer): Boolean",
+                                   kPlayer),
     Row<&Pair<&SetBoolInd>::ByHandle>(
-        At<20>, "procedure SetPlayerBoolValueIndByHandle(PlHandle: Integer; Index: Integer; Value: Boolean)", kPlayer),
-    Row<&Pair<&ExecuteState>::ByHandle>(
-        At<21>, "procedure PlayerExecuteStateByHandle(PlHandle: Integer; const State: String)", kPlayer),
-    Row<&ModeByName>(At<22>, "function GetPlayerControlMode(const PlayerName: String): String"),
-    Row<&SetModeByName>(At<23>, "procedure SetPlayerControlMode(const PlayerName: String; const ControlMode: String)"),
-    Row<&ModeByHandle>(At<24>, "function GetPlayerControlModeByHandle(PlHandle: Integer): String",
+        "procedure SetPlayerBoolValueIndByHandle(PlHandle: Integer; Index: Integer; Value: Boolean)", kPlayer),
+    Row<&Pair<&ExecuteState>::ByHandle>("procedure PlayerExecuteStateByHandle(PlHandle: Integer; const State: String)",
+                                        kPlayer),
+    Row<&ModeByName>("function GetPlayerControlMode(const PlayerName: String): String"),
+    Row<&SetModeByName>("procedure SetPlayerControlMode(const PlayerName: String; const ControlMode: String)"),
+    Row<&ModeByHandle>("function GetPlayerControlModeByHandle(PlHandle: Integer): String",
                        HandleArgText(K::Player, "cmNone")),
     Row<&Pair<&SetMode>::ByHandle>(
-        At<25>, "procedure SetPlayerControlModeByHandle(PlHandle: Integer; const ControlMode: String)", kPlayer),
-    Row<&Pair<&ModeInt>::ByHandle>(At<26>, "function GetPlayerControlModeIntByHandle(PlHandle: Integer): Integer",
-                                   kPlayer),
+        "procedure SetPlayerControlModeByHandle(PlHandle: Integer; const ControlMode: String)", kPlayer),
+    Row<&Pair<&ModeInt>::ByHandle>("function GetPlayerControlModeIntByHandle(PlHandle: Integer): Integer", kPlayer),
     Row<&Pair<&SetModeInt>::ByHandle>(
-        At<27>, "procedure SetPlayerControlModeIntByHandle(PlHandle: Integer; ControlMode: Integer)", kPlayer),
+        "procedure SetPlayerControlModeIntByHandle(PlHandle: Integer; ControlMode: Integer)", kPlayer),
     Row<&ObjectsSwitchToState>(
-        At<28>, "procedure PlayerGameObjectsSwitchToState(const PlayerName: String; const StateName: String)"),
-    Row<&ObjectsByBaseNameSwitchToState>(At<29>,
-                                         "procedure PlayerGameObjectByBaseNameSwitchToState(const PlayerName: String; "
+        "procedure PlayerGameObjectsSwitchToState(const PlayerName: String; const StateName: String)"),
+    Row<&ObjectsByBaseNameSwitchToState>("procedure PlayerGameObjectByBaseNameSwitchToState(const PlayerName: String; "
                                          "const BaseName: String; const StateName: String)"),
-    Row<&ObjectCountByName>(At<30>, "function GetPlayerCountOfGameObjects(const PlayerName: String): Integer"),
-    Row<&CreateObject>(At<31>,
-                       "function CreatePlayerGameObject(const PlayerName: String; const RaceName: String; const "
+    Row<&ObjectCountByName>("function GetPlayerCountOfGameObjects(const PlayerName: String): Integer"),
+    Row<&CreateObject>("function CreatePlayerGameObject(const PlayerName: String; const RaceName: String; const "
                        "BaseName: String; PositionX: Float; PositionY: Float; PositionZ: Float): String"),
-    Row<&NameByIndex>(At<32>, "function GetPlayerNameByIndex(PlayerIndex: Integer): String"),
-    Row<&SetNameByIndex>(At<33>, "procedure SetPlayerNameByIndex(PlayerIndex: Integer; const NewPlayerName: String)"),
-    Row<&HandleByIndex>(At<34>, "function GetPlayerHandleByIndex(PlayerIndex: Integer): Integer"),
-    Row<&ModeByIndex>(At<35>, "function GetPlayerControlModeByIndex(PlayerIndex: Integer): String"),
-    Row<&CountOfPlayers>(At<36>, "function GetCountOfPlayers(): Integer"),
-    Row<&NameByControlMode>(At<37>, "function GetPlayerNameByControlMode(const ControlMode: String): String"),
-    Row<&InterfaceName>(At<38>, "function GetPlayerNameInterfaceIO(): String"),
-    Row<&InterfaceHandle>(At<39>, "function GetPlayerHandleInterfaceIO(): Integer"),
-    Row<&Pair<&SetInterface>::ByHandle>(At<40>, "procedure SetPlayerHandleInterfaceIO(const plHandle : Integer)",
-                                        kPlayer),
+    Row<&NameByIndex>("function GetPlayerNameByIndex(PlayerIndex: Integer): String"),
+    Row<&SetNameByIndex>("procedure SetPlayerNameByIndex(PlayerIndex: Integer; const NewPlayerName: String)"),
+    Row<&HandleByIndex>("function GetPlayerHandleByIndex(PlayerIndex: Integer): Integer"),
+    Row<&ModeByIndex>("function GetPlayerControlModeByIndex(PlayerIndex: Integer): String"),
+    Row<&CountOfPlayers>("function GetCountOfPlayers(): Integer"),
+    Row<&NameByControlMode>("function GetPlayerNameByControlMode(const ControlMode: String): String"),
+    Row<&InterfaceName>("function GetPlayerNameInterfaceIO(): String"),
+    Row<&InterfaceHandle>("function GetPlayerHandleInterfaceIO(): Integer"),
+    Row<&Pair<&SetInterface>::ByHandle>("procedure SetPlayerHandleInterfaceIO(const plHandle : Integer)", kPlayer),
     Row<&CreatePlayer>(
-        At<41>,
         "function CreatePlayer(const PlayerName: String; const RaceName: String; const ControlMode: String): Integer"),
-    Row<&CreateObject2>(At<42>,
-                        "function CreatePlayerGameObject2(const PlayerName: String; const RaceName: String; const "
+    Row<&CreateObject2>("function CreatePlayerGameObject2(const PlayerName: String; const RaceName: String; const "
                         "BaseName: String; const MeshName: String; const MaterialName: String; PositionX: Float; "
                         "PositionY: Float; PositionZ: Float): String"),
-    Row<&ClearPlayers>(At<43>, "procedure ClearPlayers()"),
-    Row<&IsEnemyByNames>(At<44>,
-                         "function GetIsEnemyPlayers(const PlayerName1: String; const PlayerName2: String): Boolean"),
-    Row<&IsFriendByNames>(At<45>,
-                          "function GetIsFriendPlayers(const PlayerName1: String; const PlayerName2: String): Boolean"),
+    Row<&ClearPlayers>("procedure ClearPlayers()"),
+    Row<&IsEnemyByNames>("function GetIsEnemyPlayers(const PlayerName1: String; const PlayerName2: String): Boolean"),
+    Row<&IsFriendByNames>("function GetIsFriendPlayers(const PlayerName1: String; const PlayerName2: String): Boolean"),
     Row<&Pair<&IsFriend>::ByHandle>(
-        At<46>, "function GetIsFriendPlayersByHandle(PlayerHandle1: Integer; PlayerHandle2: Integer): Boolean",
-        kPlayer),
+        "function GetIsFriendPlayersByHandle(PlayerHandle1: Integer; PlayerHandle2: Integer): Boolean", kPlayer),
     Row<&Pair<&IsEnemy>::ByHandle>(
-        At<47>, "function GetIsEnemyPlayersByHandle(PlayerHandle1: Integer; PlayerHandle2: Integer): Boolean", kPlayer),
-    Row<&CreateObjectHandle>(At<48>,
-                             "function CreatePlayerGameObjectHandle(const PlayerName: String; const RaceName: String; "
+        "function GetIsEnemyPlayersByHandle(PlayerHandle1: Integer; PlayerHandle2: Integer): Boolean", kPlayer),
+    Row<&CreateObjectHandle>("function CreatePlayerGameObjectHandle(const PlayerName: String; const RaceName: String; "
                              "const BaseName: String; PositionX: Float; PositionY: Float; PositionZ: Float): Integer"),
     Row<&CreateObjectHandleByHandle>(
-        At<49>,
         "function CreatePlayerGameObjectHandleByHandle(const PlayerHandle: Integer; const RaceName: String; const "
         "BaseName: String; PositionX: Float; PositionY: Float; PositionZ: Float): Integer",
         kPlayer),
-    Row<&CurrentName>(At<50>, "function GetCurrentPlayerName(): String"),
-    Row<&EnemyCountByName>(At<51>, "function GetPlayerCountOfEnemyPlayers(const PlayerName: String): Integer"),
-    Row<&Pair<&EnemyCount>::ByHandle>(
-        At<52>, "function GetPlayerCountOfEnemyPlayersByHandle(PlayerHandle: Integer): Integer", kPlayer),
-    Row<&EnemyNameByIndex>(At<53>,
-                           "function GetEnemyPlayerNameByIndex(const PlayerName: String; Index: Integer): String"),
-    Row<&Pair<&EnemyHandleByIndex>::ByHandle>(
-        At<54>, "function GetEnemyPlayerHandleByIndex(PlayerHandle: Integer; Index: Integer): Integer", kPlayer),
-    Row<&Pair<&FriendCount>::ByHandle>(
-        At<55>, "function GetPlayerCountOfFriendPlayersByHandle(PlayerHandle: Integer): Integer", kPlayer),
-    Row<&Pair<&FriendHandleByIndex>::ByHandle>(
-        At<56>, "function GetFriendPlayerHandleByIndex(PlayerHandle: Integer; Index: Integer): Integer", kPlayer),
-    Row<&HandleByName>(At<57>, "function GetPlayerHandleByName(const PlayerName: String): Integer"),
-    Row<&Pair<&ObjectCount>::ByHandle>(
-        At<58>, "function GetPlayerGameObjectsCountByHandle(PlayerHandle: Integer): Integer", kPlayer),
-    Row<&Pair<&Name>::ByHandle>(At<59>, "function GetPlayerNameByHandle(PlHandle: Integer): String", kPlayer),
-    Row<&Pair<&Index>::ByHandle>(At<60>, "function GetPlayerIndexByHandle(PlHandle: Integer): Integer", kPlayer),
-    Row<&CurrentHandle>(At<61>, "function GetPlayerCurrentPlHandle(): Integer"),
-    Row<&GroupHandleByNames>(At<62>,
-                             "function GetPlayerGrHandle(const PlayerName: String; const GroupName: String): Integer"),
-    Row<&Pair<&GroupHandle>::ByHandle>(
-        At<63>, "function GetPlayerGrHandleByHandle(const PlayerHandle: Integer; const GroupName: String): Integer",
-        kPlayer),
-    Row<&Pair<&DeletePlayer>::ByHandle>(At<64>, "procedure DeletePlayerByHandle(PlHandle : Integer)", kPlayer),
-    Row<&Pair<&AddEnemy>::ByHandle>(At<65>, "procedure AddPlayerEnemyPlayerByHandle(PlHandle, EnemyPlHandle : Integer)",
-                                    kPlayer),
-    Row<&Pair<&AddFriend>::ByHandle>(
-        At<66>, "procedure AddPlayerFriendPlayerByHandle(PlHandle, FriendPlHandle : Integer)", kPlayer),
-    Row<&Pair<&RemoveEnemy>::ByHandle>(
-        At<67>, "procedure DeletePlayerEnemyPlayerByHandle(PlHandle, EnemyPlHandle : Integer)", kPlayer),
-    Row<&Pair<&RemoveFriend>::ByHandle>(
-        At<68>, "procedure DeletePlayerFriendPlayerByHandle(PlHandle, FriendPlHandle : Integer)", kPlayer),
-    Row<&Pair<&ClearEnemies>::ByHandle>(At<69>, "procedure ClearEnemyPlayersByHandle(PlHandle : Integer)", kPlayer),
-    Row<&Pair<&ClearFriends>::ByHandle>(At<70>, "procedure ClearFriendPlayersByHandle(PlHandle : Integer)", kPlayer),
-    Row<&Pair<&RaceName>::ByHandle>(At<71>, "function GetPlayerRaceNameByHandle(PlHandle : Integer) : String", kPlayer),
-    Row<&Pair<&RaceTag>::ByHandle>(At<72>, "function GetPlayerRaceTagByHandle(PlHandle : Integer) : Integer", kPlayer),
-    Row<&Pair<&MachineEnabled>::ByHandle>(
-        At<73>, "function GetPlayersGlobalStateMachineEnabled(PlHandle: Integer) : Boolean", kPlayer),
-    Row<&Pair<&SetMachineEnabled>::ByHandle>(
-        At<74>, "procedure SetPlayersGlobalStateMachineEnabled(PlHandle: Integer; Enabled : boolean)", kPlayer),
-    Row<&Pair<&MoveToPlayer>::ByHandle>(At<75>, "procedure PlayerMoveToPlayerByHandle(PlHandle, toPlHandle : Integer)",
-                                        kPlayer),
-    Row<&Pair<&ClearObjects>::ByHandle>(At<76>, "procedure ClearPlayerGameObjectsByHandle(plHandle : Integer)",
-                                        kPlayer),
-    Row<&GroupCountByName>(At<77>, "function GetPlayerCountOfGroupsByName(plName : String) : Integer"),
-    Row<&Pair<&GroupCount>::ByHandle>(At<78>, "function GetPlayerCountOfGroupsByHandle(plHandle : Integer) : Integer",
+    Row<&CurrentName>("function GetCurrentPlayerName(): String"),
+    Row<&EnemyCountByName>("function GetPlayerCountOfEnemyPlayers(const PlayerName: String): Integer"),
+    Row<&Pair<&EnemyCount>::ByHandle>("function GetPlayerCountOfEnemyPlayersByHandle(PlayerHandle: Integer): Integer",
                                       kPlayer),
-    Row<&FastClearPlayers>(At<79>, "procedure FastClearPlayers(const pathDataThreadSafeClean : Boolean)"),
+    Row<&EnemyNameByIndex>("function GetEnemyPlayerNameByIndex(const PlayerName: String; Index: Integer): String"),
+    Row<&Pair<&EnemyHandleByIndex>::ByHandle>(
+        "function GetEnemyPlayerHandleByIndex(PlayerHandle: Integer; Index: Integer): Integer", kPlayer),
+    Row<&Pair<&FriendCount>::ByHandle>("function GetPlayerCountOfFriendPlayersByHandle(PlayerHandle: Integer): Integer",
+                                       kPlayer),
+    Row<&Pair<&FriendHandleByIndex>::ByHandle>(
+        "function GetFriendPlayerHandleByIndex(PlayerHandle: Integer; Index: Integer): Integer", kPlayer),
+    Row<&HandleByName>("function GetPlayerHandleByName(const PlayerName: String): Integer"),
+    Row<&Pair<&ObjectCount>::ByHandle>("function GetPlayerGameObjectsCountByHandle(PlayerHandle: Integer): Integer",
+                                       kPlayer),
+    Row<&Pair<&Name>::ByHandle>("function GetPlayerNameByHandle(PlHandle: Integer): String", kPlayer),
+    Row<&Pair<&Index>::ByHandle>("function GetPlayerIndexByHandle(PlHandle: Integer): Integer", kPlayer),
+    Row<&CurrentHandle>("function GetPlayerCurrentPlHandle(): Integer"),
+    Row<&GroupHandleByNames>("function GetPlayerGrHandle(const PlayerName: String; const GroupName: String): Integer"),
+    Row<&Pair<&GroupHandle>::ByHandle>(
+        "function GetPlayerGrHandleByHandle(const PlayerHandle: Integer; const GroupName: String): Integer", kPlayer),
+    Row<&Pair<&DeletePlayer>::ByHandle>("procedure DeletePlayerByHandle(PlHandle : Integer)", kPlayer),
+    Row<&Pair<&AddEnemy>::ByHandle>("procedure AddPlayerEnemyPlayerByHandle(PlHandle, EnemyPlHandle : Integer)",
+                                    kPlayer),
+    Row<&Pair<&AddFriend>::ByHandle>("procedure AddPlayerFriendPlayerByHandle(PlHandle, FriendPlHandle : Integer)",
+                                     kPlayer),
+    Row<&Pair<&RemoveEnemy>::ByHandle>("procedure DeletePlayerEnemyPlayerByHandle(PlHandle, EnemyPlHandle : Integer)",
+                                       kPlayer),
+    Row<&Pair<&RemoveFriend>::ByHandle>(
+        "procedure DeletePlayerFriendPlayerByHandle(PlHandle, FriendPlHandle : Integer)", kPlayer),
+    Row<&Pair<&ClearEnemies>::ByHandle>("procedure ClearEnemyPlayersByHandle(PlHandle : Integer)", kPlayer),
+    Row<&Pair<&ClearFriends>::ByHandle>("procedure ClearFriendPlayersByHandle(PlHandle : Integer)", kPlayer),
+    Row<&Pair<&RaceName>::ByHandle>("function GetPlayerRaceNameByHandle(PlHandle : Integer) : String", kPlayer),
+    Row<&Pair<&RaceTag>::ByHandle>("function GetPlayerRaceTagByHandle(PlHandle : Integer) : Integer", kPlayer),
+    Row<&Pair<&MachineEnabled>::ByHandle>("function GetPlayersGlobalStateMachineEnabled(PlHandle: Integer) : Boolean",
+                                          kPlayer),
+    Row<&Pair<&SetMachineEnabled>::ByHandle>(
+        "procedure SetPlayersGlobalStateMachineEnabled(PlHandle: Integer; Enabled : boolean)", kPlayer),
+    Row<&Pair<&MoveToPlayer>::ByHandle>("procedure PlayerMoveToPlayerByHandle(PlHandle, toPlHandle : Integer)",
+                                        kPlayer),
+    Row<&Pair<&ClearObjects>::ByHandle>("procedure ClearPlayerGameObjectsByHandle(plHandle : Integer)", kPlayer),
+    Row<&GroupCountByName>("function GetPlayerCountOfGroupsByName(plName : String) : Integer"),
+    Row<&Pair<&GroupCount>::ByHandle>("function GetPlayerCountOfGroupsByHandle(plHandle : Integer) : Integer", kPlayer),
+    Row<&FastClearPlayers>("procedure FastClearPlayers(const pathDataThreadSafeClean : Boolean)"),
     Row<&ObjectClassExists>(
-        At<80>, "function IsExistsGameObjectProperty(const raceName: String; const baseName: String) : Boolean"),
-};
+        "function IsExistsGameObjectProperty(const raceName: String; const baseName: String) : Boolean"),
+});
 static_assert(std::size(kRows) == 80, "the players topic has 80 members");
 
 }  // namespace

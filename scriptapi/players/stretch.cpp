@@ -304,9 +304,6 @@ void SetTransferDist(float value) {
 // ---------------------------------------------------------------------------
 // Rows
 
-template <int16_t N>
-constexpr int16_t At = player_order::Stretch + N;
-
 const TApiFailure kPlayer = HandleArg(K::Player);
 const TApiFailure kGroup = HandleArg(K::Group);
 const TApiFailure kGroupOne = HandleArg(K::Group, 1, TVarsOnFailure::Left);
@@ -316,126 +313,105 @@ using Pair = Twins<P, Body, Fail, Vars>;
 template <auto Body, int32_t Fail = 0>
 using Group = Twins<GroupOwner, Body, Fail>;
 
-#define ENGINE_RUN_ROW(n, Name, Kind)                                                                     \
-  Row<&Pair<&RunLogic<L::Kind>>::ByHandle>(At<n>,                                                         \
-                                           "function ProcessPlayerSLogicFrm" Name                         \
+#define ENGINE_RUN_ROW(Name, Kind)                                                                        \
+  Row<&Pair<&RunLogic<L::Kind>>::ByHandle>("function ProcessPlayerSLogicFrm" Name                         \
                                            "(PlHandle: Integer; PosX: Float; PosY: Float; UseDirection: " \
                                            "Boolean; DirX: Float; DirY: Float): Boolean",                 \
                                            kPlayer)
 
-const TApiRow kRows[] = {
-    Row<&Pair<&SetRowsCount>::ByHandle>(
-        At<1>, "procedure SetPlayerStretchBrushRowsCount(PlHandle: Integer; Count: Integer)", kPlayer),
-    Row<&Pair<&RowsCount>::ByHandle>(At<2>, "function GetPlayerStretchBrushRowsCount(PlHandle: Integer): Integer",
-                                     kPlayer),
-    Row<&Pair<&SetRowPriority>::ByHandle>(
-        At<3>, "procedure SetPlayerStretchBrushRowPriority(PlHandle: Integer; Row: Integer; Priority: Integer)",
-        kPlayer),
-    Row<&Group<&AddGroup>::ByHandle>(At<4>, "procedure AddPlayerStretchBrushGroupHandle(GRHandle: Integer)", kGroup),
-    Row<&Group<&SetOnlyGroup>::ByHandle>(At<5>, "procedure SetPlayerStretchBrushGroupHandle(GRHandle: Integer)",
-                                         kGroup),
-    Row<&Pair<&ClearGroups>::ByHandle>(At<6>, "procedure ClearPlayerStretchBrushGroups(PlHandle: Integer)", kPlayer),
-    Row<&Pair<&ApplyPlayer>::ByHandle>(At<7>, "procedure ApplyPlayerStretchBrush(PlHandle: Integer)", kPlayer),
-    Row<&Group<&ApplyGroup>::ByHandle>(At<8>, "procedure ApplyGroupStretchBrush(GRHandle: Integer)", kGroup),
-    Row<&Pair<&SetCompleted>::ByHandle>(
-        At<9>, "procedure SetPlayerStretchBrushCompleted(PlHandle: Integer; Value: Boolean)", kPlayer),
-    Row<&Pair<&RayTrace>::ByHandle>(At<10>, "procedure PlayerStretchBrushRayTrace(PlHandle: Integer)", kPlayer),
-    Row<&Pair<&GroupHandleByIndex>::ByHandle>(
-        At<11>, "function GetPlayerStretchBrushGroupHandleByIndex(PlHandle: Integer; Index: Integer): Integer",
-        kPlayer),
-    Row<&Pair<&Completed>::ByHandle>(At<12>, "function GetPlayerStretchBrushCompleted(PlHandle: Integer): Boolean",
-                                     kPlayer),
-    Row<&Pair<&GroupsCount>::ByHandle>(At<13>, "function GetPlayerStretchBrushGroupsCount(PlHandle: Integer): Integer",
-                                       kPlayer),
-    Row<&Group<&Cols, 1>::ByHandle>(At<14>, "function GetPlayerStretchBrushGroupCols(GRHandle: Integer): Integer",
-                                    kGroupOne),
-    Row<&Group<&Rows, 1>::ByHandle>(At<15>, "function GetPlayerStretchBrushGroupRows(GRHandle: Integer): Integer",
-                                    kGroupOne),
-    Row<&Group<&TargetAngle>::ByHandle>(
-        At<16>, "function GetPlayerStretchBrushGroupTargetAngle(GRHandle: Integer): Float", kGroup),
-    Row<&Group<&TargetX, 1>::ByHandle>(
-        At<17>, "function GetPlayerStretchBrushGroupTargetPositionX(GRHandle: Integer): Float", kGroupOne),
-    Row<&Group<&TargetZ, 1>::ByHandle>(
-        At<18>, "function GetPlayerStretchBrushGroupTargetPositionY(GRHandle: Integer): Float", kGroupOne),
-    Row<&Group<&SetCols>::ByHandle>(
-        At<19>, "procedure SetPlayerStretchBrushGroupCols(GRHandle: Integer; Cols: Integer)", kGroup),
-    Row<&Group<&SetTargetAngle>::ByHandle>(
-        At<20>, "procedure SetPlayerStretchBrushGroupTargetAngle(GRHandle: Integer; Angle: Float)", kGroup),
-    Row<&Group<&SetTargetPosition>::ByHandle>(
-        At<21>, "procedure SetPlayerStretchBrushGroupTargetPosition(GRHandle: Integer; X: Float; Z: Float)", kGroup),
-    Row<&Group<&SetWallMode>::ByHandle>(
-        At<22>, "procedure SetPlayerStretchBrushGroupWallMode(GRHandle: Integer; aVal: Boolean)", kGroup),
-    Row<&Group<&WallMode>::ByHandle>(At<23>, "function GetPlayerStretchBrushGroupWallMode(GRHandle: Integer): Boolean",
-                                     kGroup),
-    Row<&Pair<&SetAdditive>::ByHandle>(
-        At<24>, "procedure SetPlayerStretchBrushAdditiveMode(plHandle: Integer; aVal: Boolean)", kPlayer),
-    Row<&Pair<&Additive>::ByHandle>(At<25>, "function GetPlayerStretchBrushAdditiveMode(plHandle: Integer): Boolean",
-                                    kPlayer),
-    ENGINE_RUN_ROW(26, "ClassicDefence", flkClassicDefence),
-    ENGINE_RUN_ROW(27, "ClassicAttack", flkClassicAttack),
-    ENGINE_RUN_ROW(28, "DeepDefence", flkDeepDefence),
-    ENGINE_RUN_ROW(29, "DeepAttack", flkDeepAttack),
-    ENGINE_RUN_ROW(30, "RightFlankDefence", flkRightFlankDefence),
-    ENGINE_RUN_ROW(31, "RightFlankAttack", flkRightFlankAttack),
-    ENGINE_RUN_ROW(32, "LeftFlankDefence", flkLeftFlankDefence),
-    ENGINE_RUN_ROW(33, "LeftFlankAttack", flkLeftFlankAttack),
-    ENGINE_RUN_ROW(34, "Line", flkLine),
-    ENGINE_RUN_ROW(35, "Point", flkPoint),
-    Row<&Pair<&RunPointDot>::ByHandle>(
-        At<36>, "function ProcessPlayerSLogicFrmPointDot(PlHandle: Integer; PosX: Float; PosY: Float): Boolean",
-        kPlayer),
-    Row<&Pair<&RunAntiCover>::ByHandle>(At<37>, "function ProcessPlayerSLogicFrmAntiCover(PlHandle: Integer): Boolean",
+const auto kRows = Places<player_order::Stretch + 1>({
+    Row<&Pair<&SetRowsCount>::ByHandle>("procedure SetPlayerStretchBrushRowsCount(PlHandle: Integer; Count: Integer)",
                                         kPlayer),
-    Row<&Pair<&RunLines>::ByHandle>(At<38>,
-                                    "function ProcessPlayerStretchBrushLogicLines(PlHandle: Integer; FromX: Float; "
+    Row<&Pair<&RowsCount>::ByHandle>("function GetPlayerStretchBrushRowsCount(PlHandle: Integer): Integer", kPlayer),
+    Row<&Pair<&SetRowPriority>::ByHandle>(
+        "procedure SetPlayerStretchBrushRowPriority(PlHandle: Integer; Row: Integer; Priority: Integer)", kPlayer),
+    Row<&Group<&AddGroup>::ByHandle>("procedure AddPlayerStretchBrushGroupHandle(GRHandle: Integer)", kGroup),
+    Row<&Group<&SetOnlyGroup>::ByHandle>("procedure SetPlayerStretchBrushGroupHandle(GRHandle: Integer)", kGroup),
+    Row<&Pair<&ClearGroups>::ByHandle>("procedure ClearPlayerStretchBrushGroups(PlHandle: Integer)", kPlayer),
+    Row<&Pair<&ApplyPlayer>::ByHandle>("procedure ApplyPlayerStretchBrush(PlHandle: Integer)", kPlayer),
+    Row<&Group<&ApplyGroup>::ByHandle>("procedure ApplyGroupStretchBrush(GRHandle: Integer)", kGroup),
+    Row<&Pair<&SetCompleted>::ByHandle>("procedure SetPlayerStretchBrushCompleted(PlHandle: Integer; Value: Boolean)",
+                                        kPlayer),
+    Row<&Pair<&RayTrace>::ByHandle>("procedure PlayerStretchBrushRayTrace(PlHandle: Integer)", kPlayer),
+    Row<&Pair<&GroupHandleByIndex>::ByHandle>(
+        "function GetPlayerStretchBrushGroupHandleByIndex(PlHandle: Integer; Index: Integer): Integer", kPlayer),
+    Row<&Pair<&Completed>::ByHandle>("function GetPlayerStretchBrushCompleted(PlHandle: Integer): Boolean", kPlayer),
+    Row<&Pair<&GroupsCount>::ByHandle>("function GetPlayerStretchBrushGroupsCount(PlHandle: Integer): Integer",
+                                       kPlayer),
+    Row<&Group<&Cols, 1>::ByHandle>("function GetPlayerStretchBrushGroupCols(GRHandle: Integer): Integer", kGroupOne),
+    Row<&Group<&Rows, 1>::ByHandle>("function GetPlayerStretchBrushGroupRows(GRHandle: Integer): Integer", kGroupOne),
+    Row<&Group<&TargetAngle>::ByHandle>("function GetPlayerStretchBrushGroupTargetAngle(GRHandle: Integer): Float",
+                                        kGroup),
+    Row<&Group<&TargetX, 1>::ByHandle>("function GetPlayerStretchBrushGroupTargetPositionX(GRHandle: Integer): Float",
+                                       kGroupOne),
+    Row<&Group<&TargetZ, 1>::ByHandle>("function GetPlayerStretchBrushGroupTargetPositionY(GRHandle: Integer): Float",
+                                       kGroupOne),
+    Row<&Group<&SetCols>::ByHandle>("procedure SetPlayerStretchBrushGroupCols(GRHandle: Integer; Cols: Integer)",
+                                    kGroup),
+    Row<&Group<&SetTargetAngle>::ByHandle>(
+        "procedure SetPlayerStretchBrushGroupTargetAngle(GRHandle: Integer; Angle: Float)", kGroup),
+    Row<&Group<&SetTargetPosition>::ByHandle>(
+        "procedure SetPlayerStretchBrushGroupTargetPosition(GRHandle: Integer; X: Float; Z: Float)", kGroup),
+    Row<&Group<&SetWallMode>::ByHandle>(
+        "procedure SetPlayerStretchBrushGroupWallMode(GRHandle: Integer; aVal: Boolean)", kGroup),
+    Row<&Group<&WallMode>::ByHandle>("function GetPlayerStretchBrushGroupWallMode(GRHandle: Integer): Boolean", kGroup),
+    Row<&Pair<&SetAdditive>::ByHandle>("procedure SetPlayerStretchBrushAdditiveMode(plHandle: Integer; aVal: Boolean)",
+                                       kPlayer),
+    Row<&Pair<&Additive>::ByHandle>("function GetPlayerStretchBrushAdditiveMode(plHandle: Integer): Boolean", kPlayer),
+    ENGINE_RUN_ROW("ClassicDefence", flkClassicDefence),
+    ENGINE_RUN_ROW("ClassicAttack", flkClassicAttack),
+    ENGINE_RUN_ROW("DeepDefence", flkDeepDefence),
+    ENGINE_RUN_ROW("DeepAttack", flkDeepAttack),
+    ENGINE_RUN_ROW("RightFlankDefence", flkRightFlankDefence),
+    ENGINE_RUN_ROW("RightFlankAttack", flkRightFlankAttack),
+    ENGINE_RUN_ROW("LeftFlankDefence", flkLeftFlankDefence),
+    ENGINE_RUN_ROW("LeftFlankAttack", flkLeftFlankAttack),
+    ENGINE_RUN_ROW("Line", flkLine),
+    ENGINE_RUN_ROW("Point", flkPoint),
+    Row<&Pair<&RunPointDot>::ByHandle>(
+        "function ProcessPlayerSLogicFrmPointDot(PlHandle: Integer; PosX: Float; PosY: Float): Boolean", kPlayer),
+    Row<&Pair<&RunAntiCover>::ByHandle>("function ProcessPlayerSLogicFrmAntiCover(PlHandle: Integer): Boolean",
+                                        kPlayer),
+    Row<&Pair<&RunLines>::ByHandle>("function ProcessPlayerStretchBrushLogicLines(PlHandle: Integer; FromX: Float; "
                                     "FromY: Float; ToX: Float; ToY: Float): Boolean",
                                     kPlayer),
-    Row<&SetMinDistance>(At<39>, "procedure SetPlayersStretchBrushesMinDistance(MinDistance: Float)"),
-    Row<&PointMaxDistance>(At<40>, "function GetPlayersLogicPointMaxDistance : Float"),
-    Row<&SetPointMaxDistance>(At<41>, "procedure SetPlayersLogicPointMaxDistance(aMaxDistance : Float)"),
-    Row<&PointMaxAngle>(At<42>, "function GetPlayersLogicPointMaxAngle : Float"),
-    Row<&SetPointMaxAngle>(At<43>, "procedure SetPlayersLogicPointMaxAngle(aMaxAngle : Float)"),
-    Row<&Pair<&SetRestrict>::ByHandle>(
-        At<44>, "procedure SetPlayerStretchBrushRestrictMode(PlHandle: Integer; Value: Boolean)", kPlayer),
-    Row<&Pair<&Restrict>::ByHandle>(At<45>, "function GetPlayerStretchBrushRestrictMode(PlHandle: Integer): Boolean",
-                                    kPlayer),
+    Row<&SetMinDistance>("procedure SetPlayersStretchBrushesMinDistance(MinDistance: Float)"),
+    Row<&PointMaxDistance>("function GetPlayersLogicPointMaxDistance : Float"),
+    Row<&SetPointMaxDistance>("procedure SetPlayersLogicPointMaxDistance(aMaxDistance : Float)"),
+    Row<&PointMaxAngle>("function GetPlayersLogicPointMaxAngle : Float"),
+    Row<&SetPointMaxAngle>("procedure SetPlayersLogicPointMaxAngle(aMaxAngle : Float)"),
+    Row<&Pair<&SetRestrict>::ByHandle>("procedure SetPlayerStretchBrushRestrictMode(PlHandle: Integer; Value: Boolean)",
+                                       kPlayer),
+    Row<&Pair<&Restrict>::ByHandle>("function GetPlayerStretchBrushRestrictMode(PlHandle: Integer): Boolean", kPlayer),
     Row<&Pair<&SetLT>::ByHandle>(
-        At<46>, "procedure SetPlayerStretchBrushRestrictLTPoint(PlHandle: Integer; LTPointX, LTPointY : Float)",
-        kPlayer),
+        "procedure SetPlayerStretchBrushRestrictLTPoint(PlHandle: Integer; LTPointX, LTPointY : Float)", kPlayer),
     Row<&Pair<&SetRB>::ByHandle>(
-        At<47>, "procedure SetPlayerStretchBrushRestrictRBPoint(PlHandle: Integer; RBPointX, RBPointY : Float)",
-        kPlayer),
+        "procedure SetPlayerStretchBrushRestrictRBPoint(PlHandle: Integer; RBPointX, RBPointY : Float)", kPlayer),
     Row<&Pair<&GetLT, 0, TVarsOnFailure::Zeroed>::ByHandle>(
-        At<48>,
         "procedure GetPlayerStretchBrushRestrictLTPoint(PlHandle: Integer; var LTPointX : Float; var LTPointY : Float)",
         HandleArg(K::Player, 0, TVarsOnFailure::Zeroed)),
     Row<&Pair<&GetRB, 0, TVarsOnFailure::Zeroed>::ByHandle>(
-        At<49>,
         "procedure GetPlayerStretchBrushRestrictRBPoint(PlHandle: Integer; var RBPointX : Float; var RBPointY : Float)",
         HandleArg(K::Player, 0, TVarsOnFailure::Zeroed)),
-    Row<&SetPoint>(At<50>, "procedure SetPlayersSLogicFrmPoint(MinDistance, MaxDistance, MaxAngle: Float)"),
-    Row<&GetPoint>(At<51>,
-                   "procedure GetPlayersSLogicFrmPoint(var MinDistance : Float; var MaxDistance : Float; var "
+    Row<&SetPoint>("procedure SetPlayersSLogicFrmPoint(MinDistance, MaxDistance, MaxAngle: Float)"),
+    Row<&GetPoint>("procedure GetPlayersSLogicFrmPoint(var MinDistance : Float; var MaxDistance : Float; var "
                    "MaxAngle: Float)"),
-    Row<&Pair<&SetUseOffset>::ByHandle>(At<52>,
-                                        "procedure SetPlayerStretchBrushUseOffset(plHandle: Integer; UseOffset: "
+    Row<&Pair<&SetUseOffset>::ByHandle>("procedure SetPlayerStretchBrushUseOffset(plHandle: Integer; UseOffset: "
                                         "Boolean; OffsetX, OffsetY, OffsetZ : Float)",
                                         kPlayer),
-    Row<&Pair<&GetUseOffset>::ByHandle>(At<53>,
-                                        "procedure GetPlayerStretchBrushUseOffset(plHandle: Integer; var UseOffset: "
+    Row<&Pair<&GetUseOffset>::ByHandle>("procedure GetPlayerStretchBrushUseOffset(plHandle: Integer; var UseOffset: "
                                         "Boolean; var OffsetX : Float; var OffsetY : Float; var OffsetZ : Float)",
                                         kPlayer),
-    Row<&MaxWidth>(At<54>, "function GetSLogicFrmMaxWidth : Float"),
-    Row<&SetAllMaxWidth>(At<55>, "procedure SetAllFormationLogicsMaxWidth(cMaxWidth : Float)"),
-    Row<&Pair<&LinesObject>::ByHandle>(At<56>, "function GetPlayerStretchLogicLinesGO(plHandle : Integer) : Integer",
-                                       kPlayer),
+    Row<&MaxWidth>("function GetSLogicFrmMaxWidth : Float"),
+    Row<&SetAllMaxWidth>("procedure SetAllFormationLogicsMaxWidth(cMaxWidth : Float)"),
+    Row<&Pair<&LinesObject>::ByHandle>("function GetPlayerStretchLogicLinesGO(plHandle : Integer) : Integer", kPlayer),
     Row<&Pair<&SetLinesObject>::ByHandle>(
-        At<57>, "procedure SetPlayerStretchLogicLinesGO(plHandle : Integer; goHandle : Integer)", kPlayer),
-    Row<&LinesWallMode>(At<58>, "function GetPlayersStretchLogicLinesWallMode : Boolean"),
-    Row<&SetLinesWallMode>(At<59>, "procedure SetPlayersStretchLogicLinesWallMode(aWallMode : Boolean)"),
-    Row<&TransferDist>(At<60>, "function GetPlayersStretchTransferDist : Float"),
-    Row<&SetTransferDist>(At<61>, "procedure SetPlayersStretchTransferDist(aDist : Float)"),
-};
+        "procedure SetPlayerStretchLogicLinesGO(plHandle : Integer; goHandle : Integer)", kPlayer),
+    Row<&LinesWallMode>("function GetPlayersStretchLogicLinesWallMode : Boolean"),
+    Row<&SetLinesWallMode>("procedure SetPlayersStretchLogicLinesWallMode(aWallMode : Boolean)"),
+    Row<&TransferDist>("function GetPlayersStretchTransferDist : Float"),
+    Row<&SetTransferDist>("procedure SetPlayersStretchTransferDist(aDist : Float)"),
+});
 #undef ENGINE_RUN_ROW
 static_assert(std::size(kRows) == 61, "the stretch brush and formation logics topic has 61 members");
 

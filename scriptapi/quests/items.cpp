@@ -206,298 +206,260 @@ constexpr TApiFailure kHandle = HandleArg(K::Query);
 constexpr TApiFailure kMinusOne = HandleArg(K::Query, -1, TVarsOnFailure::Left);
 constexpr TApiFailure kTrue = HandleArg(K::Query, 1, TVarsOnFailure::Left);
 
-const TApiRow kRows[] = {
+const auto kRows = Places<36>({
     // Query lists
-    Row<&ListAdd<Qs>>(36, "function QueryMachineQueriesAdd(const queriesHandle : Integer) : Integer", kHandle),
-    Row<&ListDelete<Qs>>(37, "procedure QueryMachineQueriesDelete(const queriesHandle, index : Integer)", kHandle),
-    Row<&ListInsert<Qs>>(38, "function QueryMachineQueriesInsert(const queriesHandle, index : Integer) : Integer",
-                         kHandle),
-    Row<&ListRemove<Qs, Q>>(
-        39, "function QueryMachineQueriesRemove(const queriesHandle, queryHandle : Integer) : Integer", kMinusOne),
-    Row<&ListCount<Qs>>(40, "function QueryMachineQueriesCount(const queriesHandle : Integer) : Integer", kHandle),
-    Row<&ListClear<Qs>>(41, "procedure QueryMachineQueriesClear(const queriesHandle : Integer)", kHandle),
+    Row<&ListAdd<Qs>>("function QueryMachineQueriesAdd(const queriesHandle : Integer) : Integer", kHandle),
+    Row<&ListDelete<Qs>>("procedure QueryMachineQueriesDelete(const queriesHandle, index : Integer)", kHandle),
+    Row<&ListInsert<Qs>>("function QueryMachineQueriesInsert(const queriesHandle, index : Integer) : Integer", kHandle),
+    Row<&ListRemove<Qs, Q>>("function QueryMachineQueriesRemove(const queriesHandle, queryHandle : Integer) : Integer",
+                            kMinusOne),
+    Row<&ListCount<Qs>>("function QueryMachineQueriesCount(const queriesHandle : Integer) : Integer", kHandle),
+    Row<&ListClear<Qs>>("procedure QueryMachineQueriesClear(const queriesHandle : Integer)", kHandle),
     Row<&ListIndexOf<Qs, Q>>(
-        42, "function QueryMachineQueriesIndexOfByHandle(const queriesHandle, queryHandle : Integer) : Integer",
-        kMinusOne),
+        "function QueryMachineQueriesIndexOfByHandle(const queriesHandle, queryHandle : Integer) : Integer", kMinusOne),
     Row<&ListIndexOfID<Qs>>(
-        43, "function QueryMachineQueriesIndexOfByID(const queriesHandle : Integer; const cID : String) : Integer",
+        "function QueryMachineQueriesIndexOfByID(const queriesHandle : Integer; const cID : String) : Integer",
         kMinusOne),
-    Row<&ListGetAt<Qs>>(44, "function QueryMachineQueriesGetByIndex(const queriesHandle, index : Integer) : Integer",
+    Row<&ListGetAt<Qs>>("function QueryMachineQueriesGetByIndex(const queriesHandle, index : Integer) : Integer",
                         kHandle),
     Row<&ListGetByID<Qs>>(
-        45, "function QueryMachineQueriesGetByID(const queriesHandle : Integer; const cID : String) : Integer",
-        kHandle),
+        "function QueryMachineQueriesGetByID(const queriesHandle : Integer; const cID : String) : Integer", kHandle),
     Row<&ListGetOrAdd<Qs>>(
-        46, "function QueryMachineQueriesGetOrAddByID(const queriesHandle : Integer; const cID : String) : Integer",
+        "function QueryMachineQueriesGetOrAddByID(const queriesHandle : Integer; const cID : String) : Integer",
         kHandle),
 
     // Queries
-    Row<&QueryList>(47, "function QueryMachineQueryGetQueries(const queryHandle : Integer) : Integer", kHandle),
-    Row<&QueryAssign>(48, "procedure QueryMachineQueryAssign(const queryHandle, sourceQueryHandle : Integer)", kHandle),
-    Row<&ExecuteState<Q>>(49,
-                          "procedure QueryMachineQueryExecuteState(const queryHandle : Integer; const state : String; "
+    Row<&QueryList>("function QueryMachineQueryGetQueries(const queryHandle : Integer) : Integer", kHandle),
+    Row<&QueryAssign>("procedure QueryMachineQueryAssign(const queryHandle, sourceQueryHandle : Integer)", kHandle),
+    Row<&ExecuteState<Q>>("procedure QueryMachineQueryExecuteState(const queryHandle : Integer; const state : String; "
                           "const execEvent : String)",
                           kHandle),
-    Row<&Do<Q, &Q::DoCreate>>(50, "procedure QueryMachineQueryDoCreateExecute(const queryHandle : Integer)", kHandle),
-    Row<&Do<Q, &Q::DoParser>>(51, "procedure QueryMachineQueryDoParserExecute(const queryHandle : Integer)", kHandle),
-    Row<&Do<Q, &Q::DoClose>>(52, "procedure QueryMachineQueryDoCloseExecute(const queryHandle : Integer)", kHandle),
-    Row<&Do<Q, &Q::DoProgress>>(53, "procedure QueryMachineQueryDoProgressExecute(const queryHandle : Integer)",
-                                kHandle),
-    Row<&QueryResults>(54, "function QueryMachineQueryGetResults(const queryHandle : Integer) : Integer", kHandle),
-    Row<&GetText<Q, &Q::ID>>(55, "function QueryMachineQueryGetID(const queryHandle : Integer) : String", kHandle),
-    Row<&SetText<Q, &Q::ID>>(56, "procedure QueryMachineQuerySetID(const queryHandle : Integer; const cID : String)",
+    Row<&Do<Q, &Q::DoCreate>>("procedure QueryMachineQueryDoCreateExecute(const queryHandle : Integer)", kHandle),
+    Row<&Do<Q, &Q::DoParser>>("procedure QueryMachineQueryDoParserExecute(const queryHandle : Integer)", kHandle),
+    Row<&Do<Q, &Q::DoClose>>("procedure QueryMachineQueryDoCloseExecute(const queryHandle : Integer)", kHandle),
+    Row<&Do<Q, &Q::DoProgress>>("procedure QueryMachineQueryDoProgressExecute(const queryHandle : Integer)", kHandle),
+    Row<&QueryResults>("function QueryMachineQueryGetResults(const queryHandle : Integer) : Integer", kHandle),
+    Row<&GetText<Q, &Q::ID>>("function QueryMachineQueryGetID(const queryHandle : Integer) : String", kHandle),
+    Row<&SetText<Q, &Q::ID>>("procedure QueryMachineQuerySetID(const queryHandle : Integer; const cID : String)",
                              kHandle),
-    Row<&GetText<Q, &Q::Table>>(57, "function QueryMachineQueryGetTable(const queryHandle : Integer) : String",
-                                kHandle),
+    Row<&GetText<Q, &Q::Table>>("function QueryMachineQueryGetTable(const queryHandle : Integer) : String", kHandle),
     Row<&SetText<Q, &Q::Table>>(
-        58, "procedure QueryMachineQuerySetTable(const queryHandle : Integer; const table : String)", kHandle),
-    Row<&GetText<Q, &Q::Key>>(59, "function QueryMachineQueryGetKey(const queryHandle : Integer) : String", kHandle),
-    Row<&QueryKeyValue>(60, "function QueryMachineQueryGetKeyValue(const queryHandle : Integer) : String", kHandle),
-    Row<&SetText<Q, &Q::Key>>(61, "procedure QueryMachineQuerySetKey(const queryHandle : Integer; const key : String)",
+        "procedure QueryMachineQuerySetTable(const queryHandle : Integer; const table : String)", kHandle),
+    Row<&GetText<Q, &Q::Key>>("function QueryMachineQueryGetKey(const queryHandle : Integer) : String", kHandle),
+    Row<&QueryKeyValue>("function QueryMachineQueryGetKeyValue(const queryHandle : Integer) : String", kHandle),
+    Row<&SetText<Q, &Q::Key>>("procedure QueryMachineQuerySetKey(const queryHandle : Integer; const key : String)",
                               kHandle),
-    Row<&Get<Q, &Q::Clear, 1>>(62, "function QueryMachineQueryGetClear(const queryHandle : Integer) : Boolean)", kTrue),
-    Row<&Set<Q, &Q::Clear>>(
-        63, "procedure QueryMachineQuerySetClear(const queryHandle : Integer; const clear : Boolean)", kHandle),
-    Row<&Get<Q, &Q::History, 1>>(64, "function QueryMachineQueryGetHistory(const queryHandle : Integer) : Boolean)",
-                                 kTrue),
-    Row<&Set<Q, &Q::History>>(
-        65, "procedure QueryMachineQuerySetHistory(const queryHandle : Integer; const history : Boolean)", kHandle),
-    Row<&GetText<Q, &Q::Icon>>(66, "function QueryMachineQueryGetIcon(const queryHandle : Integer) : String", kHandle),
-    Row<&SetText<Q, &Q::Icon>>(
-        67, "procedure QueryMachineQuerySetIcon(const queryHandle : Integer; const icon : String)", kHandle),
-    Row<&GetText<Q, &Q::Style>>(68, "function QueryMachineQueryGetStyle(const queryHandle : Integer) : String",
-                                kHandle),
-    Row<&SetText<Q, &Q::Style>>(
-        69, "procedure QueryMachineQuerySetStyle(const queryHandle : Integer; const style : String)", kHandle),
-    Row<&GetText<Q, &Q::Caption>>(70, "function QueryMachineQueryGetCaption(const queryHandle : Integer) : String",
-                                  kHandle),
-    Row<&QueryCaptionValue>(71, "function QueryMachineQueryGetCaptionValue(const queryHandle : Integer) : String",
+    Row<&Get<Q, &Q::Clear, 1>>("function QueryMachineQueryGetClear(const queryHandle : Integer) : Boolean)", kTrue),
+    Row<&Set<Q, &Q::Clear>>("procedure QueryMachineQuerySetClear(const queryHandle : Integer; const clear : Boolean)",
                             kHandle),
+    Row<&Get<Q, &Q::History, 1>>("function QueryMachineQueryGetHistory(const queryHandle : Integer) : Boolean)", kTrue),
+    Row<&Set<Q, &Q::History>>(
+        "procedure QueryMachineQuerySetHistory(const queryHandle : Integer; const history : Boolean)", kHandle),
+    Row<&GetText<Q, &Q::Icon>>("function QueryMachineQueryGetIcon(const queryHandle : Integer) : String", kHandle),
+    Row<&SetText<Q, &Q::Icon>>("procedure QueryMachineQuerySetIcon(const queryHandle : Integer; const icon : String)",
+                               kHandle),
+    Row<&GetText<Q, &Q::Style>>("function QueryMachineQueryGetStyle(const queryHandle : Integer) : String", kHandle),
+    Row<&SetText<Q, &Q::Style>>(
+        "procedure QueryMachineQuerySetStyle(const queryHandle : Integer; const style : String)", kHandle),
+    Row<&GetText<Q, &Q::Caption>>("function QueryMachineQueryGetCaption(const queryHandle : Integer) : String",
+                                  kHandle),
+    Row<&QueryCaptionValue>("function QueryMachineQueryGetCaptionValue(const queryHandle : Integer) : String", kHandle),
     Row<&SetText<Q, &Q::Caption>>(
-        72, "procedure QueryMachineQuerySetCaption(const queryHandle : Integer; const caption : String)", kHandle),
+        "procedure QueryMachineQuerySetCaption(const queryHandle : Integer; const caption : String)", kHandle),
     Row<&GetText<Q, &Q::BackgroundImage>>(
-        73, "function QueryMachineQueryGetBackgroundImage(const queryHandle : Integer) : String", kHandle),
+        "function QueryMachineQueryGetBackgroundImage(const queryHandle : Integer) : String", kHandle),
     Row<&SetText<Q, &Q::BackgroundImage>>(
-        74,
         "procedure QueryMachineQuerySetBackgroundImage(const queryHandle : Integer; const backgroundImage : String)",
         kHandle),
-    Row<&Get<Q, &Q::Priority>>(75, "function QueryMachineQueryGetPriority(const queryHandle : Integer) : Integer",
-                               kHandle),
+    Row<&Get<Q, &Q::Priority>>("function QueryMachineQueryGetPriority(const queryHandle : Integer) : Integer", kHandle),
     Row<&Set<Q, &Q::Priority>>(
-        76, "procedure QueryMachineQuerySetPriority(const queryHandle : Integer; const priority : Integer)", kHandle),
-    Row<&GetText<Q, &Q::OnCreate>>(77, "function QueryMachineQueryGetOnCreate(const queryHandle : Integer) : String",
+        "procedure QueryMachineQuerySetPriority(const queryHandle : Integer; const priority : Integer)", kHandle),
+    Row<&GetText<Q, &Q::OnCreate>>("function QueryMachineQueryGetOnCreate(const queryHandle : Integer) : String",
                                    kHandle),
     Row<&SetText<Q, &Q::OnCreate>>(
-        78, "procedure QueryMachineQuerySetOnCreate(const queryHandle : Integer; const onCreate : String)", kHandle),
-    Row<&GetText<Q, &Q::OnParser>>(79, "function QueryMachineQueryGetOnParser(const queryHandle : Integer) : String",
+        "procedure QueryMachineQuerySetOnCreate(const queryHandle : Integer; const onCreate : String)", kHandle),
+    Row<&GetText<Q, &Q::OnParser>>("function QueryMachineQueryGetOnParser(const queryHandle : Integer) : String",
                                    kHandle),
     Row<&SetText<Q, &Q::OnParser>>(
-        80, "procedure QueryMachineQuerySetOnParser(const queryHandle : Integer; const onParser : String)", kHandle),
-    Row<&GetText<Q, &Q::OnClose>>(81, "function QueryMachineQueryGetOnClose(const queryHandle : Integer) : String",
+        "procedure QueryMachineQuerySetOnParser(const queryHandle : Integer; const onParser : String)", kHandle),
+    Row<&GetText<Q, &Q::OnClose>>("function QueryMachineQueryGetOnClose(const queryHandle : Integer) : String",
                                   kHandle),
     Row<&SetText<Q, &Q::OnClose>>(
-        82, "procedure QueryMachineQuerySetOnClose(const queryHandle : Integer; const onClose : String)", kHandle),
-    Row<&GetText<Q, &Q::OnProgress>>(
-        83, "function QueryMachineQueryGetOnProgress(const queryHandle : Integer) : String", kHandle),
+        "procedure QueryMachineQuerySetOnClose(const queryHandle : Integer; const onClose : String)", kHandle),
+    Row<&GetText<Q, &Q::OnProgress>>("function QueryMachineQueryGetOnProgress(const queryHandle : Integer) : String",
+                                     kHandle),
     Row<&SetText<Q, &Q::OnProgress>>(
-        84, "procedure QueryMachineQuerySetOnProgress(const queryHandle : Integer; const onProgress : String)",
-        kHandle),
-    Row<&Get<Q, &Q::Enable>>(85, "function QueryMachineQueryGetEnable(const queryHandle : Integer) : Boolean", kHandle),
+        "procedure QueryMachineQuerySetOnProgress(const queryHandle : Integer; const onProgress : String)", kHandle),
+    Row<&Get<Q, &Q::Enable>>("function QueryMachineQueryGetEnable(const queryHandle : Integer) : Boolean", kHandle),
     Row<&Set<Q, &Q::Enable>>(
-        86, "procedure QueryMachineQuerySetEnable(const queryHandle : Integer; const enable : Boolean)", kHandle),
-    Row<&Get<Q, &Q::Visible>>(87, "function QueryMachineQueryGetVisible(const queryHandle : Integer) : Boolean",
-                              kHandle),
+        "procedure QueryMachineQuerySetEnable(const queryHandle : Integer; const enable : Boolean)", kHandle),
+    Row<&Get<Q, &Q::Visible>>("function QueryMachineQueryGetVisible(const queryHandle : Integer) : Boolean", kHandle),
     Row<&Set<Q, &Q::Visible>>(
-        88, "procedure QueryMachineQuerySetVisible(const queryHandle : Integer; const visible : Boolean)", kHandle),
-    Row<&Get<Q, &Q::Unique>>(89, "function QueryMachineQueryGetUnique(const queryHandle : Integer) : Boolean", kHandle),
+        "procedure QueryMachineQuerySetVisible(const queryHandle : Integer; const visible : Boolean)", kHandle),
+    Row<&Get<Q, &Q::Unique>>("function QueryMachineQueryGetUnique(const queryHandle : Integer) : Boolean", kHandle),
     Row<&Set<Q, &Q::Unique>>(
-        90, "procedure QueryMachineQuerySetUnique(const queryHandle : Integer; const unique : Boolean)", kHandle),
-    Row<&Get<Q, &Q::UniqueEnable>>(
-        91, "function QueryMachineQueryGetUniqueEnable(const queryHandle : Integer) : Boolean", kHandle),
+        "procedure QueryMachineQuerySetUnique(const queryHandle : Integer; const unique : Boolean)", kHandle),
+    Row<&Get<Q, &Q::UniqueEnable>>("function QueryMachineQueryGetUniqueEnable(const queryHandle : Integer) : Boolean",
+                                   kHandle),
     Row<&Set<Q, &Q::UniqueEnable>>(
-        92, "procedure QueryMachineQuerySetUniqueEnable(const queryHandle : Integer; const uniqueEnable : Boolean)",
+        "procedure QueryMachineQuerySetUniqueEnable(const queryHandle : Integer; const uniqueEnable : Boolean)",
         kHandle),
-    Row<&CustomParser<Q>>(93, "function QueryMachineQueryGetCustomParserHandle(const queryHandle : Integer) : Integer",
+    Row<&CustomParser<Q>>("function QueryMachineQueryGetCustomParserHandle(const queryHandle : Integer) : Integer",
                           kHandle),
 
     // Result lists
-    Row<&ResultsQuery>(94, "function QueryMachineResultsGetQuery(const resultsHandle : Integer) : Integer", kHandle),
-    Row<&ResultsAssign>(95, "procedure QueryMachineResultsAssign(const resultsHandle, sourceResultsHandle : Integer)",
+    Row<&ResultsQuery>("function QueryMachineResultsGetQuery(const resultsHandle : Integer) : Integer", kHandle),
+    Row<&ResultsAssign>("procedure QueryMachineResultsAssign(const resultsHandle, sourceResultsHandle : Integer)",
                         kHandle),
-    Row<&ListAdd<Rs>>(96, "function QueryMachineResultsAdd(const resultsHandle : Integer) : Integer", kHandle),
-    Row<&ListDelete<Rs>>(97, "procedure QueryMachineResultsDelete(const resultsHandle, index : Integer)", kHandle),
-    Row<&ListInsert<Rs>>(98, "function QueryMachineResultsInsert(const resultsHandle, index : Integer) : Integer",
-                         kHandle),
-    Row<&ListRemove<Rs, R>>(
-        99, "function QueryMachineResultsRemove(const resultsHandle, resultHandle : Integer) : Integer", kMinusOne),
-    Row<&ListCount<Rs>>(100, "function QueryMachineResultsCount(const resultsHandle : Integer) : Integer", kHandle),
-    Row<&ListClear<Rs>>(101, "procedure QueryMachineResultsClear(const resultsHandle : Integer)", kHandle),
+    Row<&ListAdd<Rs>>("function QueryMachineResultsAdd(const resultsHandle : Integer) : Integer", kHandle),
+    Row<&ListDelete<Rs>>("procedure QueryMachineResultsDelete(const resultsHandle, index : Integer)", kHandle),
+    Row<&ListInsert<Rs>>("function QueryMachineResultsInsert(const resultsHandle, index : Integer) : Integer", kHandle),
+    Row<&ListRemove<Rs, R>>("function QueryMachineResultsRemove(const resultsHandle, resultHandle : Integer) : Integer",
+                            kMinusOne),
+    Row<&ListCount<Rs>>("function QueryMachineResultsCount(const resultsHandle : Integer) : Integer", kHandle),
+    Row<&ListClear<Rs>>("procedure QueryMachineResultsClear(const resultsHandle : Integer)", kHandle),
     Row<&ListIndexOf<Rs, R>>(
-        102, "function QueryMachineResultsIndexOfByHandle(const resultsHandle, resultHandle : Integer) : Integer",
+        "function QueryMachineResultsIndexOfByHandle(const resultsHandle, resultHandle : Integer) : Integer",
         kMinusOne),
     Row<&ListIndexOfID<Rs>>(
-        103, "function QueryMachineResultsIndexOfByID(const resultsHandle : Integer; const cID : String) : Integer",
+        "function QueryMachineResultsIndexOfByID(const resultsHandle : Integer; const cID : String) : Integer",
         kMinusOne),
-    Row<&ListGetAt<Rs>>(104, "function QueryMachineResultsGetByIndex(const resultsHandle, index : Integer) : Integer",
+    Row<&ListGetAt<Rs>>("function QueryMachineResultsGetByIndex(const resultsHandle, index : Integer) : Integer",
                         kHandle),
     Row<&ListGetByID<Rs>>(
-        105, "function QueryMachineResultsGetByID(const resultsHandle : Integer; const cID : String) : Integer",
-        kHandle),
+        "function QueryMachineResultsGetByID(const resultsHandle : Integer; const cID : String) : Integer", kHandle),
     Row<&ListGetOrAdd<Rs>>(
-        106, "function QueryMachineResultsGetOrAddByID(const resultsHandle : Integer; const cID : String) : Integer",
+        "function QueryMachineResultsGetOrAddByID(const resultsHandle : Integer; const cID : String) : Integer",
         kHandle),
 
     // Results
-    Row<&ResultList>(107, "function QueryMachineResultGetResults(const resultHandle : Integer) : Integer", kHandle),
-    Row<&ResultQuery>(108, "function QueryMachineResultGetQuery(const resultHandle : Integer) : Integer", kHandle),
-    Row<&ResultAssign>(109, "procedure QueryMachineResultAssign(const resultHandle, sourceResultHandle : Integer)",
-                       kHandle),
-    Row<&ExecuteState<R>>(110,
-                          "procedure QueryMachineResultExecuteState(const resultHandle : Integer; const state : "
+    Row<&ResultList>("function QueryMachineResultGetResults(const resultHandle : Integer) : Integer", kHandle),
+    Row<&ResultQuery>("function QueryMachineResultGetQuery(const resultHandle : Integer) : Integer", kHandle),
+    Row<&ResultAssign>("procedure QueryMachineResultAssign(const resultHandle, sourceResultHandle : Integer)", kHandle),
+    Row<&ExecuteState<R>>("procedure QueryMachineResultExecuteState(const resultHandle : Integer; const state : "
                           "String; const execEvent : String)",
                           kHandle),
-    Row<&Do<R, &R::DoParser>>(111, "procedure QueryMachineResultDoParserExecute(const resultHandle : Integer)",
-                              kHandle),
-    Row<&Do<R, &R::DoCreate>>(112, "procedure QueryMachineResultDoCreateExecute(const resultHandle : Integer)",
-                              kHandle),
-    Row<&Do<R, &R::DoSelect>>(113, "procedure QueryMachineResultDoSelectExecute(const resultHandle : Integer)",
-                              kHandle),
-    Row<&Do<R, &R::DoTargetCollide>>(
-        114, "procedure QueryMachineResultDoTargetCollideExecute(const resultHandle : Integer)", kHandle),
+    Row<&Do<R, &R::DoParser>>("procedure QueryMachineResultDoParserExecute(const resultHandle : Integer)", kHandle),
+    Row<&Do<R, &R::DoCreate>>("procedure QueryMachineResultDoCreateExecute(const resultHandle : Integer)", kHandle),
+    Row<&Do<R, &R::DoSelect>>("procedure QueryMachineResultDoSelectExecute(const resultHandle : Integer)", kHandle),
+    Row<&Do<R, &R::DoTargetCollide>>("procedure QueryMachineResultDoTargetCollideExecute(const resultHandle : Integer)",
+                                     kHandle),
     Row<&Do<R, &R::DoTargetUncollide>>(
-        115, "procedure QueryMachineResultDoTargetUncollideExecute(const resultHandle : Integer)", kHandle),
-    Row<&GetText<R, &R::ID>>(116, "function QueryMachineResultGetID(const resultHandle : Integer) : String", kHandle),
-    Row<&SetText<R, &R::ID>>(117, "procedure QueryMachineResultSetID(const resultHandle : Integer; const cID : String)",
+        "procedure QueryMachineResultDoTargetUncollideExecute(const resultHandle : Integer)", kHandle),
+    Row<&GetText<R, &R::ID>>("function QueryMachineResultGetID(const resultHandle : Integer) : String", kHandle),
+    Row<&SetText<R, &R::ID>>("procedure QueryMachineResultSetID(const resultHandle : Integer; const cID : String)",
                              kHandle),
-    Row<&GetText<R, &R::Table>>(118, "function QueryMachineResultGetTable(const resultHandle : Integer) : String",
-                                kHandle),
+    Row<&GetText<R, &R::Table>>("function QueryMachineResultGetTable(const resultHandle : Integer) : String", kHandle),
     Row<&SetText<R, &R::Table>>(
-        119, "procedure QueryMachineResultSetTable(const resultHandle : Integer; const table : String)", kHandle),
-    Row<&GetText<R, &R::Key>>(120, "function QueryMachineResultGetKey(const resultHandle : Integer) : String", kHandle),
-    Row<&ResultKeyValue>(121, "function QueryMachineResultGetKeyValue(const resultHandle : Integer) : String", kHandle),
-    Row<&SetText<R, &R::Key>>(
-        122, "procedure QueryMachineResultSetKey(const resultHandle : Integer; const key : String)", kHandle),
-    Row<&Get<R, &R::Enable>>(123, "function QueryMachineResultGetEnable(const resultHandle : Integer) : Boolean",
-                             kHandle),
-    Row<&Set<R, &R::Enable>>(
-        124, "procedure QueryMachineResultSetEnable(const resultHandle : Integer; const enable : Boolean)", kHandle),
-    Row<&Get<R, &R::Visible>>(125, "function QueryMachineResultGetVisible(const resultHandle : Integer) : Boolean",
+        "procedure QueryMachineResultSetTable(const resultHandle : Integer; const table : String)", kHandle),
+    Row<&GetText<R, &R::Key>>("function QueryMachineResultGetKey(const resultHandle : Integer) : String", kHandle),
+    Row<&ResultKeyValue>("function QueryMachineResultGetKeyValue(const resultHandle : Integer) : String", kHandle),
+    Row<&SetText<R, &R::Key>>("procedure QueryMachineResultSetKey(const resultHandle : Integer; const key : String)",
                               kHandle),
+    Row<&Get<R, &R::Enable>>("function QueryMachineResultGetEnable(const resultHandle : Integer) : Boolean", kHandle),
+    Row<&Set<R, &R::Enable>>(
+        "procedure QueryMachineResultSetEnable(const resultHandle : Integer; const enable : Boolean)", kHandle),
+    Row<&Get<R, &R::Visible>>("function QueryMachineResultGetVisible(const resultHandle : Integer) : Boolean", kHandle),
     Row<&Set<R, &R::Visible>>(
-        126, "procedure QueryMachineResultSetVisible(const resultHandle : Integer; const visible : Boolean)", kHandle),
-    Row<&GetText<R, &R::NextQuery>>(
-        127, "function QueryMachineResultGetNextQuery(const resultHandle : Integer) : String", kHandle),
+        "procedure QueryMachineResultSetVisible(const resultHandle : Integer; const visible : Boolean)", kHandle),
+    Row<&GetText<R, &R::NextQuery>>("function QueryMachineResultGetNextQuery(const resultHandle : Integer) : String",
+                                    kHandle),
     Row<&SetText<R, &R::NextQuery>>(
-        128, "procedure QueryMachineResultSetNextQuery(const resultHandle : Integer; const nextQuery : String)",
-        kHandle),
-    Row<&GetText<R, &R::Icon>>(129, "function QueryMachineResultGetIcon(const resultHandle : Integer) : String",
+        "procedure QueryMachineResultSetNextQuery(const resultHandle : Integer; const nextQuery : String)", kHandle),
+    Row<&GetText<R, &R::Icon>>("function QueryMachineResultGetIcon(const resultHandle : Integer) : String", kHandle),
+    Row<&SetText<R, &R::Icon>>("procedure QueryMachineResultSetIcon(const resultHandle : Integer; const icon : String)",
                                kHandle),
-    Row<&SetText<R, &R::Icon>>(
-        130, "procedure QueryMachineResultSetIcon(const resultHandle : Integer; const icon : String)", kHandle),
-    Row<&GetText<R, &R::Style>>(131, "function QueryMachineResultGetStyle(const resultHandle : Integer) : String",
-                                kHandle),
+    Row<&GetText<R, &R::Style>>("function QueryMachineResultGetStyle(const resultHandle : Integer) : String", kHandle),
     Row<&SetText<R, &R::Style>>(
-        132, "procedure QueryMachineResultSetStyle(const resultHandle : Integer; const style : String)", kHandle),
-    Row<&GetText<R, &R::OnParser>>(133, "function QueryMachineResultGetOnParser(const resultHandle : Integer) : String",
+        "procedure QueryMachineResultSetStyle(const resultHandle : Integer; const style : String)", kHandle),
+    Row<&GetText<R, &R::OnParser>>("function QueryMachineResultGetOnParser(const resultHandle : Integer) : String",
                                    kHandle),
     Row<&SetText<R, &R::OnParser>>(
-        134, "procedure QueryMachineResultSetOnParser(const resultHandle : Integer; const onParser : String)", kHandle),
-    Row<&GetText<R, &R::OnCreate>>(135, "function QueryMachineResultGetOnCreate(const resultHandle : Integer) : String",
+        "procedure QueryMachineResultSetOnParser(const resultHandle : Integer; const onParser : String)", kHandle),
+    Row<&GetText<R, &R::OnCreate>>("function QueryMachineResultGetOnCreate(const resultHandle : Integer) : String",
                                    kHandle),
     Row<&SetText<R, &R::OnCreate>>(
-        136, "procedure QueryMachineResultSetOnCreate(const resultHandle : Integer; const onCreate : String)", kHandle),
-    Row<&GetText<R, &R::OnSelect>>(137, "function QueryMachineResultGetOnSelect(const resultHandle : Integer) : String",
+        "procedure QueryMachineResultSetOnCreate(const resultHandle : Integer; const onCreate : String)", kHandle),
+    Row<&GetText<R, &R::OnSelect>>("function QueryMachineResultGetOnSelect(const resultHandle : Integer) : String",
                                    kHandle),
     Row<&SetText<R, &R::OnSelect>>(
-        138, "procedure QueryMachineResultSetOnSelect(const resultHandle : Integer; const onSelect : String)", kHandle),
-    Row<&Get<R, &R::TagInteger>>(
-        139, "function QueryMachineResultGetTagInteger(const resultHandle : Integer) : Integer", kHandle),
+        "procedure QueryMachineResultSetOnSelect(const resultHandle : Integer; const onSelect : String)", kHandle),
+    Row<&Get<R, &R::TagInteger>>("function QueryMachineResultGetTagInteger(const resultHandle : Integer) : Integer",
+                                 kHandle),
     Row<&Set<R, &R::TagInteger>>(
-        140, "procedure QueryMachineResultSetTagInteger(const resultHandle : Integer; const tagInteger : Integer)",
-        kHandle),
-    Row<&GetText<R, &R::TagString>>(
-        141, "function QueryMachineResultGetTagString(const resultHandle : Integer) : String", kHandle),
+        "procedure QueryMachineResultSetTagInteger(const resultHandle : Integer; const tagInteger : Integer)", kHandle),
+    Row<&GetText<R, &R::TagString>>("function QueryMachineResultGetTagString(const resultHandle : Integer) : String",
+                                    kHandle),
     Row<&SetText<R, &R::TagString>>(
-        142, "procedure QueryMachineResultSetTagString(const resultHandle : Integer; const tagString : String)",
-        kHandle),
-    Row<&Get<R, &R::TagFloat>>(143, "function QueryMachineResultGetTagFloat(const resultHandle : Integer) : Float",
-                               kHandle),
+        "procedure QueryMachineResultSetTagString(const resultHandle : Integer; const tagString : String)", kHandle),
+    Row<&Get<R, &R::TagFloat>>("function QueryMachineResultGetTagFloat(const resultHandle : Integer) : Float", kHandle),
     Row<&Set<R, &R::TagFloat>>(
-        144, "procedure QueryMachineResultSetTagFloat(const resultHandle : Integer; const tagFloat : Float)", kHandle),
+        "procedure QueryMachineResultSetTagFloat(const resultHandle : Integer; const tagFloat : Float)", kHandle),
     Row<&GetText<R, &R::TargetObject>>(
-        145, "function QueryMachineResultGetTargetObject(const resultHandle : Integer) : String", kHandle),
+        "function QueryMachineResultGetTargetObject(const resultHandle : Integer) : String", kHandle),
     Row<&SetText<R, &R::TargetObject>>(
-        146, "procedure QueryMachineResultSetTargetObject(const resultHandle : Integer; const targetObject : String)",
+        "procedure QueryMachineResultSetTargetObject(const resultHandle : Integer; const targetObject : String)",
         kHandle),
-    Row<&Get<R, &R::TargetUniqID>>(
-        147, "function QueryMachineResultGetTargetUniqID(const resultHandle : Integer) : Integer", kHandle),
+    Row<&Get<R, &R::TargetUniqID>>("function QueryMachineResultGetTargetUniqID(const resultHandle : Integer) : Integer",
+                                   kHandle),
     Row<&Set<R, &R::TargetUniqID>>(
-        148, "procedure QueryMachineResultSetTargetUniqID(const resultHandle : Integer; const targetUniqID : Integer)",
+        "procedure QueryMachineResultSetTargetUniqID(const resultHandle : Integer; const targetUniqID : Integer)",
         kHandle),
     Row<&GetText<R, &R::TargetPlayerName>>(
-        149, "function QueryMachineResultGetTargetPlayerName(const resultHandle : Integer) : String", kHandle),
-    Row<&SetText<R, &R::TargetPlayerName>>(150,
-                                           "procedure QueryMachineResultSetTargetPlayerName(const resultHandle : "
+        "function QueryMachineResultGetTargetPlayerName(const resultHandle : Integer) : String", kHandle),
+    Row<&SetText<R, &R::TargetPlayerName>>("procedure QueryMachineResultSetTargetPlayerName(const resultHandle : "
                                            "Integer; const targetPlayerName : String)",
                                            kHandle),
     Row<&GetText<R, &R::TargetCustomName>>(
-        151, "function QueryMachineResultGetTargetCustomName(const resultHandle : Integer) : String", kHandle),
-    Row<&SetText<R, &R::TargetCustomName>>(152,
-                                           "procedure QueryMachineResultSetTargetCustomName(const resultHandle : "
+        "function QueryMachineResultGetTargetCustomName(const resultHandle : Integer) : String", kHandle),
+    Row<&SetText<R, &R::TargetCustomName>>("procedure QueryMachineResultSetTargetCustomName(const resultHandle : "
                                            "Integer; const targetCustomName : String)",
                                            kHandle),
     Row<&GetText<R, &R::TargetQueryID>>(
-        153, "function QueryMachineResultGetTargetQueryID(const resultHandle : Integer) : String", kHandle),
+        "function QueryMachineResultGetTargetQueryID(const resultHandle : Integer) : String", kHandle),
     Row<&SetText<R, &R::TargetQueryID>>(
-        154, "procedure QueryMachineResultSetTargetQueryID(const resultHandle : Integer; const targetQueryID : String)",
+        "procedure QueryMachineResultSetTargetQueryID(const resultHandle : Integer; const targetQueryID : String)",
         kHandle),
     Row<&Get<R, &R::TargetMarkerID>>(
-        155, "function QueryMachineResultGetTargetMarkerID(const resultHandle : Integer) : Integer", kHandle),
+        "function QueryMachineResultGetTargetMarkerID(const resultHandle : Integer) : Integer", kHandle),
     Row<&Set<R, &R::TargetMarkerID>>(
-        156,
         "procedure QueryMachineResultSetTargetMarkerID(const resultHandle : Integer; const targetMarkerID : Integer)",
         kHandle),
     Row<&Get<R, &R::TargetDoCollide>>(
-        157, "function QueryMachineResultGetTargetDoCollide(const resultHandle : Integer) : Boolean", kHandle),
-    Row<&Set<R, &R::TargetDoCollide>>(158,
-                                      "procedure QueryMachineResultSetTargetDoCollide(const resultHandle : Integer; "
+        "function QueryMachineResultGetTargetDoCollide(const resultHandle : Integer) : Boolean", kHandle),
+    Row<&Set<R, &R::TargetDoCollide>>("procedure QueryMachineResultSetTargetDoCollide(const resultHandle : Integer; "
                                       "const targetDoCollide : Boolean)",
                                       kHandle),
     Row<&Get<R, &R::TargetDoUncollide>>(
-        159, "function QueryMachineResultGetTargetDoUncollide(const resultHandle : Integer) : Boolean", kHandle),
-    Row<&Set<R, &R::TargetDoUncollide>>(160,
-                                        "procedure QueryMachineResultSetTargetDoUncollide(const resultHandle : "
+        "function QueryMachineResultGetTargetDoUncollide(const resultHandle : Integer) : Boolean", kHandle),
+    Row<&Set<R, &R::TargetDoUncollide>>("procedure QueryMachineResultSetTargetDoUncollide(const resultHandle : "
                                         "Integer; const targetDoUncollide : Boolean)",
                                         kHandle),
     Row<&GetText<R, &R::TargetOnCollide>>(
-        161, "function QueryMachineResultGetTargetOnCollide(const resultHandle : Integer) : String", kHandle),
-    Row<&SetText<R, &R::TargetOnCollide>>(162,
-                                          "procedure QueryMachineResultSetTargetOnCollide(const resultHandle : "
+        "function QueryMachineResultGetTargetOnCollide(const resultHandle : Integer) : String", kHandle),
+    Row<&SetText<R, &R::TargetOnCollide>>("procedure QueryMachineResultSetTargetOnCollide(const resultHandle : "
                                           "Integer; const targetOnCollide : String)",
                                           kHandle),
     Row<&GetText<R, &R::TargetOnUncollide>>(
-        163, "function QueryMachineResultGetTargetOnUncollide(const resultHandle : Integer) : String", kHandle),
-    Row<&SetText<R, &R::TargetOnUncollide>>(164,
-                                            "procedure QueryMachineResultSetTargetOnUncollide(const resultHandle : "
+        "function QueryMachineResultGetTargetOnUncollide(const resultHandle : Integer) : String", kHandle),
+    Row<&SetText<R, &R::TargetOnUncollide>>("procedure QueryMachineResultSetTargetOnUncollide(const resultHandle : "
                                             "Integer; const targetOnUncollide : String)",
                                             kHandle),
     Row<&GetText<R, &R::DisableQueryID>>(
-        165, "function QueryMachineResultGetDisableQueryID(const resultHandle : Integer) : String", kHandle),
+        "function QueryMachineResultGetDisableQueryID(const resultHandle : Integer) : String", kHandle),
     Row<&SetText<R, &R::DisableQueryID>>(
-        166, "procedure QueryMachineResultSetDisableQueryID(const resultHandle : Integer; const val : String)",
-        kHandle),
+        "procedure QueryMachineResultSetDisableQueryID(const resultHandle : Integer; const val : String)", kHandle),
     Row<&GetText<R, &R::DisableResultID>>(
-        167, "function QueryMachineResultGetDisableResultID(const resultHandle : Integer) : String", kHandle),
+        "function QueryMachineResultGetDisableResultID(const resultHandle : Integer) : String", kHandle),
     Row<&SetText<R, &R::DisableResultID>>(
-        168, "procedure QueryMachineResultSetDisableResultID(const resultHandle : Integer; const val : String)",
-        kHandle),
+        "procedure QueryMachineResultSetDisableResultID(const resultHandle : Integer; const val : String)", kHandle),
     Row<&GetText<R, &R::NextResultID>>(
-        169, "function QueryMachineResultGetNextResultID(const resultHandle : Integer) : String", kHandle),
+        "function QueryMachineResultGetNextResultID(const resultHandle : Integer) : String", kHandle),
     Row<&SetText<R, &R::NextResultID>>(
-        170, "procedure QueryMachineResultSetNextResultID(const resultHandle : Integer; const val : String)", kHandle),
-    Row<&CustomParser<R>>(
-        171, "function QueryMachineResultGetCustomParserHandle(const resultHandle : Integer) : Integer", kHandle),
-};
+        "procedure QueryMachineResultSetNextResultID(const resultHandle : Integer; const val : String)", kHandle),
+    Row<&CustomParser<R>>("function QueryMachineResultGetCustomParserHandle(const resultHandle : Integer) : Integer",
+                          kHandle),
+});
 static_assert(std::size(kRows) == 136, "the items' places are 36 to 171");
 
 }  // namespace

@@ -25,8 +25,9 @@
 
 namespace engine::scriptapi {
 
-TApiTable QueryMachineRows();  // places 1 to 35 and 172 to 210
-TApiTable QueryItemRows();     // places 36 to 171
+TApiTable QueryMachineRows();       // places 1 to 35
+TApiTable QueryMachineQuestRows();  // places 172 to 210
+TApiTable QueryItemRows();          // places 36 to 171
 std::vector<TApiTable> QueryMachineTables();
 
 }  // namespace engine::scriptapi

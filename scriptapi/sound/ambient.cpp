@@ -189,85 +189,86 @@ void SetFullVolume(float value) {
 
 constexpr THandleKind kThread = THandleKind::AmbientThread, kSound = THandleKind::ThreadSound;
 
-const TApiRow kRows[] = {
-    Row<&GetOrCreate>(1, " function SndGetOrCreateAmbientThread(const Name: String): Integer"),
-    Row<&ImportFile>(2, "procedure AmbientThreadListImportFile(const aFromFile: String)"),
-    Row<&SetPlaying>(3, "procedure SetSndAmbientThreadSetPlaying(Value: Boolean; Thread: Integer)",
-                     HandleArg(kThread, 1)),
-    Row<&SetPlayingFade>(4,
-                         "procedure SetSndAmbientThreadSetPlayingFade(Thread: Integer; Playing: Boolean; FadeTime: "
+const auto kRows = Places<1>({
+    Row<&GetOrCreate>(" function SndGetOrCreateAmbientThread(const Name: String): Integer"),
+    Row<&ImportFile>("procedure AmbientThreadListImportFile(const aFromFile: String)"),
+    Row<&SetPlaying>("procedure SetSndAmbientThreadSetPlaying(Value: Boolean; Thread: Integer)", HandleArg(kThread, 1)),
+    Row<&SetPlayingFade>("procedure SetSndAmbientThreadSetPlayingFade(Thread: Integer; Playing: Boolean; FadeTime: "
                          "Float)",
                          HandleArg(kThread)),
-    Row<&CrossFade>(5,
-                    "procedure SetSndAmbientThreadSetPlayingFade2(Thread: Integer; FadeIn: Float; const FadeWith: "
+    Row<&CrossFade>("procedure SetSndAmbientThreadSetPlayingFade2(Thread: Integer; FadeIn: Float; const FadeWith: "
                     "String; FadeOut: Float)",
                     HandleArg(kThread)),
-    Row<&Get<&Thread::Playing>>(6, " function GetSndAmbientThreadSetPlaying(Thread: Integer): Boolean",
+    Row<&Get<&Thread::Playing>>(" function GetSndAmbientThreadSetPlaying(Thread: Integer): Boolean",
                                 HandleArg(kThread)),
-    Row<&HandleByName>(7, " function GetSndAmbientThreadHandleByName(const Name: String): Integer"),
-    Row<&AddSound>(8, " function AddSndAmbientThreadSound(const Name: String; Thread: Integer): Integer",
+    Row<&HandleByName>(" function GetSndAmbientThreadHandleByName(const Name: String): Integer"),
+    Row<&AddSound>(" function AddSndAmbientThreadSound(const Name: String; Thread: Integer): Integer",
                    HandleArg(kThread, 1)),
-    Row<&SoundByName>(9, " function GetSndAmbientThreadSoundHandleByName(const Name: String; Thread: Integer): Integer",
+    Row<&SoundByName>(" function GetSndAmbientThreadSoundHandleByName(const Name: String; Thread: Integer): Integer",
                       HandleArg(kThread, 1)),
-    Row<&SoundByIndex>(10, " function GetSndAmbientThreadSoundHandleByIndex(Index: Integer; Thread: Integer): Integer",
+    Row<&SoundByIndex>(" function GetSndAmbientThreadSoundHandleByIndex(Index: Integer; Thread: Integer): Integer",
                        HandleArg(kThread, 1)),
     Row<&SetActiveSoundByName>(
-        11, " function SetSndAmbientThreadActiveSoundByName(const Name: String; Thread: Integer): Boolean",
+        " function SetSndAmbientThreadActiveSoundByName(const Name: String; Thread: Integer): Boolean",
         HandleArg(kThread, 1)),
-    Row<&Set<&Thread::SetPriority>>(12, "procedure SetSndAmbientThreadPriority(Value: Integer; Thread: Integer)",
+    Row<&Set<&Thread::SetPriority>>("procedure SetSndAmbientThreadPriority(Value: Integer; Thread: Integer)",
                                     HandleArg(kThread, 1)),
-    Row<&Get<&Thread::Priority>>(13, " function GetSndAmbientThreadPriority(Thread: Integer): Integer",
-                                 HandleArg(kThread)),
-    Row<&Set<&Thread::SetPause>>(14, "procedure SetSndAmbientThreadPause(Value: Boolean; Thread: Integer)",
+    Row<&Get<&Thread::Priority>>(" function GetSndAmbientThreadPriority(Thread: Integer): Integer", HandleArg(kThread)),
+    Row<&Set<&Thread::SetPause>>("procedure SetSndAmbientThreadPause(Value: Boolean; Thread: Integer)",
                                  HandleArg(kThread, 1)),
-    Row<&Get<&Thread::Pause>>(15, " function GetSndAmbientThreadPause(Thread: Integer): Boolean", HandleArg(kThread)),
-    Row<&Set<&Thread::SetMute>>(16, "procedure SetSndAmbientThreadMute(Value: Boolean; Thread: Integer)",
+    Row<&Get<&Thread::Pause>>(" function GetSndAmbientThreadPause(Thread: Integer): Boolean", HandleArg(kThread)),
+    Row<&Set<&Thread::SetMute>>("procedure SetSndAmbientThreadMute(Value: Boolean; Thread: Integer)",
                                 HandleArg(kThread, 1)),
-    Row<&Get<&Thread::Mute>>(17, " function GetSndAmbientThreadMute(Thread: Integer): Boolean", HandleArg(kThread)),
-    Row<&Set<&Thread::SetLoops>>(18, "procedure SetSndAmbientThreadLoop(Value: Boolean; Thread: Integer)",
+    Row<&Get<&Thread::Mute>>(" function GetSndAmbientThreadMute(Thread: Integer): Boolean", HandleArg(kThread)),
+    Row<&Set<&Thread::SetLoops>>("procedure SetSndAmbientThreadLoop(Value: Boolean; Thread: Integer)",
                                  HandleArg(kThread, 1)),
-    Row<&Get<&Thread::Loops>>(19, " function GetSndAmbientThreadLoop(Thread: Integer): Boolean", HandleArg(kThread)),
-    Row<&Set<&Sound::SetVolume>>(20, "procedure SetSndAmbientThreadSoundVolume(Value: Float; ThreadSound: Integer)",
+    Row<&Get<&Thread::Loops>>(" function GetSndAmbientThreadLoop(Thread: Integer): Boolean", HandleArg(kThread)),
+    Row<&Set<&Sound::SetVolume>>("procedure SetSndAmbientThreadSoundVolume(Value: Float; ThreadSound: Integer)",
                                  HandleArg(kSound, 1)),
-    Row<&Get<&Sound::Volume>>(21, " function GetSndAmbientThreadSoundVolume(ThreadSound: Integer): Float",
+    Row<&Get<&Sound::Volume>>(" function GetSndAmbientThreadSoundVolume(ThreadSound: Integer): Float",
                               HandleArg(kSound)),
-    Row<&Set<&Sound::SetFrequency>>(
-        22, "procedure SetSndAmbientThreadSoundFrequency(Value: Integer; ThreadSound: Integer)", HandleArg(kSound, 1)),
-    Row<&Get<&Sound::Frequency>>(23, " function GetSndAmbientThreadSoundFrequency(ThreadSound: Integer): Integer",
+    Row<&Set<&Sound::SetFrequency>>("procedure SetSndAmbientThreadSoundFrequency(Value: Integer; ThreadSound: Integer)",
+                                    HandleArg(kSound, 1)),
+    Row<&Get<&Sound::Frequency>>(" function GetSndAmbientThreadSoundFrequency(ThreadSound: Integer): Integer",
                                  HandleArg(kSound)),
-    Row<&Set<&Sound::SetDelay>>(24, "procedure SetSndAmbientThreadSoundDelay(Value: Float; ThreadSound: Integer)",
+    Row<&Set<&Sound::SetDelay>>("procedure SetSndAmbientThreadSoundDelay(Value: Float; ThreadSound: Integer)",
                                 HandleArg(kSound, 1)),
-    Row<&Get<&Sound::Delay>>(25, " function GetSndAmbientThreadSoundDelay(ThreadSound: Integer): Float",
-                             HandleArg(kSound)),
-    Row<&SetFirst<&Thread::SetRangeUse>>(26, "procedure SetSndAmbientThreadUseRanges(Thread: Integer; Use: Boolean)",
+    Row<&Get<&Sound::Delay>>(" function GetSndAmbientThreadSoundDelay(ThreadSound: Integer): Float", HandleArg(kSound)),
+    Row<&SetFirst<&Thread::SetRangeUse>>("procedure SetSndAmbientThreadUseRanges(Thread: Integer; Use: Boolean)",
                                          HandleArg(kThread)),
-    Row<&Get<&Thread::RangeUse>>(27, " function GetSndAmbientThreadUseRanges(Thread: Integer): Boolean",
+    Row<&Get<&Thread::RangeUse>>(" function GetSndAmbientThreadUseRanges(Thread: Integer): Boolean",
                                  HandleArg(kThread)),
-    Row<&SetRanges>(28, "procedure SetSndAmbientThreadRanges(Thread: Integer; Low: Float; High: Float)",
+    Row<&SetRanges>("procedure SetSndAmbientThreadRanges(Thread: Integer; Low: Float; High: Float)",
                     HandleArg(kThread)),
-    Row<&GetRanges>(29, "procedure GetSndAmbientThreadRanges(Thread: Integer; var Low: Float; var High: Float)",
+    Row<&GetRanges>("procedure GetSndAmbientThreadRanges(Thread: Integer; var Low: Float; var High: Float)",
                     HandleArg(kThread)),
-    Row<&CurrentRange>(30, " function GetSndAmbientThreadCurrentRange(Thread: Integer): Integer",
+    Row<&CurrentRange>(" function GetSndAmbientThreadCurrentRange(Thread: Integer): Integer",
                        HandleArg(kThread, 255, TVarsOnFailure::Left)),
-    Row<&SetCurrentRange>(31, "procedure SetSndAmbientThreadCurrentRange(Thread: Integer; aRange: Integer)",
+    Row<&SetCurrentRange>("procedure SetSndAmbientThreadCurrentRange(Thread: Integer; aRange: Integer)",
                           HandleArg(kThread)),
-    Row<&SetEmitterMute>(32, "procedure SetSndSoundMute(Value: Boolean; Sound: Integer)",
+    Row<&SetEmitterMute>("procedure SetSndSoundMute(Value: Boolean; Sound: Integer)",
                          HandleArg(THandleKind::SoundEmitter, 1)),
-    Row<&ResetCurrentDelay>(33, "procedure SetSndAmbientThreadResetCurrentDelay(Thread: Integer)", HandleArg(kThread)),
-    Row<&AllThreads<&Preload>>(94, " function SoundManagerPreloadAmbientThreads: Boolean"),
-    Row<&AllThreads<&Request>>(95, " function SoundManagerRequestAmbientThreads(): Boolean"),
-    Row<&AllThreads<&Unload>>(96, " function SoundManagerUnloadAmbientThreads(): Boolean"),
-    Row<&OneThread<&Preload>>(97, " function PreloadAmbientThread(thread: Integer): Boolean", HandleArg(kThread)),
-    Row<&OneThread<&Request>>(98, " function RequestAmbientThread(thread: Integer): Boolean", HandleArg(kThread)),
-    Row<&OneThread<&Unload>>(99, " function UnloadAmbientThread(thread: Integer): Boolean", HandleArg(kThread)),
-    Row<&SetFullVolume>(100, "procedure SetFullAmbientSoundVolume(Value: Float)"),
-};
-static_assert(std::size(kRows) == 40, "the ambient threads have 40 members");
+    Row<&ResetCurrentDelay>("procedure SetSndAmbientThreadResetCurrentDelay(Thread: Integer)", HandleArg(kThread)),
+});
+
+const auto kAmbientManagerRows = Places<94>({
+    Row<&AllThreads<&Preload>>(" function SoundManagerPreloadAmbientThreads: Boolean"),
+    Row<&AllThreads<&Request>>(" function SoundManagerRequestAmbientThreads(): Boolean"),
+    Row<&AllThreads<&Unload>>(" function SoundManagerUnloadAmbientThreads(): Boolean"),
+    Row<&OneThread<&Preload>>(" function PreloadAmbientThread(thread: Integer): Boolean", HandleArg(kThread)),
+    Row<&OneThread<&Request>>(" function RequestAmbientThread(thread: Integer): Boolean", HandleArg(kThread)),
+    Row<&OneThread<&Unload>>(" function UnloadAmbientThread(thread: Integer): Boolean", HandleArg(kThread)),
+    Row<&SetFullVolume>("procedure SetFullAmbientSoundVolume(Value: Float)"),
+});
+static_assert(std::size(kRows) + std::size(kAmbientManagerRows) == 40, "the ambient threads have 40 members");
 
 }  // namespace
 
 TApiTable SoundAmbientRows() { return kRows; }
+TApiTable SoundAmbientManagerRows() { return kAmbientManagerRows; }
 
-std::vector<TApiTable> SoundTables() { return {SoundAmbientRows(), SoundEmitterRows()}; }
+std::vector<TApiTable> SoundTables() {
+  return {SoundAmbientRows(), SoundAmbientManagerRows(), SoundEmitterRows(), SoundRequestRows()};
+}
 
 }  // namespace engine::scriptapi

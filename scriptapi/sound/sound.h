@@ -26,7 +26,9 @@ namespace engine::scriptapi {
 TXAmbientThreadCollection* CurrentAmbientThreads();
 
 TApiTable SoundAmbientRows();
+TApiTable SoundAmbientManagerRows();
 TApiTable SoundEmitterRows();
+TApiTable SoundRequestRows();
 std::vector<TApiTable> SoundTables();
 
 }  // namespace engine::scriptapi

@@ -68,17 +68,16 @@ int32_t Clear(TScriptStringRef list, int32_t delimiter, int32_t quote) {
 // Without the bridge, and when a call fails, the integer functions answer -1.
 constexpr TApiFailure kMinusOne = HandleArg(THandleKind::None, -1, TVarsOnFailure::Left);
 
-const TApiRow kRows[] = {
-    Row<&Load>(1, " function SteamAPPLoad(libName : String) : Boolean"),
-    Row<&Unload>(2, "procedure SteamAPPUnload"),
-    Row<&Loaded>(3, " function IsSteamAPPLoaded : Boolean"),
-    Row<&Init>(4, " function SteamAPPInit : Integer", kMinusOne),
-    Row<&Trigger>(5,
-                  " function SteamAPPTriggerAchievements(const list : String; const delimiter, quote : Char) : Integer",
+const auto kRows = Places<1>({
+    Row<&Load>(" function SteamAPPLoad(libName : String) : Boolean"),
+    Row<&Unload>("procedure SteamAPPUnload"),
+    Row<&Loaded>(" function IsSteamAPPLoaded : Boolean"),
+    Row<&Init>(" function SteamAPPInit : Integer", kMinusOne),
+    Row<&Trigger>(" function SteamAPPTriggerAchievements(const list : String; const delimiter, quote : Char) : Integer",
                   kMinusOne),
-    Row<&Clear>(6, " function SteamAPPClearAchievements(const list : String; const delimiter, quote : Char) : Integer",
+    Row<&Clear>(" function SteamAPPClearAchievements(const list : String; const delimiter, quote : Char) : Integer",
                 kMinusOne),
-};
+});
 static_assert(std::size(kRows) == 6, "the achievements family has 6 members");
 
 }  // namespace

@@ -75,18 +75,16 @@ void OGLInfo(int32_t* vendor, int32_t* version, int32_t* renderer) {
   *renderer = GLGetRendererNumber();
 }
 
-const TApiRow kRows[] = {
-    Row<&Clean>(1, "procedure DebugDrawClean(const name: string)"),
-    Row<&Line>(2, "procedure DebugDrawLine(const name: string; x1, y1, z1, x2, y2, z2: Float; r, g, b: Float)"),
-    Row<&Box>(3, "procedure DebugDrawBox(const name: string; x, y, z, size, r, g, b: Float)"),
-    Row<&Sphere>(4,
-                 "procedure DebugDrawSphere(const name: string; x, y, z, radius: Float; slices, stacks: Integer; r, "
+const auto kRows = Places<1>({
+    Row<&Clean>("procedure DebugDrawClean(const name: string)"),
+    Row<&Line>("procedure DebugDrawLine(const name: string; x1, y1, z1, x2, y2, z2: Float; r, g, b: Float)"),
+    Row<&Box>("procedure DebugDrawBox(const name: string; x, y, z, size, r, g, b: Float)"),
+    Row<&Sphere>("procedure DebugDrawSphere(const name: string; x, y, z, radius: Float; slices, stacks: Integer; r, "
                  "g, b: Float)"),
-    Row<&Axis>(5, "procedure DebugDrawAxis(const name: string; x, y, z, nx,ny,nz: Float; r, g, b: Float)"),
-    Row<&OGLInfo>(6,
-                  "procedure DebugOGLInfo(var iglVendor : Integer; var iglVersion : Integer; var iglRenderer : "
+    Row<&Axis>("procedure DebugDrawAxis(const name: string; x, y, z, nx,ny,nz: Float; r, g, b: Float)"),
+    Row<&OGLInfo>("procedure DebugOGLInfo(var iglVendor : Integer; var iglVersion : Integer; var iglRenderer : "
                   "Integer)"),
-};
+});
 static_assert(std::size(kRows) == 6, "the debug drawing family has 6 members");
 
 }  // namespace

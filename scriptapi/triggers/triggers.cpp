@@ -131,25 +131,24 @@ void ToParser(int32_t handle) {
 
 using K = THandleKind;
 
-const TApiRow kRows[] = {
-    Row<&ManagerEnabled>(1, " function GetTriggerManagerEnabled(): Boolean"),
-    Row<&SetManagerEnabled>(2, "procedure SetTriggerManagerEnabled(Enabled: Boolean)"),
-    Row<&TriggerEnabled>(3, " function GetTriggerEnabled(const Name: String): Boolean"),
-    Row<&SetTriggerEnabled>(4, "procedure SetTriggerEnabled(const Name: String; Enabled: Boolean)"),
-    Row<&DoRun>(5, "procedure TriggerManagerDoRun"),
-    Row<&Clear>(6, "procedure TriggerManagerClear"),
-    Row<&Add>(7, "procedure TriggerManagerAdd(const Name: String)"),
-    Row<&EventAdd>(8,
-                   "procedure TriggerManagerEventAdd(const TriggerName, EventName : String; StartTime, EndTime, "
+const auto kRows = Places<1>({
+    Row<&ManagerEnabled>(" function GetTriggerManagerEnabled(): Boolean"),
+    Row<&SetManagerEnabled>("procedure SetTriggerManagerEnabled(Enabled: Boolean)"),
+    Row<&TriggerEnabled>(" function GetTriggerEnabled(const Name: String): Boolean"),
+    Row<&SetTriggerEnabled>("procedure SetTriggerEnabled(const Name: String; Enabled: Boolean)"),
+    Row<&DoRun>("procedure TriggerManagerDoRun"),
+    Row<&Clear>("procedure TriggerManagerClear"),
+    Row<&Add>("procedure TriggerManagerAdd(const Name: String)"),
+    Row<&EventAdd>("procedure TriggerManagerEventAdd(const TriggerName, EventName : String; StartTime, EndTime, "
                    "Period : Float; EventType, EventMode : Integer; const OnEventState : String; Enabled : Boolean)"),
-    Row<&MachineHandle>(9, " function GetTriggerManagerStateMachineHandle(const TriggerName : String) : Integer"),
-    Row<&SaveBin>(10, "procedure TriggerManagerSaveToBinFile(const fileName : String)"),
-    Row<&LoadBin>(11, "procedure TriggerManagerLoadFromBinFile(const fileName : String)"),
-    Row<&SaveText>(12, "procedure TriggerManagerSaveToTextFile(const fileName : String)"),
-    Row<&LoadText>(13, "procedure TriggerManagerLoadFromTextFile(const fileName : String)"),
-    Row<&FromParser>(14, "procedure TriggerManagerFromParserStruct(const parser : Integer)", HandleArg(K::ParserNode)),
-    Row<&ToParser>(15, "procedure TriggerManagerToParserStruct(const parser : Integer)", HandleArg(K::ParserNode)),
-};
+    Row<&MachineHandle>(" function GetTriggerManagerStateMachineHandle(const TriggerName : String) : Integer"),
+    Row<&SaveBin>("procedure TriggerManagerSaveToBinFile(const fileName : String)"),
+    Row<&LoadBin>("procedure TriggerManagerLoadFromBinFile(const fileName : String)"),
+    Row<&SaveText>("procedure TriggerManagerSaveToTextFile(const fileName : String)"),
+    Row<&LoadText>("procedure TriggerManagerLoadFromTextFile(const fileName : String)"),
+    Row<&FromParser>("procedure TriggerManagerFromParserStruct(const parser : Integer)", HandleArg(K::ParserNode)),
+    Row<&ToParser>("procedure TriggerManagerToParserStruct(const parser : Integer)", HandleArg(K::ParserNode)),
+});
 static_assert(std::size(kRows) == 15, "the trigger family has 15 members");
 
 }  // namespace

@@ -99,16 +99,16 @@ void Procedure(int32_t* value) {
 }
 int32_t Promised(int32_t v) noexcept { return v + 1; }
 
-const scriptapi::TApiRow kRows[] = {
-    scriptapi::Row<&Integer>(1, "function ThrowInteger(v: Integer): Integer",
+const auto kRows = scriptapi::Places<1>({
+    scriptapi::Row<&Integer>("function ThrowInteger(v: Integer): Integer",
                              scriptapi::HandleArg(THandleKind::None, -1, TVarsOnFailure::Left)),
-    scriptapi::Row<&Boolean>(2, "function ThrowBoolean: Boolean",
+    scriptapi::Row<&Boolean>("function ThrowBoolean: Boolean",
                              scriptapi::HandleArg(THandleKind::None, 1, TVarsOnFailure::Left)),
-    scriptapi::Row<&Floating>(3, "function ThrowFloat: Float", scriptapi::HandleArgFloat(THandleKind::None, 2.5f)),
-    scriptapi::Row<&Text>(4, "function ThrowText: String", scriptapi::HandleArgText(THandleKind::None, "none")),
-    scriptapi::Row<&Procedure>(5, "procedure ThrowProcedure(var v: Integer)"),
-    scriptapi::Row<&Promised>(6, "function PromisedInteger(v: Integer): Integer"),
-};
+    scriptapi::Row<&Floating>("function ThrowFloat: Float", scriptapi::HandleArgFloat(THandleKind::None, 2.5f)),
+    scriptapi::Row<&Text>("function ThrowText: String", scriptapi::HandleArgText(THandleKind::None, "none")),
+    scriptapi::Row<&Procedure>("procedure ThrowProcedure(var v: Integer)"),
+    scriptapi::Row<&Promised>("function PromisedInteger(v: Integer): Integer"),
+});
 void Register(TXDMScript& host) {
   for (const scriptapi::TApiRow& row : kRows) scriptapi::RegisterRow(host, row);
 }
