@@ -1,9 +1,10 @@
 // Rows of the sound family that only read or write one value of their
 // target, made from the member itself:
 //
-//   Row<&Get<&TXAmbientThreadItem::Priority>>(13, " function GetSndAmbientThreadPriority(Thread: Integer): Integer",
-//   ...) Row<&Set<&TXAmbientThreadItem::SetPriority>>(12, "procedure SetSndAmbientThreadPriority(Value: Integer;
-//   Thread: Integer)", ...)
+//   Row<&Get<&TXAmbientThreadItem::Priority>>(" function GetSndAmbientThreadPriority(Thread: Integer): Integer",
+//                                              ...),
+//   Row<&Set<&TXAmbientThreadItem::SetPriority>>(
+//       "procedure SetSndAmbientThreadPriority(Value: Integer; Thread: Integer)", ...),
 //
 // Set takes the value first and the handle last, SetFirst the other way
 // round. The target is found by the handle's class: an ambient thread, a
