@@ -28,30 +28,31 @@
 namespace engine::scriptapi {
 
 std::span<const TApiFamily> ScriptApiFamilies() {
-  using F = TScriptBindingFamily;
   // Functions: the number of places in the family's registration order;
   // the tables hold the rows that fill them.
   static const std::vector<TApiFamily> families = {
-      {F::sbfCamera, "RegisterCameraFunctions", 146, CameraTables()},
-      {F::sbfEnvironment, "RegisterEnvironmentFunctions", 90, EnvironmentTables()},
-      {F::sbfGameObjects, "RegisterGameObjectFunctions", 716 + 142, GameObjectTables()},
-      {F::sbfGroups, "RegisterGroupFunctions", 338, GroupTables(), &ResetGroupList},
-      {F::sbfGUI, "RegisterGuiFunctions", 615, GuiTables(), &ResetGuiImages},
-      {F::sbfLAN, "RegisterLanFunctions", 107, LanTables(), &DeclareLanValues},
-      {F::sbfMap, "RegisterMapFunctions", 124, MapTables()},
-      {F::sbfMiscUtilities, "RegisterMiscFunctions", 175, MiscTables(), &DeclareMiscValues},
-      {F::sbfPlayers, "RegisterPlayerFunctions", 224, PlayerTables()},
-      {F::sbfProject, "RegisterProjectFunctions", 374, ProjectTables()},
-      {F::sbfSound, "RegisterSoundFunctions", 101, SoundTables()},
-      {F::sbfStateMachines, "RegisterStateMachineFunctions", 106, StateMachineTables(), &ResetScriptArrays},
-      {F::sbfTriggers, "RegisterTriggerFunctions", 15, TriggerTables()},
-      {F::sbfUserProfiles, "RegisterUserFunctions", 59, UserProfileTables()},
-      {F::sbfBehavioursAndEffects, "RegisterBehaviourFunctions", 169, BehaviourTables(), &WatchBehaviourItems},
-      {F::sbfQuestMachine, "RegisterQueryMachineFunctions", 210, QueryMachineTables()},
-      {F::sbfTreeParser, "RegisterParserFunctions", 85, ParserTables(), &WatchParserNodes},
-      {F::sbfEditor, "RegisterEditorFunctions", 35, EditorTables()},
-      {F::sbfDebugDrawing, "RegisterDebugFunctions", 6, DebugDrawTables()},
-      {F::sbfAchievementsBridge, "RegisterAchievementFunctions", 6, AchievementTables()},
+      {TScriptBindingFamily::sbfCamera, "RegisterCameraFunctions", 146, CameraTables()},
+      {TScriptBindingFamily::sbfEnvironment, "RegisterEnvironmentFunctions", 90, EnvironmentTables()},
+      {TScriptBindingFamily::sbfGameObjects, "RegisterGameObjectFunctions", 716 + 142, GameObjectTables()},
+      {TScriptBindingFamily::sbfGroups, "RegisterGroupFunctions", 338, GroupTables(), &ResetGroupList},
+      {TScriptBindingFamily::sbfGUI, "RegisterGuiFunctions", 615, GuiTables(), &ResetGuiImages},
+      {TScriptBindingFamily::sbfLAN, "RegisterLanFunctions", 107, LanTables(), &DeclareLanValues},
+      {TScriptBindingFamily::sbfMap, "RegisterMapFunctions", 124, MapTables()},
+      {TScriptBindingFamily::sbfMiscUtilities, "RegisterMiscFunctions", 175, MiscTables(), &DeclareMiscValues},
+      {TScriptBindingFamily::sbfPlayers, "RegisterPlayerFunctions", 224, PlayerTables()},
+      {TScriptBindingFamily::sbfProject, "RegisterProjectFunctions", 374, ProjectTables()},
+      {TScriptBindingFamily::sbfSound, "RegisterSoundFunctions", 101, SoundTables()},
+      {TScriptBindingFamily::sbfStateMachines, "RegisterStateMachineFunctions", 106, StateMachineTables(),
+       &ResetScriptArrays},
+      {TScriptBindingFamily::sbfTriggers, "RegisterTriggerFunctions", 15, TriggerTables()},
+      {TScriptBindingFamily::sbfUserProfiles, "RegisterUserFunctions", 59, UserProfileTables()},
+      {TScriptBindingFamily::sbfBehavioursAndEffects, "RegisterBehaviourFunctions", 169, BehaviourTables(),
+       &WatchBehaviourItems},
+      {TScriptBindingFamily::sbfQuestMachine, "RegisterQueryMachineFunctions", 210, QueryMachineTables()},
+      {TScriptBindingFamily::sbfTreeParser, "RegisterParserFunctions", 85, ParserTables(), &WatchParserNodes},
+      {TScriptBindingFamily::sbfEditor, "RegisterEditorFunctions", 35, EditorTables()},
+      {TScriptBindingFamily::sbfDebugDrawing, "RegisterDebugFunctions", 6, DebugDrawTables()},
+      {TScriptBindingFamily::sbfAchievementsBridge, "RegisterAchievementFunctions", 6, AchievementTables()},
   };
   return families;
 }

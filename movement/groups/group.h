@@ -301,7 +301,7 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   int32_t TestLine(const TVec3f& from, const TVec3f& to, TVec3f& hit);
   // Between the central positions (refreshed), step 1; CheckLineToGroup is
   // False for nullptr or priority 0.
-  bool DirectPathToGroup(TXGroup* other);
+  bool IsDirectPathToGroup(TXGroup* other);
   bool CheckLineToGroup(TXGroup* other, int32_t priority);
   // Whether the ground hides other: the sight line runs from the ground
   // under this central position plus offset to the ground under the other's
@@ -398,9 +398,9 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   // once, or as far as the way from other is free; where to evade to from
   // other; how far the way from the centre along dir is free. Directions
   // of no length leave pos at the start centre.
-  void GetComeToGroupNoTest(TXGroup* other, float maxDist, TVec3f& pos);
-  void GetComeToGroup(TXGroup* other, float maxDist, TVec3f& pos);
-  void GetEvadeFromGroup(TXGroup* other, float maxDist, TVec3f& pos);
+  void GetComeToGroupPointNoTest(TXGroup* other, float maxDist, TVec3f& pos);
+  void GetComeToGroupPoint(TXGroup* other, float maxDist, TVec3f& pos);
+  void GetEvadePoint(TXGroup* other, float maxDist, TVec3f& pos);
   void ProbeFromCentre(const TVec3f& dir, float speed, float time, TVec3f& pos);
   // Away from the enemy entries within enemyRadius (groups with TagControl
   // 8 push nothing), or straight back without any; where the line is not
@@ -410,13 +410,13 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   // The first group of the table nearer to other than this group that has
   // other in front of it (RQFOV); crossing the line between the centres
   // with its box; or seen in the cone towards other while nearer.
-  TXGroup* GetFriendBetween(TXGroup* other);
-  TXGroup* GetEnemyBetween(TXGroup* other);
-  TXGroup* GetFriendBetweenOnLine(TXGroup* other);
-  TXGroup* GetEnemyBetweenOnLine(TXGroup* other);
-  TXGroup* GetGroupBetweenCoords(const TVec3f& start, const TVec3f& end) const;
-  TXGroup* GetFriendBetweenInFOV(TXGroup* other, float fov);
-  TXGroup* GetEnemyBetweenInFOV(TXGroup* other, float fov);
+  TXGroup* FindFriendGroupBetween(TXGroup* other);
+  TXGroup* FindEnemyGroupBetween(TXGroup* other);
+  TXGroup* FindFriendGroupBetweenOnLine(TXGroup* other);
+  TXGroup* FindEnemyGroupBetweenOnLine(TXGroup* other);
+  TXGroup* FindGroupOnSegment(const TVec3f& start, const TVec3f& end) const;
+  TXGroup* FindFriendGroupBetweenInFOV(TXGroup* other, float fov);
+  TXGroup* FindEnemyGroupBetweenInFOV(TXGroup* other, float fov);
   // Whether this group planned at posA facing dirA and other at posB
   // facing dirB would overlap: circles for circular formations, else
   // rectangles of the grids, both shrunk by IntersectionKoef.

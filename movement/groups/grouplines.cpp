@@ -237,7 +237,7 @@ int32_t TXFormationGroup::TestLine(const TVec3f& from, const TVec3f& to, TVec3f&
   return 0;
 }
 
-bool TXFormationGroup::DirectPathToGroup(TXGroup* other) {
+bool TXFormationGroup::IsDirectPathToGroup(TXGroup* other) {
   if (!other) return false;
   FastCalcCentralPosition();
   other->FastCalcCentralPosition();

@@ -337,7 +337,7 @@ int32_t TXFormationGroup::GetRelativeQuarter(TXGroup* other, float fov) const {
 // ---------------------------------------------------------------------------
 // Proposals
 
-void TXFormationGroup::GetComeToGroupNoTest(TXGroup* other, float maxDist, TVec3f& pos) {
+void TXFormationGroup::GetComeToGroupPointNoTest(TXGroup* other, float maxDist, TVec3f& pos) {
   FastCalcCentralPosition();
   if (!other) {
     pos = CentralPosition;
@@ -348,7 +348,7 @@ void TXFormationGroup::GetComeToGroupNoTest(TXGroup* other, float maxDist, TVec3
   pos = HasLength(u) ? Vec3fAdd(other->CentralPosition, Vec3fScale(u, maxDist)) : CentralPosition;
 }
 
-void TXFormationGroup::GetComeToGroup(TXGroup* other, float maxDist, TVec3f& pos) {
+void TXFormationGroup::GetComeToGroupPoint(TXGroup* other, float maxDist, TVec3f& pos) {
   FastCalcCentralPosition();
   if (!other) {
     pos = CentralPosition;
@@ -363,7 +363,7 @@ void TXFormationGroup::GetComeToGroup(TXGroup* other, float maxDist, TVec3f& pos
   ProbeAlong(other->CentralPosition, u, maxDist, 1, pos);
 }
 
-void TXFormationGroup::GetEvadeFromGroup(TXGroup* other, float maxDist, TVec3f& pos) {
+void TXFormationGroup::GetEvadePoint(TXGroup* other, float maxDist, TVec3f& pos) {
   FastCalcCentralPosition();
   pos = CentralPosition;
   if (!other) return;
@@ -483,22 +483,22 @@ TXGroup* TXFormationGroup::BetweenInFOV(const TXGroupTable& table, TXGroup* othe
   return nullptr;
 }
 
-TXGroup* TXFormationGroup::GetFriendBetween(TXGroup* other) { return BetweenByQuarter(friends_, other); }
-TXGroup* TXFormationGroup::GetEnemyBetween(TXGroup* other) { return BetweenByQuarter(enemies_, other); }
-TXGroup* TXFormationGroup::GetFriendBetweenOnLine(TXGroup* other) {
+TXGroup* TXFormationGroup::FindFriendGroupBetween(TXGroup* other) { return BetweenByQuarter(friends_, other); }
+TXGroup* TXFormationGroup::FindEnemyGroupBetween(TXGroup* other) { return BetweenByQuarter(enemies_, other); }
+TXGroup* TXFormationGroup::FindFriendGroupBetweenOnLine(TXGroup* other) {
   return other ? BetweenOnLine(friends_, CentralPosition, other->CentralPosition, other) : nullptr;
 }
-TXGroup* TXFormationGroup::GetEnemyBetweenOnLine(TXGroup* other) {
+TXGroup* TXFormationGroup::FindEnemyGroupBetweenOnLine(TXGroup* other) {
   return other ? BetweenOnLine(enemies_, CentralPosition, other->CentralPosition, other) : nullptr;
 }
-TXGroup* TXFormationGroup::GetGroupBetweenCoords(const TVec3f& start, const TVec3f& end) const {
+TXGroup* TXFormationGroup::FindGroupOnSegment(const TVec3f& start, const TVec3f& end) const {
   if (TXGroup* g = BetweenOnLine(enemies_, start, end, nullptr)) return g;
   return BetweenOnLine(friends_, start, end, nullptr);
 }
-TXGroup* TXFormationGroup::GetFriendBetweenInFOV(TXGroup* other, float fov) {
+TXGroup* TXFormationGroup::FindFriendGroupBetweenInFOV(TXGroup* other, float fov) {
   return BetweenInFOV(friends_, other, fov);
 }
-TXGroup* TXFormationGroup::GetEnemyBetweenInFOV(TXGroup* other, float fov) {
+TXGroup* TXFormationGroup::FindEnemyGroupBetweenInFOV(TXGroup* other, float fov) {
   return BetweenInFOV(enemies_, other, fov);
 }
 

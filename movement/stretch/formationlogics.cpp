@@ -229,9 +229,7 @@ void TXFormationLogicPoint::Process(TXStretchGroupCollection& collection) {
     // out at the target.
     TXPlayer* player = collection.Player();
     TXPlayers* players = player ? player->Players() : nullptr;
-    auto* attack =
-        players ? dynamic_cast<TXFormationLogicBase*>(&players->FormationLogic(TXFormationLogicKind::flkClassicAttack))
-                : nullptr;
+    auto* attack = players ? dynamic_cast<TXFormationLogicBase*>(&players->SLogicFrmClassicAttack()) : nullptr;
     std::unique_ptr<TXFormationLogicClassicAttack> own;
     if (!attack) attack = (own = std::make_unique<TXFormationLogicClassicAttack>()).get();
     const bool useDirection = attack->UseDirection;

@@ -180,7 +180,7 @@ TXGroup* TXStretchGroupCollection::Group(int32_t index) const { return GetGroup(
 IXFormationLogic* TXStretchGroupCollection::PointLogic() {
   const TXPlayer* player = Player();
   const TXPlayers* players = player ? player->Players() : nullptr;
-  return players ? &players->FormationLogic(TXFormationLogicKind::flkPoint) : nullptr;
+  return players ? &players->SLogicFrmPoint() : nullptr;
 }
 
 void TXStretchGroupCollection::LayAlongLine(const TVec3f& start, const TVec3f& end, IXFormationLogic* style) {

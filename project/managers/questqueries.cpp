@@ -119,16 +119,16 @@ std::string TXResult::GetKeyValue() const {
   return LocaleText(machine ? machine->LocaleTables : nullptr, Table, Key);
 }
 
-void TXResult::ExecuteState(const std::string& state, TXQueryObjectEvent kind) {
+void TXResult::ExecuteState(const std::string& state, TXQueryEvent kind) {
   TXQuery* query = GetQuery();
-  if (TXQueryMachine* machine = query ? query->Machine() : nullptr) machine->ExecuteEvent(state, this, kind);
+  if (TXQueryMachine* machine = query ? query->Machine() : nullptr) machine->ExecuteState(state, this, kind);
 }
 
-void TXResult::DoParser() { ExecuteState(OnParser, TXQueryObjectEvent::qoeParser); }
-void TXResult::DoCreate() { ExecuteState(OnCreate, TXQueryObjectEvent::qoeCreate); }
-void TXResult::DoSelect() { ExecuteState(OnSelect, TXQueryObjectEvent::qoeSelect); }
-void TXResult::DoTargetCollide() { ExecuteState(TargetOnCollide, TXQueryObjectEvent::qoeCollide); }
-void TXResult::DoTargetUncollide() { ExecuteState(TargetOnUncollide, TXQueryObjectEvent::qoeUncollide); }
+void TXResult::DoParser() { ExecuteState(OnParser, TXQueryEvent::qoeParser); }
+void TXResult::DoCreate() { ExecuteState(OnCreate, TXQueryEvent::qoeCreate); }
+void TXResult::DoSelect() { ExecuteState(OnSelect, TXQueryEvent::qoeSelect); }
+void TXResult::DoTargetCollide() { ExecuteState(TargetOnCollide, TXQueryEvent::qoeCollide); }
+void TXResult::DoTargetUncollide() { ExecuteState(TargetOnUncollide, TXQueryEvent::qoeUncollide); }
 
 void TXResult::LoadFromParser(const TKRTParserStruct* n) {
   ID = n->ReadString("ID", "");
@@ -334,26 +334,26 @@ std::string TXQuery::GetCaptionValue() const {
   return LocaleText(machine ? machine->LocaleTables : nullptr, Table, Caption);
 }
 
-void TXQuery::ExecuteState(const std::string& state, TXQueryObjectEvent kind) {
-  if (TXQueryMachine* machine = Machine()) machine->ExecuteEvent(state, this, kind);
+void TXQuery::ExecuteState(const std::string& state, TXQueryEvent kind) {
+  if (TXQueryMachine* machine = Machine()) machine->ExecuteState(state, this, kind);
 }
 
 // Runs the query's state, then each result's, last to first. A state may
 // delete results or the query itself: the count is read again at each
 // step, and the walk ends when the query has left its list (the query and
 // its results live until the machine's runs end).
-void TXQuery::WalkResults(const std::string& state, TXQueryObjectEvent kind, void (TXResult::*step)()) {
+void TXQuery::WalkResults(const std::string& state, TXQueryEvent kind, void (TXResult::*step)()) {
   TXQueryMachine::TRunScope scope(Machine());
   ExecuteState(state, kind);
   for (int32_t i = Results->Count() - 1; i >= 0 && !discarded_; i = std::min(i - 1, Results->Count() - 1))
     if (TXResult* result = Results->GetAt(i)) (result->*step)();
 }
 
-void TXQuery::DoCreate() { WalkResults(OnCreate, TXQueryObjectEvent::qoeCreate, &TXResult::DoCreate); }
-void TXQuery::DoParser() { WalkResults(OnParser, TXQueryObjectEvent::qoeParser, &TXResult::DoParser); }
+void TXQuery::DoCreate() { WalkResults(OnCreate, TXQueryEvent::qoeCreate, &TXResult::DoCreate); }
+void TXQuery::DoParser() { WalkResults(OnParser, TXQueryEvent::qoeParser, &TXResult::DoParser); }
 
-void TXQuery::DoClose() { ExecuteState(OnClose, TXQueryObjectEvent::qoeClose); }
-void TXQuery::DoProgress() { ExecuteState(OnProgress, TXQueryObjectEvent::qoeProgress); }
+void TXQuery::DoClose() { ExecuteState(OnClose, TXQueryEvent::qoeClose); }
+void TXQuery::DoProgress() { ExecuteState(OnProgress, TXQueryEvent::qoeProgress); }
 
 void TXQuery::LoadFromParser(const TKRTParserStruct* n) {
   ID = n->ReadString("ID", "");
@@ -567,7 +567,7 @@ void TXQueryMachine::Notification(TComponent* component, TOperation operation) {
 // ---------------------------------------------------------------------------
 // Events
 
-void TXQueryMachine::ExecuteEvent(const std::string& state, TObject* source, TXQueryObjectEvent kind) {
+void TXQueryMachine::ExecuteState(const std::string& state, TObject* source, TXQueryEvent kind) {
   if (state.empty() || detached_) return;
   TRunScope scope(this);  // ends last: the machine outlives the restore below
   if (current_) stack_.push_back(*current_);
@@ -695,7 +695,7 @@ void TXQueryMachine::SaveToParser(TKRTParserStruct* node) const {
   for (int i = 0; i < fileList_.Count(); ++i) files->ForcePath("*")->Value = fileList_[i];
 }
 
-void TXQueryMachine::LoadFromFile(const std::string& fileName) {
+void TXQueryMachine::LoadFromParserFile(const std::string& fileName) {
   TRunScope scope(this);  // the states run here may release the machine
   TKRTParserEx document;
   TKRTParserStruct* section = FirstSection(document, fileName);
@@ -707,7 +707,7 @@ void TXQueryMachine::LoadFromFile(const std::string& fileName) {
   RunMachineState(OnAfterLoad);
 }
 
-void TXQueryMachine::SaveToFile(const std::string& fileName) {
+void TXQueryMachine::SaveToParserFile(const std::string& fileName) {
   TRunScope scope(this);  // the states run here may release the machine
   const std::string name = WritableName(fileName);
   if (name.empty()) return;
@@ -717,7 +717,7 @@ void TXQueryMachine::SaveToFile(const std::string& fileName) {
   document.SaveToFile(name);
 }
 
-void TXQueryMachine::LoadCustomFromFile(const std::string& fileName) {
+void TXQueryMachine::CustomLoadFromParserFile(const std::string& fileName) {
   TRunScope scope(this);  // the states run here may release the machine
   TKRTParserEx document;
   TKRTParserStruct* section = FirstSection(document, fileName);
@@ -727,7 +727,7 @@ void TXQueryMachine::LoadCustomFromFile(const std::string& fileName) {
   RunMachineState(CustomOnAfterLoad);
 }
 
-void TXQueryMachine::SaveCustomToFile(const std::string& fileName) {
+void TXQueryMachine::CustomSaveToParserFile(const std::string& fileName) {
   TRunScope scope(this);  // the states run here may release the machine
   const std::string name = WritableName(fileName);
   if (name.empty()) return;
@@ -739,7 +739,7 @@ void TXQueryMachine::SaveCustomToFile(const std::string& fileName) {
   document.SaveToFile(name);
 }
 
-void TXQueryMachine::LoadQuestsFromFile(const std::string& fileName) {
+void TXQueryMachine::QuestLoadFromParserFile(const std::string& fileName) {
   TRunScope scope(this);  // the states run here may release the machine
   TKRTParserEx document;
   TKRTParserStruct* section = FirstSection(document, fileName);
@@ -753,7 +753,7 @@ void TXQueryMachine::LoadQuestsFromFile(const std::string& fileName) {
   RunMachineState(QuestOnAfterLoad);
 }
 
-void TXQueryMachine::SaveQuestsToFile(const std::string& fileName) {
+void TXQueryMachine::QuestSaveToParserFile(const std::string& fileName) {
   TRunScope scope(this);  // the states run here may release the machine
   const std::string name = WritableName(fileName);
   if (name.empty()) return;
@@ -767,8 +767,8 @@ void TXQueryMachine::SaveQuestsToFile(const std::string& fileName) {
   document.SaveToFile(name);
 }
 
-void TXQueryMachine::LoadRuntimeFromFile(const std::string& fileName, bool states, bool variables, bool queries,
-                                         bool custom, bool quest) {
+void TXQueryMachine::LoadRuntimeFromParserFile(const std::string& fileName, bool states, bool variables, bool queries,
+                                               bool custom, bool quest) {
   TRunScope scope(this);  // the states run here may release the machine
   TKRTParserEx document;
   TKRTParserStruct* section = FirstSection(document, fileName);
@@ -795,8 +795,8 @@ void TXQueryMachine::LoadRuntimeFromFile(const std::string& fileName, bool state
   RunMachineState(QuestOnAfterLoad);
 }
 
-void TXQueryMachine::SaveRuntimeToFile(const std::string& fileName, bool states, bool variables, bool queries,
-                                       bool custom, bool quest) {
+void TXQueryMachine::SaveRuntimeToParserFile(const std::string& fileName, bool states, bool variables, bool queries,
+                                             bool custom, bool quest) {
   TRunScope scope(this);  // the states run here may release the machine
   const std::string name = WritableName(fileName);
   if (name.empty()) return;
@@ -858,7 +858,7 @@ void TXQueryMachine::StepProgress(double deltaTime, bool running, const TXDateTi
   TRunScope scope(this);  // the state run here may release the machine
   accumulator_ += double(clock->GetCurrentIntervalFactor()) * deltaTime * 1000.0 / QuestProgressInterval;
   if (accumulator_ > 1.0) {
-    ExecuteEvent(QuestOnProgress, nullptr, TXQueryObjectEvent::qoeProgress);
+    ExecuteState(QuestOnProgress, nullptr, TXQueryEvent::qoeProgress);
     accumulator_ -= std::floor(accumulator_);
   }
 }

@@ -48,7 +48,7 @@ class TXStateMachine;
 // ---------------------------------------------------------------------------
 // Event kinds (scripts name them by these names)
 
-enum class TXQueryObjectEvent : uint8_t {
+enum class TXQueryEvent : uint8_t {
   qoeNone,
   qoeParser,
   qoeCreate,
@@ -58,7 +58,7 @@ enum class TXQueryObjectEvent : uint8_t {
   qoeUncollide,
   qoeProgress
 };
-ENGINE_ENUM_NAMES(TXQueryObjectEvent, 8, "qoeNone", "qoeParser", "qoeCreate", "qoeSelect", "qoeClose", "qoeCollide",
+ENGINE_ENUM_NAMES(TXQueryEvent, 8, "qoeNone", "qoeParser", "qoeCreate", "qoeSelect", "qoeClose", "qoeCollide",
                   "qoeUncollide", "qoeProgress")
 
 // The event being handled: the script handle of its source (a TXQuery or a
@@ -66,7 +66,7 @@ ENGINE_ENUM_NAMES(TXQueryObjectEvent, 8, "qoeNone", "qoeParser", "qoeCreate", "q
 // while its state runs leaves a handle that resolves to nothing.
 struct TXExecutedEvent {
   ScriptObjectHandle Source = 0;
-  TXQueryObjectEvent Kind = TXQueryObjectEvent::qoeNone;
+  TXQueryEvent Kind = TXQueryEvent::qoeNone;
   // The source while it lives, else nullptr.
   TObject* SourceObject() const { return FindScriptObject(Source); }
 };
@@ -95,7 +95,7 @@ class TXResult : public TObject {
   void DoSelect();
   void DoTargetCollide();
   void DoTargetUncollide();
-  void ExecuteState(const std::string& state, TXQueryObjectEvent kind);
+  void ExecuteState(const std::string& state, TXQueryEvent kind);
 
   void LoadFromParser(const TKRTParserStruct* node);
   void SaveToParser(TKRTParserStruct* node) const;
@@ -193,7 +193,7 @@ class TXQuery : public TObject {
   void DoParser();
   void DoClose();
   void DoProgress();
-  void ExecuteState(const std::string& state, TXQueryObjectEvent kind);
+  void ExecuteState(const std::string& state, TXQueryEvent kind);
 
   void LoadFromParser(const TKRTParserStruct* node);
   void SaveToParser(TKRTParserStruct* node) const;
@@ -215,7 +215,7 @@ class TXQuery : public TObject {
   void Withdraw();
 
  private:
-  void WalkResults(const std::string& state, TXQueryObjectEvent kind, void (TXResult::*step)());
+  void WalkResults(const std::string& state, TXQueryEvent kind, void (TXResult::*step)());
   TXQueries* owner_;  // owns this query
   bool discarded_ = false;
 };
@@ -310,26 +310,26 @@ class TXQueryMachine : public TKRTUpdateAbleComponent {
   // (gated) with a new current event: source's handle (0 when source is
   // nil or has none) and kind; the interrupted event is current again
   // afterwards.
-  void ExecuteEvent(const std::string& state, TObject* source, TXQueryObjectEvent kind);
+  void ExecuteState(const std::string& state, TObject* source, TXQueryEvent kind);
   // The current event when it has a source; nullptr outside a state run of
   // this machine and in runs without a source.
   const TXExecutedEvent* ExecutedEvent() const { return current_ && current_->Source ? &*current_ : nullptr; }
   // The kind of the run now, with or without a source; qoeNone outside.
-  TXQueryObjectEvent ExecutedKind() const { return current_ ? current_->Kind : TXQueryObjectEvent::qoeNone; }
+  TXQueryEvent ExecutedKind() const { return current_ ? current_->Kind : TXQueryEvent::qoeNone; }
   int32_t EventDepth() const { return int32_t(stack_.size()); }
 
   // --- Files. The Save* calls take names chosen by scripts: names outside
   // the data tree and the save folder are refused (nothing is written).
-  void LoadFromFile(const std::string& fileName);
-  void SaveToFile(const std::string& fileName);
-  void LoadCustomFromFile(const std::string& fileName);
-  void SaveCustomToFile(const std::string& fileName);
-  void LoadQuestsFromFile(const std::string& fileName);
-  void SaveQuestsToFile(const std::string& fileName);
-  void LoadRuntimeFromFile(const std::string& fileName, bool states, bool variables, bool queries, bool custom,
-                           bool quest);
-  void SaveRuntimeToFile(const std::string& fileName, bool states, bool variables, bool queries, bool custom,
-                         bool quest);
+  void LoadFromParserFile(const std::string& fileName);
+  void SaveToParserFile(const std::string& fileName);
+  void CustomLoadFromParserFile(const std::string& fileName);
+  void CustomSaveToParserFile(const std::string& fileName);
+  void QuestLoadFromParserFile(const std::string& fileName);
+  void QuestSaveToParserFile(const std::string& fileName);
+  void LoadRuntimeFromParserFile(const std::string& fileName, bool states, bool variables, bool queries, bool custom,
+                                 bool quest);
+  void SaveRuntimeToParserFile(const std::string& fileName, bool states, bool variables, bool queries, bool custom,
+                               bool quest);
   void LoadFromParser(const TKRTParserStruct* node);
   void SaveToParser(TKRTParserStruct* node) const;
 
@@ -378,7 +378,7 @@ class TXQueryMachine : public TKRTUpdateAbleComponent {
 
  private:
   TXQuery* CreateIn(TXQueries& list, const std::string& id);
-  void RunMachineState(const std::string& state) { ExecuteEvent(state, nullptr, TXQueryObjectEvent::qoeNone); }
+  void RunMachineState(const std::string& state) { ExecuteState(state, nullptr, TXQueryEvent::qoeNone); }
   void ReadStateNames(const TKRTParserStruct* machine, bool keepMissing);
   void WriteStateNames(TKRTParserStruct* machine) const;
   void ReadCustomNames(const TKRTParserStruct* machine);

@@ -137,7 +137,7 @@ void TXArmy::ReadFromStream(TStream& stream) {
 
 TXArmies::~TXArmies() { Clear(); }
 
-TXArmy* TXArmies::GetArmyAt(int32_t index) const {
+TXArmy* TXArmies::GetArmy(int32_t index) const {
   return index >= 0 && index < GetArmyCount() ? armies_[size_t(index)].get() : nullptr;
 }
 
@@ -154,12 +154,12 @@ int32_t TXArmies::IndexOfArmyByName(const std::string& name) const {
 }
 
 int32_t TXArmies::GetGroupCountInArmy(int32_t index) const {
-  const TXArmy* army = GetArmyAt(index);
+  const TXArmy* army = GetArmy(index);
   return army ? int32_t(army->Groups.size()) : 0;
 }
 
 TXGroup* TXArmies::GetGroupInArmy(int32_t index, int32_t groupIndex) const {
-  const TXArmy* army = GetArmyAt(index);
+  const TXArmy* army = GetArmy(index);
   if (!army || groupIndex < 0 || groupIndex >= int32_t(army->Groups.size())) return nullptr;
   return army->Groups[size_t(groupIndex)];
 }
@@ -177,7 +177,7 @@ void TXArmies::RenumberGroups() {
 }
 
 void TXArmies::DeleteArmy(int32_t index) {
-  if (!GetArmyAt(index)) return;
+  if (!GetArmy(index)) return;
   armies_.erase(armies_.begin() + index);
   RenumberGroups();
 }
@@ -436,7 +436,7 @@ void ExtendedRectangle(const std::vector<TXGroup*>& groups, const TVec3f& u, TXA
 }  // namespace
 
 TXArmy* TXArmies::CalcRectangle(int32_t index, bool ext) {
-  TXArmy* army = GetArmyAt(index);
+  TXArmy* army = GetArmy(index);
   if (!army) return nullptr;
   std::erase_if(army->Groups, [](const TXGroup* g) { return !HasObjects(g); });
   army->Corners = {};
@@ -506,14 +506,13 @@ void TXArmies::CalcRectangles(bool ext) {
   for (int32_t i = 0; i < GetArmyCount(); ++i) CalcRectangle(i, ext);
 }
 
-TVec3f TXArmies::GetArmyCenter(TXArmy* army) {
-  if (!army) return {1, 0, 0};
+TVec3f TXArmy::CalcCenter() {
   TVec3f sum{0, 0, 0};
-  for (TXGroup* g : army->Groups) sum = Add(sum, g->GetFirstRowCenter());
-  TVec3f centre = army->Groups.empty() ? sum : Scale(sum, 1.0f / float(army->Groups.size()));
+  for (TXGroup* g : Groups) sum = Add(sum, g->GetFirstRowCenter());
+  TVec3f centre = Groups.empty() ? sum : Scale(sum, 1.0f / float(Groups.size()));
   centre.y = 0;
   if (NearEachCoordinate(centre, {0, 0, 0}, 1e-5f)) centre = {1, 0, 0};
-  army->Centre = centre;
+  Centre = centre;
   return centre;
 }
 
@@ -521,54 +520,54 @@ TVec3f TXArmies::GetArmyCenter(TXArmy* army) {
 // Distances
 
 TXArmy* TXArmies::OtherArmy(TXPlayer* otherPlayer, int32_t otherIndex) const {
-  return otherPlayer ? otherPlayer->Armies().GetArmyAt(otherIndex) : nullptr;
+  return otherPlayer ? otherPlayer->Armies().GetArmy(otherIndex) : nullptr;
 }
 
 TXArmy* TXArmies::EnemyArmy(int32_t enemyIndex) const {
-  return player_ ? player_->EnemyArmies().GetArmyAt(enemyIndex) : nullptr;
+  return player_ ? player_->EnemyArmies().GetArmy(enemyIndex) : nullptr;
 }
 
 float TXArmies::DistanceToPoint(int32_t index, float x, float z) const {
-  const TXArmy* army = GetArmyAt(index);
+  const TXArmy* army = GetArmy(index);
   return army ? PointQuadDistanceXZ(Flat(army->Corners), x, z) : -1.0f;
 }
 
-float TXArmies::DistanceToArmy(int32_t index, TXPlayer* otherPlayer, int32_t otherIndex) const {
-  const TXArmy* army = GetArmyAt(index);
+float TXArmies::ArmyDistance(int32_t index, TXPlayer* otherPlayer, int32_t otherIndex) const {
+  const TXArmy* army = GetArmy(index);
   const TXArmy* other = OtherArmy(otherPlayer, otherIndex);
   return army && other ? QuadDistance2D(Flat(army->Corners), Flat(other->Corners)) : -1.0f;
 }
 
-float TXArmies::DistanceToEnemyArmy(int32_t index, int32_t enemyIndex) const {
-  const TXArmy* army = GetArmyAt(index);
+float TXArmies::EnemyArmyDistance(int32_t index, int32_t enemyIndex) const {
+  const TXArmy* army = GetArmy(index);
   const TXArmy* other = EnemyArmy(enemyIndex);
   return army && other ? QuadDistance2D(Flat(army->Corners), Flat(other->Corners)) : -1.0f;
 }
 
 float TXArmies::FrontCenterDistToArmy(int32_t index, TXPlayer* otherPlayer, int32_t otherIndex) {
-  const TXArmy* army = GetArmyAt(index);
+  const TXArmy* army = GetArmy(index);
   TXArmy* other = OtherArmy(otherPlayer, otherIndex);
   if (!army || !other) return -1.0f;
-  return Length(Sub(other->Armies()->GetArmyCenter(other), army->FrontCentre));
+  return Length(Sub(other->CalcCenter(), army->FrontCentre));
 }
 
 float TXArmies::FrontCenterDistToEnemyArmy(int32_t index, int32_t enemyIndex) {
-  const TXArmy* army = GetArmyAt(index);
+  const TXArmy* army = GetArmy(index);
   TXArmy* other = EnemyArmy(enemyIndex);
   if (!army || !other) return -1.0f;
-  return Length(Sub(other->Armies()->GetArmyCenter(other), army->FrontCentre));
+  return Length(Sub(other->CalcCenter(), army->FrontCentre));
 }
 
 void TXArmies::DistAndDir(int32_t index, bool ext, bool fromStretch, TXArmies* targetList, int32_t targetIndex,
                           TVec3f& direction, float& distance) {
-  TXArmy* army = GetArmyAt(index);
-  TXArmy* target = targetList ? targetList->GetArmyAt(targetIndex) : nullptr;
+  TXArmy* army = GetArmy(index);
+  TXArmy* target = targetList ? targetList->GetArmy(targetIndex) : nullptr;
   if (!army || !target) return;
   CalcRectangle(index, ext);
   targetList->CalcRectangle(targetIndex, false);
   TVec3f o = fromStretch ? army->StretchPosition : army->FrontCentre;
   o.y = 0;
-  TVec3f c = targetList->GetArmyCenter(target);
+  TVec3f c = target->CalcCenter();
   c.y = 0;
   const TXArmyCorners rect = Flat(target->Corners);
   if (PointInQuadXZ(rect, o.x, o.z) == 1) {
@@ -638,35 +637,35 @@ int32_t TXArmies::RelativeQuarter(TXArmy* army, const TVec3f& target, float half
   return Vec3fAngleCosine(TurnPlus90(d), Sub(target, o)) >= 0 ? 3 : 1;
 }
 
-int32_t TXArmies::RelativeQuarterToArmy(int32_t index, TXPlayer* otherPlayer, int32_t otherIndex, float halfAngle) {
-  TXArmy* army = GetArmyAt(index);
+int32_t TXArmies::ArmyQuarter(int32_t index, TXPlayer* otherPlayer, int32_t otherIndex, float halfAngle) {
+  TXArmy* army = GetArmy(index);
   TXArmy* other = OtherArmy(otherPlayer, otherIndex);
   if (!army || !other) return 2;
   return RelativeQuarter(army, MeanFirstRowCentre(*other), halfAngle);
 }
 
-int32_t TXArmies::RelativeQuarterToGroup(int32_t index, TXGroup* group, float halfAngle) {
-  TXArmy* army = GetArmyAt(index);
+int32_t TXArmies::ArmyQuarterToGroup(int32_t index, TXGroup* group, float halfAngle) {
+  TXArmy* army = GetArmy(index);
   if (!army || !group) return 0;
   group->FastCalcCentralPosition();
   return RelativeQuarter(army, group->CentralPosition, halfAngle);
 }
 
 int32_t TXArmies::RelativeQuarterToEnemyArmy(int32_t index, int32_t enemyIndex, float halfAngle) {
-  TXArmy* army = GetArmyAt(index);
+  TXArmy* army = GetArmy(index);
   TXArmy* other = EnemyArmy(enemyIndex);
   if (!army || !other) return 0;
   return RelativeQuarter(army, MeanFirstRowCentre(*other), halfAngle);
 }
 
 bool TXArmies::DirectPath(int32_t index, TXArmies* targetList, int32_t targetIndex) {
-  const TXArmy* army = GetArmyAt(index);
-  const TXArmy* target = targetList ? targetList->GetArmyAt(targetIndex) : nullptr;
+  const TXArmy* army = GetArmy(index);
+  const TXArmy* target = targetList ? targetList->GetArmy(targetIndex) : nullptr;
   if (!army || !target || army->Groups.empty() || target->Groups.empty()) return false;
   return army->Groups[0]->IsLineFree(RectangleCentre(*army), RectangleCentre(*target), 0.5f);
 }
 
-bool TXArmies::DirectPathToArmy(int32_t index, TXPlayer* otherPlayer, int32_t otherIndex) {
+bool TXArmies::IsDirectPathToArmy(int32_t index, TXPlayer* otherPlayer, int32_t otherIndex) {
   return DirectPath(index, otherPlayer ? &otherPlayer->Armies() : nullptr, otherIndex);
 }
 

@@ -50,7 +50,7 @@ class TXArmy : public TObject {
   TXArmyCorners Corners{};       // the rectangle; corner 0 to 1 is the front edge
   TXArmyCorners SavedCorners{};  // taken by SaveRectangles
   TVec3f Direction{1, 0, 0};     // outward normal of the front edge
-  TVec3f Centre{0, 0, 0};        // the last GetArmyCenter
+  TVec3f Centre{0, 0, 0};        // the last CalcCenter
   TVec3f FrontCentre{0, 0, 0};   // midpoint of corners 0 and 1
   TVec3f StretchPosition{0, 0, 0};
   std::string Tag;
@@ -60,6 +60,10 @@ class TXArmy : public TObject {
   // the end of other's; its groups take their new index. Nothing for
   // nullptr or the current owner.
   void MoveTo(TXArmies* other);
+
+  // The mean first-row centre of its groups with y := 0; (1, 0, 0) when
+  // that is the origin. Stored as Centre.
+  TVec3f CalcCenter();
 
   // Name, group names, stack, corners, direction, 8 zero bytes. Reading
   // finds the groups by name in the player's groups (unknown names are
@@ -89,7 +93,7 @@ class TXArmies : public TObject {
 
   // --- The list. Bad indices give -1, 0, nullptr or False and change nothing.
   int32_t GetArmyCount() const { return int32_t(armies_.size()); }
-  TXArmy* GetArmyAt(int32_t index) const;
+  TXArmy* GetArmy(int32_t index) const;
   int32_t IndexOfArmy(const TXArmy* army) const;
   int32_t IndexOfArmyByName(const std::string& name) const;
   int32_t GetGroupCountInArmy(int32_t index) const;
@@ -110,14 +114,10 @@ class TXArmies : public TObject {
   // direction; False takes the smallest-area rectangle around them.
   TXArmy* CalcRectangle(int32_t index, bool ext);
   void CalcRectangles(bool ext);
-  // The mean first-row centre of its groups with y := 0; (1, 0, 0) when
-  // that is the origin. Stored as the army's Centre.
-  TVec3f GetArmyCenter(TXArmy* army);
-
   // --- Distances in the ground plane (-1 for bad arguments)
   float DistanceToPoint(int32_t index, float x, float z) const;
-  float DistanceToArmy(int32_t index, TXPlayer* otherPlayer, int32_t otherIndex) const;
-  float DistanceToEnemyArmy(int32_t index, int32_t enemyIndex) const;
+  float ArmyDistance(int32_t index, TXPlayer* otherPlayer, int32_t otherIndex) const;
+  float EnemyArmyDistance(int32_t index, int32_t enemyIndex) const;
   float FrontCenterDistToArmy(int32_t index, TXPlayer* otherPlayer, int32_t otherIndex);
   float FrontCenterDistToEnemyArmy(int32_t index, int32_t enemyIndex);
   // From this army's front centre (or stretch position) to the other's
@@ -131,20 +131,20 @@ class TXArmies : public TObject {
 
   // --- Side of the other seen from this army: 2 ahead, 0 behind (cones of
   // halfAngle degrees), 3 right, 1 left.
-  int32_t RelativeQuarterToArmy(int32_t index, TXPlayer* otherPlayer, int32_t otherIndex, float halfAngle);
-  int32_t RelativeQuarterToGroup(int32_t index, TXGroup* group, float halfAngle);
+  int32_t ArmyQuarter(int32_t index, TXPlayer* otherPlayer, int32_t otherIndex, float halfAngle);
+  int32_t ArmyQuarterToGroup(int32_t index, TXGroup* group, float halfAngle);
   int32_t RelativeQuarterToEnemyArmy(int32_t index, int32_t enemyIndex, float halfAngle);
 
   // Whether the line between the two rectangles' centres is free for this
   // army's first group.
-  bool DirectPathToArmy(int32_t index, TXPlayer* otherPlayer, int32_t otherIndex);
+  bool IsDirectPathToArmy(int32_t index, TXPlayer* otherPlayer, int32_t otherIndex);
   bool DirectPathToEnemyArmy(int32_t index, int32_t enemyIndex);
 
   // --- Whether a new clustering is due
   void SaveRectangles();
   bool ArmiesTooClose() const;
   bool RectanglesGrown() const;
-  bool CalcNeeded() const { return ArmiesTooClose() || RectanglesGrown(); }
+  bool IsCalcNeeded() const { return ArmiesTooClose() || RectanglesGrown(); }
 
   // --- Stream form: int32 count, the armies, 8 zero bytes. An army count
   // beyond the bytes left raises EReadError before anything is read.

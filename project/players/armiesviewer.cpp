@@ -33,7 +33,7 @@ void TXArmiesViewer::RenderContent(TRenderContextInfo& ctx, bool renderSelf, boo
     glDisable(GL_BLEND);
     const auto drawList = [this](const TXArmies& armies) {
       for (int32_t i = 0; i < armies.GetArmyCount(); ++i) {
-        const TXArmy* army = armies.GetArmyAt(i);
+        const TXArmy* army = armies.GetArmy(i);
         TVec3f raised[4];
         for (size_t k = 0; k < 4; ++k) {
           raised[k] = army->Corners[k];

@@ -428,7 +428,7 @@ void TXPlayer::MoveToPlayer(TXPlayer* other) {
     }
     other->groups_->Adopt(groups_->Extract(group));
   }
-  for (int32_t i = armies_->GetArmyCount() - 1; i >= 0; --i) armies_->GetArmyAt(i)->MoveTo(&other->Armies());
+  for (int32_t i = armies_->GetArmyCount() - 1; i >= 0; --i) armies_->GetArmy(i)->MoveTo(&other->Armies());
 }
 
 // ---------------------------------------------------------------------------

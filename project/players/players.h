@@ -441,6 +441,27 @@ class TXPlayers : public TKRTCadenceAbleComponent {
   // kind, made by the installed factory when the players object is made
   // (stand-ins that lay nothing without one) and freed with it.
   IXFormationLogic& FormationLogic(TXFormationLogicKind kind) const { return *formationLogics_[size_t(kind)]; }
+  // Each of the twelve under the name the game's data and scripts know it by.
+  IXFormationLogic& SLogicFrmClassicDefence() const { return FormationLogic(TXFormationLogicKind::flkClassicDefence); }
+  IXFormationLogic& SLogicFrmClassicAttack() const { return FormationLogic(TXFormationLogicKind::flkClassicAttack); }
+  IXFormationLogic& SLogicFrmDeepDefence() const { return FormationLogic(TXFormationLogicKind::flkDeepDefence); }
+  IXFormationLogic& SLogicFrmDeepAttack() const { return FormationLogic(TXFormationLogicKind::flkDeepAttack); }
+  IXFormationLogic& SLogicFrmRightFlankDefence() const {
+    return FormationLogic(TXFormationLogicKind::flkRightFlankDefence);
+  }
+  IXFormationLogic& SLogicFrmRightFlankAttack() const {
+    return FormationLogic(TXFormationLogicKind::flkRightFlankAttack);
+  }
+  IXFormationLogic& SLogicFrmLeftFlankDefence() const {
+    return FormationLogic(TXFormationLogicKind::flkLeftFlankDefence);
+  }
+  IXFormationLogic& SLogicFrmLeftFlankAttack() const {
+    return FormationLogic(TXFormationLogicKind::flkLeftFlankAttack);
+  }
+  IXFormationLogic& SLogicFrmAntiCover() const { return FormationLogic(TXFormationLogicKind::flkAntiCover); }
+  IXFormationLogic& SLogicFrmLine() const { return FormationLogic(TXFormationLogicKind::flkLine); }
+  IXFormationLogic& SLogicFrmPoint() const { return FormationLogic(TXFormationLogicKind::flkPoint); }
+  IXFormationLogic& SLogicFrmPointDot() const { return FormationLogic(TXFormationLogicKind::flkPointDot); }
   // The lines collection that lays a drag's groups in lines, made by the
   // same factory (kind flkStretchLines) before the twelve.
   IXFormationLogic& StretchLogicLines() const { return *stretchLogicLines_; }

@@ -376,88 +376,90 @@ void InertiaBounce(int32_t handle, float x, float y, float z, float w, float res
 // ---------------------------------------------------------------------------
 // Rows
 
-using K = THandleKind;
-
 constexpr auto kGo = &GameObjectOf;
 constexpr auto kObj = &SceneObjectOf;
-const TApiFailure kItem = HandleArg(K::Behaviour);
-const TApiFailure kItemZeroed = HandleArg(K::Behaviour, 0, TVarsOnFailure::Zeroed);
+const TApiFailure kItem = HandleArg(THandleKind::Behaviour);
+const TApiFailure kItemZeroed = HandleArg(THandleKind::Behaviour, 0, TVarsOnFailure::Zeroed);
 
 const auto kRows = Places<behaviour_order::Items + 1>({
     Row<&BehavioursCanAdd>("function GetBehavioursCanAdd(objHnd : Integer; const className : String) : Boolean",
-                           HandleArg(K::SceneObject)),
+                           HandleArg(THandleKind::SceneObject)),
     Row<&EffectsCanAdd>("function GetEffectsCanAdd(objHnd : Integer; const className : String) : Boolean",
-                        HandleArg(K::SceneObject)),
+                        HandleArg(THandleKind::SceneObject)),
     Row<&UniqueItem>("function GetBehaviourUniqueItem(const className : String) : Boolean"),
     Row<&Destroy>("procedure BehaviourDestroy(behaviour: Integer)", kItem),
     Row<&Create<kGo, Behaviours>>("function BehaviourCreate(goHnd: Integer; const className: String; uniq: Boolean; "
                                   "useCurrentParser: Boolean): Integer",
-                                  HandleArg(K::GameObject)),
+                                  HandleArg(THandleKind::GameObject)),
     Row<&CreateWithKey<kGo, Behaviours>>("function BehaviourCreateWithKey(goHnd : Integer; const className, key : "
                                          "String; useCurrentParser : Boolean) : Integer",
-                                         HandleArg(K::GameObject)),
-    Row<&Clear<kGo, Behaviours>>("procedure BehaviourClear(goHnd: Integer)", HandleArg(K::GameObject)),
+                                         HandleArg(THandleKind::GameObject)),
+    Row<&Clear<kGo, Behaviours>>("procedure BehaviourClear(goHnd: Integer)", HandleArg(THandleKind::GameObject)),
     Row<&ByClassName<kGo, Behaviours>>(
-        "function GetBehaviourByClassName(goHnd: Integer; const className: String): Integer", HandleArg(K::GameObject)),
+        "function GetBehaviourByClassName(goHnd: Integer; const className: String): Integer",
+        HandleArg(THandleKind::GameObject)),
     Row<&ByKey<kGo, Behaviours>>("function GetBehaviourByKey(goHnd : Integer; const key : String) : Integer",
-                                 HandleArg(K::GameObject)),
+                                 HandleArg(THandleKind::GameObject)),
     Row<&ByIndex<kGo, Behaviours>>("function GetBehaviourByIndex(goHnd: Integer; const index: Integer): Integer",
-                                   HandleArg(K::GameObject)),
-    Row<&Count<kGo, Behaviours>>("function GetBehaviourCount(goHnd: Integer): Integer", HandleArg(K::GameObject)),
+                                   HandleArg(THandleKind::GameObject)),
+    Row<&Count<kGo, Behaviours>>("function GetBehaviourCount(goHnd: Integer): Integer",
+                                 HandleArg(THandleKind::GameObject)),
     Row<&Create<kObj, Behaviours>>("function BaseObjectBehaviourCreate(const objHnd : Integer; const className : "
                                    "String; uniq : Boolean; useCurrentParser : Boolean) : Integer",
-                                   HandleArg(K::SceneObject)),
+                                   HandleArg(THandleKind::SceneObject)),
     Row<&CreateWithKey<kObj, Behaviours>>("function BaseObjectBehaviourCreateWithKey(const objHnd : Integer; const "
                                           "className, key : String; useCurrentParser : Boolean) : Integer",
-                                          HandleArg(K::SceneObject)),
+                                          HandleArg(THandleKind::SceneObject)),
     Row<&Clear<kObj, Behaviours>>("procedure BaseObjectBehaviourClear(const objHnd : Integer)",
-                                  HandleArg(K::SceneObject)),
+                                  HandleArg(THandleKind::SceneObject)),
     Row<&Assign<Behaviours>>("procedure BaseObjectBehavioursAssign(const srcHnd, dstHnd : Integer)",
-                             HandleArg(K::SceneObject)),
+                             HandleArg(THandleKind::SceneObject)),
     Row<&Assign<Effects>>("procedure BaseObjectEffectsAssign(const srcHnd, dstHnd : Integer)",
-                          HandleArg(K::SceneObject)),
+                          HandleArg(THandleKind::SceneObject)),
     Row<&ByClassName<kObj, Behaviours>>(
         "function GetBaseObjectBehaviourByClassName(const objHnd : Integer; const className : String) : Integer",
-        HandleArg(K::SceneObject)),
+        HandleArg(THandleKind::SceneObject)),
     Row<&ByKey<kObj, Behaviours>>(
         "function GetBaseObjectBehaviourByKey(const objHnd : Integer; const key : String) : Integer",
-        HandleArg(K::SceneObject)),
+        HandleArg(THandleKind::SceneObject)),
     Row<&ByIndex<kObj, Behaviours>>(
         "function GetBaseObjectBehaviourByIndex(const objHnd : Integer; const index : Integer) : Integer",
-        HandleArg(K::SceneObject)),
+        HandleArg(THandleKind::SceneObject)),
     Row<&Count<kObj, Behaviours>>("function GetBaseObjectBehaviourCount(const objHnd : Integer) : Integer",
-                                  HandleArg(K::SceneObject)),
+                                  HandleArg(THandleKind::SceneObject)),
     Row<&Create<kGo, Effects>>("function EffectCreate(goHnd : Integer; const className : String; uniq : Boolean; "
                                "useCurrentParser : Boolean) : Integer",
-                               HandleArg(K::GameObject)),
+                               HandleArg(THandleKind::GameObject)),
     Row<&CreateWithKey<kGo, Effects>>("function EffectCreateWithKey(goHnd : Integer; const className, key : String; "
                                       "useCurrentParser : Boolean) : Integer",
-                                      HandleArg(K::GameObject)),
-    Row<&Clear<kGo, Effects>>("procedure EffectClear(goHnd : Integer)", HandleArg(K::GameObject)),
+                                      HandleArg(THandleKind::GameObject)),
+    Row<&Clear<kGo, Effects>>("procedure EffectClear(goHnd : Integer)", HandleArg(THandleKind::GameObject)),
     Row<&ByClassName<kGo, Effects>>(
-        "function GetEffectByClassName(goHnd : Integer; const className : String) : Integer", HandleArg(K::GameObject)),
+        "function GetEffectByClassName(goHnd : Integer; const className : String) : Integer",
+        HandleArg(THandleKind::GameObject)),
     Row<&ByKey<kGo, Effects>>("function GetEffectByKey(goHnd : Integer; const key : String) : Integer",
-                              HandleArg(K::GameObject)),
+                              HandleArg(THandleKind::GameObject)),
     Row<&ByIndex<kGo, Effects>>("function GetEffectByIndex(goHnd : Integer; const index : Integer) : Integer",
-                                HandleArg(K::GameObject)),
-    Row<&Count<kGo, Effects>>("function GetEffectCount(goHnd : Integer) : Integer", HandleArg(K::GameObject)),
+                                HandleArg(THandleKind::GameObject)),
+    Row<&Count<kGo, Effects>>("function GetEffectCount(goHnd : Integer) : Integer", HandleArg(THandleKind::GameObject)),
     Row<&Create<kObj, Effects>>("function BaseObjectEffectCreate(objHnd : Integer; const className : String; uniq : "
                                 "Boolean; useCurrentParser : Boolean) : Integer",
-                                HandleArg(K::SceneObject)),
+                                HandleArg(THandleKind::SceneObject)),
     Row<&CreateWithKey<kObj, Effects>>("function BaseObjectEffectCreateWithKey(objHnd : Integer; const className, key "
                                        ": String; useCurrentParser : Boolean) : Integer",
-                                       HandleArg(K::SceneObject)),
-    Row<&Clear<kObj, Effects>>("procedure BaseObjectEffectClear(objHnd : Integer)", HandleArg(K::SceneObject)),
+                                       HandleArg(THandleKind::SceneObject)),
+    Row<&Clear<kObj, Effects>>("procedure BaseObjectEffectClear(objHnd : Integer)",
+                               HandleArg(THandleKind::SceneObject)),
     Row<&ByClassName<kObj, Effects>>(
         "function GetBaseObjectEffectByClassName(objHnd : Integer; const className : String) : Integer",
-        HandleArg(K::SceneObject)),
+        HandleArg(THandleKind::SceneObject)),
     Row<&ByKey<kObj, Effects>>("function GetBaseObjectEffectByKey(objHnd : Integer; const key : String) : Integer",
-                               HandleArg(K::SceneObject)),
+                               HandleArg(THandleKind::SceneObject)),
     Row<&ByIndex<kObj, Effects>>(
         "function GetBaseObjectEffectByIndex(objHnd : Integer; const index : Integer) : Integer",
-        HandleArg(K::SceneObject)),
+        HandleArg(THandleKind::SceneObject)),
     Row<&Count<kObj, Effects>>("function GetBaseObjectEffectCount(objHnd : Integer) : Integer",
-                               HandleArg(K::SceneObject)),
+                               HandleArg(THandleKind::SceneObject)),
     Row<&Index>("function GetBehaviourIndex(behaviour : Integer) : Integer", kItem),
     Row<&SetIndex>("procedure SetBehaviourIndex(behaviour, index : Integer)", kItem),
     Row<&ClassName>("function GetBehaviourClassName(behaviour : Integer) : String", kItem),
@@ -496,7 +498,8 @@ const auto kRows = Places<behaviour_order::Items + 1>({
     Row<&CalcThrowDirection>("procedure CalcThrowBehaviourDirection(behaviour: Integer; var x, y, z: Float)",
                              kItemZeroed),
     Row<&SetupThrowSpeed>("procedure SetupThrowBehaviourSpeed(behaviour: Integer)", kItem),
-    Row<&GetOrCreateInertia>("function GetOrCreateBehaviourInertia(goHnd: Integer): Integer", HandleArg(K::GameObject)),
+    Row<&GetOrCreateInertia>("function GetOrCreateBehaviourInertia(goHnd: Integer): Integer",
+                             HandleArg(THandleKind::GameObject)),
     Row<&InertiaAccelerate>("procedure BehaviourInertiaApplyTranslationAcceleration(behaviour: Integer; accelx, "
                             "accely, accelz, accelw: Float)",
                             kItem),

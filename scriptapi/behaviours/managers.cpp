@@ -99,17 +99,17 @@ bool ExistedAs(TScriptStringRef name) noexcept {
 // A field or a const getter of the family's manager; Fail without it.
 template <class F, auto Member, int32_t Fail = 0>
 auto Get(TScriptStringRef name) noexcept {
-  using M = typename F::Manager;
-  using V = std::remove_cvref_t<std::invoke_result_t<decltype(Member), M&>>;
-  return Act<V>(
-      F::Find(name), [](M& m) -> V { return std::invoke(Member, m); }, Fail);
+  using ManagerType = typename F::Manager;
+  using Value = std::remove_cvref_t<std::invoke_result_t<decltype(Member), ManagerType&>>;
+  return Act<Value>(
+      F::Find(name), [](ManagerType& m) -> Value { return std::invoke(Member, m); }, Fail);
 }
 
 // Stores into a field, or calls a setter, of the family's manager.
 template <class F, auto Member, class V = typename MemberValue<decltype(Member)>::type>
 void Set(TScriptStringRef name, ArgOf<V> value) noexcept {
-  using M = typename F::Manager;
-  Act<void>(F::Find(name), [&](M& m) {
+  using ManagerType = typename F::Manager;
+  Act<void>(F::Find(name), [&](ManagerType& m) {
     if constexpr (std::is_member_function_pointer_v<decltype(Member)>)
       (m.*Member)(FromArg<V>(value));
     else
@@ -233,17 +233,11 @@ void FireRing(int32_t effect, float minimum, float maximum, float lifeBoost, flo
 // ---------------------------------------------------------------------------
 // Rows
 
-using K = THandleKind;
-
 // Failure contracts of rows without a handle: the result and what the var
 // parameters get.
-constexpr TApiFailure kOne{K::None, 0, 1, TVarsOnFailure::Left, ""};
-constexpr TApiFailure kZeroed{K::None, 0, 0, TVarsOnFailure::Zeroed, ""};
-const TApiFailure kEffect = HandleArg(K::Behaviour);
-
-using P = TKRTPerlinPFXManager;
-using Fm = TKRTFireFXManager;
-using T = TXPFXType;
+constexpr TApiFailure kOne{THandleKind::None, 0, 1, TVarsOnFailure::Left, ""};
+constexpr TApiFailure kZeroed{THandleKind::None, 0, 0, TVarsOnFailure::Zeroed, ""};
+const TApiFailure kEffect = HandleArg(THandleKind::Behaviour);
 
 const auto kRows = Places<behaviour_order::Managers + 1>({
     Row<&Existed>("function GetPFXManagerExisted(const managerName: String) : Boolean"),
@@ -254,151 +248,182 @@ const auto kRows = Places<behaviour_order::Managers + 1>({
     Row<&SaveManager>("procedure SavePFXManagerToParser(const managerName: String; const parser : Integer)"),
     Row<&LoadManager>("procedure LoadPFXManagerFromParser(const managerName: String; const parser : Integer)"),
 
-    Row<&ExistedAs<T::pfxPerlin>>("function GetPFXPerlinPFXManagerExisted(const managerName: String) : Boolean"),
-    Row<&Get<Perlin, &P::ParticleCount>>(
+    Row<&ExistedAs<TXPFXType::pfxPerlin>>(
+        "function GetPFXPerlinPFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&Get<Perlin, &TKRTPerlinPFXManager::ParticleCount>>(
         "function GetPFXPerlinPFXManagerParticleCount(const managerName: String) : Integer"),
-    Row<&Get<Perlin, &P::ZSort>>("function GetPFXPerlinPFXManagerZSort(const managerName: String) : Boolean"),
-    Row<&Set<Perlin, &P::ZSort>>(
+    Row<&Get<Perlin, &TKRTPerlinPFXManager::ZSort>>(
+        "function GetPFXPerlinPFXManagerZSort(const managerName: String) : Boolean"),
+    Row<&Set<Perlin, &TKRTPerlinPFXManager::ZSort>>(
         "procedure SetPFXPerlinPFXManagerZSort(const managerName: String; const val : Boolean)"),
-    Row<&Get<Perlin, &P::ZTest>>("function GetPFXPerlinPFXManagerZTest(const managerName: String) : Boolean"),
-    Row<&Set<Perlin, &P::ZTest>>(
+    Row<&Get<Perlin, &TKRTPerlinPFXManager::ZTest>>(
+        "function GetPFXPerlinPFXManagerZTest(const managerName: String) : Boolean"),
+    Row<&Set<Perlin, &TKRTPerlinPFXManager::ZTest>>(
         "procedure SetPFXPerlinPFXManagerZTest(const managerName: String; const val : Boolean)"),
     Row<&Acceleration>("procedure GetPFXPerlinPFXManagerAcceleration(const managerName: String; var x : Float; var y "
                        ": Float; var z : Float)"),
     Row<&SetAcceleration>(
         "procedure SetPFXPerlinPFXManagerAcceleration(const managerName: String; const x, y, z : Float)"),
-    Row<&Get<Perlin, &P::Friction>>("function GetPFXPerlinPFXManagerFriction(const managerName: String) : Float"),
-    Row<&Set<Perlin, &P::Friction>>(
+    Row<&Get<Perlin, &TKRTPerlinPFXManager::Friction>>(
+        "function GetPFXPerlinPFXManagerFriction(const managerName: String) : Float"),
+    Row<&Set<Perlin, &TKRTPerlinPFXManager::Friction>>(
         "procedure SetPFXPerlinPFXManagerFriction(const managerName: String; const val : Float)"),
-    Row<&GetName<Perlin, &P::BlendingMode>>(
+    Row<&GetName<Perlin, &TKRTPerlinPFXManager::BlendingMode>>(
         "function GetPFXPerlinPFXManagerBlendingMode(const managerName: String) : String"),
-    Row<&SetName<Perlin, &P::BlendingMode, &SetBlendingMode>>(
+    Row<&SetName<Perlin, &TKRTPerlinPFXManager::BlendingMode, &SetBlendingMode>>(
         "procedure SetPFXPerlinPFXManagerBlendingMode(const managerName: String; const val : String)"),
-    Row<&Get<Perlin, &P::MixLSDiff0Factor>>(
+    Row<&Get<Perlin, &TKRTPerlinPFXManager::MixLSDiff0Factor>>(
         "function GetPFXPerlinPFXManagerMixLSDiff0Factor(const managerName: String) : Float"),
-    Row<&Set<Perlin, &P::MixLSDiff0Factor>>(
+    Row<&Set<Perlin, &TKRTPerlinPFXManager::MixLSDiff0Factor>>(
         "procedure SetPFXPerlinPFXManagerMixLSDiff0Factor(const managerName: String; const val : Float)"),
-    Row<&Get<Perlin, &P::MixLSDiff0>>("function GetPFXPerlinPFXManagerMixLSDiff0(const managerName: String) : Boolean"),
-    Row<&Set<Perlin, &P::MixLSDiff0>>(
+    Row<&Get<Perlin, &TKRTPerlinPFXManager::MixLSDiff0>>(
+        "function GetPFXPerlinPFXManagerMixLSDiff0(const managerName: String) : Boolean"),
+    Row<&Set<Perlin, &TKRTPerlinPFXManager::MixLSDiff0>>(
         "procedure SetPFXPerlinPFXManagerMixLSDiff0(const managerName: String; const val : Boolean)"),
-    Row<&Get<Perlin, &P::ParticleSize, 1>>(
+    Row<&Get<Perlin, &TKRTPerlinPFXManager::ParticleSize, 1>>(
         "function GetPFXPerlinPFXManagerParticleSize(const managerName: String) : Float", kOne),
-    Row<&Set<Perlin, &P::ParticleSize>>(
+    Row<&Set<Perlin, &TKRTPerlinPFXManager::ParticleSize>>(
         "procedure SetPFXPerlinPFXManagerParticleSize(const managerName: String; const val : Float)"),
     Row<&ShareLibMaterialName>(
         "function GetPFXPerlinPFXManagerShareLibMaterialName(const managerName: String) : String"),
     Row<&SetShareLibMaterialName>(
         "procedure SetPFXPerlinPFXManagerShareLibMaterialName(const managerName: String; const val : String)"),
-    Row<&Get<Perlin, &P::Rotation>>("function GetPFXPerlinPFXManagerRotation(const managerName: String) : Float"),
-    Row<&Set<Perlin, &P::SetRotation>>(
+    Row<&Get<Perlin, &TKRTPerlinPFXManager::Rotation>>(
+        "function GetPFXPerlinPFXManagerRotation(const managerName: String) : Float"),
+    Row<&Set<Perlin, &TKRTPerlinPFXManager::SetRotation>>(
         "procedure SetPFXPerlinPFXManagerRotation(const managerName: String; const val : Float)"),
-    Row<&Get<Perlin, &P::AspectRatio>>("function GetPFXPerlinPFXManagerAspectRatio(const managerName: String) : Float"),
-    Row<&Set<Perlin, &P::SetAspectRatio>>(
+    Row<&Get<Perlin, &TKRTPerlinPFXManager::AspectRatio>>(
+        "function GetPFXPerlinPFXManagerAspectRatio(const managerName: String) : Float"),
+    Row<&Set<Perlin, &TKRTPerlinPFXManager::SetAspectRatio>>(
         "procedure SetPFXPerlinPFXManagerAspectRatio(const managerName: String; const val : Float)"),
-    Row<&GetName<Perlin, &P::ColorMode>>(
+    Row<&GetName<Perlin, &TKRTPerlinPFXManager::ColorMode>>(
         "function GetPFXPerlinPFXManagerColorMode(const managerName: String) : String"),
-    Row<&SetName<Perlin, &P::ColorMode, &P::SetColorMode>>(
+    Row<&SetName<Perlin, &TKRTPerlinPFXManager::ColorMode, &TKRTPerlinPFXManager::SetColorMode>>(
         "procedure SetPFXPerlinPFXManagerColorMode(const managerName: String; const val : String)"),
-    Row<&Get<Perlin, &P::TexMapSize>>("function GetPFXPerlinPFXManagerTexMapSize(const managerName: String) : Integer"),
-    Row<&Set<Perlin, &P::SetTexMapSize>>(
+    Row<&Get<Perlin, &TKRTPerlinPFXManager::TexMapSize>>(
+        "function GetPFXPerlinPFXManagerTexMapSize(const managerName: String) : Integer"),
+    Row<&Set<Perlin, &TKRTPerlinPFXManager::SetTexMapSize>>(
         "procedure SetPFXPerlinPFXManagerTexMapSize(const managerName: String; const val : Integer)"),
-    Row<&Get<Perlin, &P::Smoothness>>("function GetPFXPerlinPFXManagerSmoothness(const managerName: String) : Float"),
-    Row<&Set<Perlin, &P::SetSmoothness>>(
+    Row<&Get<Perlin, &TKRTPerlinPFXManager::Smoothness>>(
+        "function GetPFXPerlinPFXManagerSmoothness(const managerName: String) : Float"),
+    Row<&Set<Perlin, &TKRTPerlinPFXManager::SetSmoothness>>(
         "procedure SetPFXPerlinPFXManagerSmoothness(const managerName: String; const val : Float)"),
-    Row<&Get<Perlin, &P::Brightness>>("function GetPFXPerlinPFXManagerBrightness(const managerName: String) : Float"),
-    Row<&Set<Perlin, &P::SetBrightness>>(
+    Row<&Get<Perlin, &TKRTPerlinPFXManager::Brightness>>(
+        "function GetPFXPerlinPFXManagerBrightness(const managerName: String) : Float"),
+    Row<&Set<Perlin, &TKRTPerlinPFXManager::SetBrightness>>(
         "procedure SetPFXPerlinPFXManagerBrightness(const managerName: String; const val : Float)"),
-    Row<&Get<Perlin, &P::Gamma>>("function GetPFXPerlinPFXManagerGamma(const managerName: String) : Float"),
-    Row<&Set<Perlin, &P::SetGamma>>(
+    Row<&Get<Perlin, &TKRTPerlinPFXManager::Gamma>>(
+        "function GetPFXPerlinPFXManagerGamma(const managerName: String) : Float"),
+    Row<&Set<Perlin, &TKRTPerlinPFXManager::SetGamma>>(
         "procedure SetPFXPerlinPFXManagerGamma(const managerName: String; const val : Float)"),
-    Row<&Get<Perlin, &P::NoiseSeed>>("function GetPFXPerlinPFXManagerNoiseSeed(const managerName: String) : Integer"),
-    Row<&Set<Perlin, &P::SetNoiseSeed>>(
+    Row<&Get<Perlin, &TKRTPerlinPFXManager::NoiseSeed>>(
+        "function GetPFXPerlinPFXManagerNoiseSeed(const managerName: String) : Integer"),
+    Row<&Set<Perlin, &TKRTPerlinPFXManager::SetNoiseSeed>>(
         "procedure SetPFXPerlinPFXManagerNoiseSeed(const managerName: String; const val : Integer)"),
-    Row<&Get<Perlin, &P::NoiseScale>>("function GetPFXPerlinPFXManagerNoiseScale(const managerName: String) : Integer"),
-    Row<&Set<Perlin, &P::SetNoiseScale>>(
+    Row<&Get<Perlin, &TKRTPerlinPFXManager::NoiseScale>>(
+        "function GetPFXPerlinPFXManagerNoiseScale(const managerName: String) : Integer"),
+    Row<&Set<Perlin, &TKRTPerlinPFXManager::SetNoiseScale>>(
         "procedure SetPFXPerlinPFXManagerNoiseScale(const managerName: String; const val : Integer)"),
-    Row<&Get<Perlin, &P::NoiseAmplitude>>(
+    Row<&Get<Perlin, &TKRTPerlinPFXManager::NoiseAmplitude>>(
         "function GetPFXPerlinPFXManagerNoiseAmplitude(const managerName: String) : Integer"),
-    Row<&Set<Perlin, &P::SetNoiseAmplitude>>(
+    Row<&Set<Perlin, &TKRTPerlinPFXManager::SetNoiseAmplitude>>(
         "procedure SetPFXPerlinPFXManagerNoiseAmplitude(const managerName: String; const val : Integer)"),
-    Row<&GetName<Perlin, &P::SpritesPerTexture>>(
+    Row<&GetName<Perlin, &TKRTPerlinPFXManager::SpritesPerTexture>>(
         "function GetPFXPerlinPFXManagerSpritesPerTexture(const managerName: String) : String"),
-    Row<&SetName<Perlin, &P::SpritesPerTexture, &P::SetSpritesPerTexture>>(
+    Row<&SetName<Perlin, &TKRTPerlinPFXManager::SpritesPerTexture, &TKRTPerlinPFXManager::SetSpritesPerTexture>>(
         "procedure SetPFXPerlinPFXManagerSpritesPerTexture(const managerName: String; const val : String)"),
 
-    Row<&ExistedAs<T::pfxTracer>>("function GetPFXTracerFXManagerExisted(const managerName: String) : Boolean"),
-    Row<&ExistedAs<T::pfxFountain>>("function GetPFXFountainFXManagerExisted(const managerName: String) : Boolean"),
-    Row<&ExistedAs<T::pfxTrail>>("function GetPFXTrailFXManagerExisted(const managerName: String) : Boolean"),
-    Row<&ExistedAs<T::pfxAtmosphere>>("function GetPFXAtmosphereFXManagerExisted(const managerName: String) : Boolean"),
-    Row<&ExistedAs<T::pfxSprite>>("function GetPFXSpriteFXManagerExisted(const managerName: String) : Boolean"),
-    Row<&ExistedAs<T::pfxAnimatedSprite>>(
+    Row<&ExistedAs<TXPFXType::pfxTracer>>("function GetPFXTracerFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&ExistedAs<TXPFXType::pfxFountain>>(
+        "function GetPFXFountainFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&ExistedAs<TXPFXType::pfxTrail>>("function GetPFXTrailFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&ExistedAs<TXPFXType::pfxAtmosphere>>(
+        "function GetPFXAtmosphereFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&ExistedAs<TXPFXType::pfxSprite>>("function GetPFXSpriteFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&ExistedAs<TXPFXType::pfxAnimatedSprite>>(
         "function GetPFXAnimatedSpriteFXManagerExisted(const managerName: String) : Boolean"),
-    Row<&ExistedAs<T::pfxThor>>("function GetPFXThorFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&ExistedAs<TXPFXType::pfxThor>>("function GetPFXThorFXManagerExisted(const managerName: String) : Boolean"),
     Row<&Get<Thor, &TKRTThorFXManager::MaxPoints>>(
         "function GetPFXThorFXManagerMaxPoints(const managerName: String) : Integer"),
     Row<&SetMaxPoints>("procedure SetPFXThorFXManagerMaxPoints(const managerName: String; const val : Integer)"),
-    Row<&ExistedAs<T::pfxFire>>("function GetPFXFireFXManagerExisted(const managerName: String) : Boolean"),
+    Row<&ExistedAs<TXPFXType::pfxFire>>("function GetPFXFireFXManagerExisted(const managerName: String) : Boolean"),
 
-    Row<&Get<Fire, &Fm::ParticleCount>>(
+    Row<&Get<Fire, &TKRTFireFXManager::ParticleCount>>(
         "function GetPFXFireFXManagerParticleCount(const managerName: String) : Integer"),
-    Row<&FireVector<&Fm::FireDir>>("procedure GetPFXFireFXManagerFireDir(const managerName: String; var x : Float; var "
-                                   "y : Float; var z : Float; var w : Float)",
-                                   kZeroed),
-    Row<&SetFireDirection<&Fm::FireDir>>(
+    Row<&FireVector<&TKRTFireFXManager::FireDir>>(
+        "procedure GetPFXFireFXManagerFireDir(const managerName: String; var x : Float; var "
+        "y : Float; var z : Float; var w : Float)",
+        kZeroed),
+    Row<&SetFireDirection<&TKRTFireFXManager::FireDir>>(
         "procedure SetPFXFireFXManagerFireDir(const managerName: String; x, y, z, w : Float)"),
-    Row<&FireVector<&Fm::InitialDir>>("procedure GetPFXFireFXManagerInitialDir(const managerName: String; var x : "
-                                      "Float; var y : Float; var z : Float; var w : Float)",
-                                      kZeroed),
-    Row<&SetFireDirection<&Fm::InitialDir>>(
+    Row<&FireVector<&TKRTFireFXManager::InitialDir>>(
+        "procedure GetPFXFireFXManagerInitialDir(const managerName: String; var x : "
+        "Float; var y : Float; var z : Float; var w : Float)",
+        kZeroed),
+    Row<&SetFireDirection<&TKRTFireFXManager::InitialDir>>(
         "procedure SetPFXFireFXManagerInitialDir(const managerName: String; x, y, z, w : Float)"),
-    Row<&Get<Fire, &Fm::MaxParticles>>("function GetPFXFireFXManagerMaxParticles(const managerName: String) : Integer"),
+    Row<&Get<Fire, &TKRTFireFXManager::MaxParticles>>(
+        "function GetPFXFireFXManagerMaxParticles(const managerName: String) : Integer"),
     Row<&SetMaxParticles>("procedure SetPFXFireFXManagerMaxParticles(const managerName: String; const val : Integer)"),
-    Row<&Get<Fire, &Fm::ParticleSize>>("function GetPFXFireFXManagerParticleSize(const managerName: String) : Float"),
-    Row<&Set<Fire, &Fm::ParticleSize>>(
+    Row<&Get<Fire, &TKRTFireFXManager::ParticleSize>>(
+        "function GetPFXFireFXManagerParticleSize(const managerName: String) : Float"),
+    Row<&Set<Fire, &TKRTFireFXManager::ParticleSize>>(
         "procedure SetPFXFireFXManagerParticleSize(const managerName: String; const val : Float)"),
-    Row<&FireColor<&Fm::InnerColor>>("procedure GetPFXFireFXManagerInnerColor(const managerName: String; var r : "
-                                     "Float; var g : Float; var b : Float; var a : Float)",
-                                     kZeroed),
-    Row<&SetFireColor<&Fm::SetInnerColor>>(
+    Row<&FireColor<&TKRTFireFXManager::InnerColor>>(
+        "procedure GetPFXFireFXManagerInnerColor(const managerName: String; var r : "
+        "Float; var g : Float; var b : Float; var a : Float)",
+        kZeroed),
+    Row<&SetFireColor<&TKRTFireFXManager::SetInnerColor>>(
         "procedure SetPFXFireFXManagerInnerColor(const managerName: String; r, g, b, a : Float)"),
-    Row<&FireColor<&Fm::OuterColor>>("procedure GetPFXFireFXManagerOuterColor(const managerName: String; var r : "
-                                     "Float; var g : Float; var b : Float; var a : Float)",
-                                     kZeroed),
-    Row<&SetFireColor<&Fm::SetOuterColor>>(
+    Row<&FireColor<&TKRTFireFXManager::OuterColor>>(
+        "procedure GetPFXFireFXManagerOuterColor(const managerName: String; var r : "
+        "Float; var g : Float; var b : Float; var a : Float)",
+        kZeroed),
+    Row<&SetFireColor<&TKRTFireFXManager::SetOuterColor>>(
         "procedure SetPFXFireFXManagerOuterColor(const managerName: String; r, g, b, a : Float)"),
-    Row<&Get<Fire, &Fm::FireDensity>>("function GetPFXFireFXManagerFireDensity(const managerName: String) : Float"),
-    Row<&Set<Fire, &Fm::FireDensity>>(
+    Row<&Get<Fire, &TKRTFireFXManager::FireDensity>>(
+        "function GetPFXFireFXManagerFireDensity(const managerName: String) : Float"),
+    Row<&Set<Fire, &TKRTFireFXManager::FireDensity>>(
         "procedure SetPFXFireFXManagerFireDensity(const managerName: String; const val : Float)"),
-    Row<&Get<Fire, &Fm::FireEvaporation>>(
+    Row<&Get<Fire, &TKRTFireFXManager::FireEvaporation>>(
         "function GetPFXFireFXManagerFireEvaporation(const managerName: String) : Float"),
-    Row<&Set<Fire, &Fm::FireEvaporation>>(
+    Row<&Set<Fire, &TKRTFireFXManager::FireEvaporation>>(
         "procedure SetPFXFireFXManagerFireEvaporation(const managerName: String; const val : Float)"),
-    Row<&Get<Fire, &Fm::FireCrown>>("function GetPFXFireFXManagerFireCrown(const managerName: String) : Float"),
-    Row<&Set<Fire, &Fm::FireCrown>>(
+    Row<&Get<Fire, &TKRTFireFXManager::FireCrown>>(
+        "function GetPFXFireFXManagerFireCrown(const managerName: String) : Float"),
+    Row<&Set<Fire, &TKRTFireFXManager::FireCrown>>(
         "procedure SetPFXFireFXManagerFireCrown(const managerName: String; const val : Float)"),
-    Row<&Get<Fire, &Fm::ParticleLife>>("function GetPFXFireFXManagerParticleLife(const managerName: String) : Integer"),
-    Row<&Set<Fire, &Fm::ParticleLife>>(
+    Row<&Get<Fire, &TKRTFireFXManager::ParticleLife>>(
+        "function GetPFXFireFXManagerParticleLife(const managerName: String) : Integer"),
+    Row<&Set<Fire, &TKRTFireFXManager::ParticleLife>>(
         "procedure SetPFXFireFXManagerParticleLife(const managerName: String; const val : Integer)"),
-    Row<&Get<Fire, &Fm::FireBurst>>("function GetPFXFireFXManagerFireBurst(const managerName: String) : Float"),
-    Row<&Set<Fire, &Fm::FireBurst>>(
+    Row<&Get<Fire, &TKRTFireFXManager::FireBurst>>(
+        "function GetPFXFireFXManagerFireBurst(const managerName: String) : Float"),
+    Row<&Set<Fire, &TKRTFireFXManager::FireBurst>>(
         "procedure SetPFXFireFXManagerFireBurst(const managerName: String; const val : Float)"),
-    Row<&Get<Fire, &Fm::FireRadius>>("function GetPFXFireFXManagerFireRadius(const managerName: String) : Float"),
-    Row<&Set<Fire, &Fm::FireRadius>>(
+    Row<&Get<Fire, &TKRTFireFXManager::FireRadius>>(
+        "function GetPFXFireFXManagerFireRadius(const managerName: String) : Float"),
+    Row<&Set<Fire, &TKRTFireFXManager::FireRadius>>(
         "procedure SetPFXFireFXManagerFireRadius(const managerName: String; const val : Float)"),
-    Row<&Get<Fire, &Fm::Disabled>>("function GetPFXFireFXManagerDisabled(const managerName: String) : Boolean"),
-    Row<&Set<Fire, &Fm::Disabled>>(
+    Row<&Get<Fire, &TKRTFireFXManager::Disabled>>(
+        "function GetPFXFireFXManagerDisabled(const managerName: String) : Boolean"),
+    Row<&Set<Fire, &TKRTFireFXManager::Disabled>>(
         "procedure SetPFXFireFXManagerDisabled(const managerName: String; const val : Boolean)"),
-    Row<&Get<Fire, &Fm::Paused>>("function GetPFXFireFXManagerPaused(const managerName: String) : Boolean"),
-    Row<&Set<Fire, &Fm::Paused>>("procedure SetPFXFireFXManagerPaused(const managerName: String; const val : Boolean)"),
-    Row<&Get<Fire, &Fm::ParticleInterval>>(
+    Row<&Get<Fire, &TKRTFireFXManager::Paused>>(
+        "function GetPFXFireFXManagerPaused(const managerName: String) : Boolean"),
+    Row<&Set<Fire, &TKRTFireFXManager::Paused>>(
+        "procedure SetPFXFireFXManagerPaused(const managerName: String; const val : Boolean)"),
+    Row<&Get<Fire, &TKRTFireFXManager::ParticleInterval>>(
         "function GetPFXFireFXManagerParticleInterval(const managerName: String) : Float"),
-    Row<&Set<Fire, &Fm::ParticleInterval>>(
+    Row<&Set<Fire, &TKRTFireFXManager::ParticleInterval>>(
         "procedure SetPFXFireFXManagerParticleInterval(const managerName: String; const val : Float)"),
-    Row<&Get<Fire, &Fm::UseInterval>>("function GetPFXFireFXManagerUseInterval(const managerName: String) : Boolean"),
-    Row<&Set<Fire, &Fm::UseInterval>>(
+    Row<&Get<Fire, &TKRTFireFXManager::UseInterval>>(
+        "function GetPFXFireFXManagerUseInterval(const managerName: String) : Boolean"),
+    Row<&Set<Fire, &TKRTFireFXManager::UseInterval>>(
         "procedure SetPFXFireFXManagerUseInterval(const managerName: String; const val : Boolean)"),
-    Row<&Get<Fire, &Fm::NoZWrite>>("function GetPFXFireFXManagerNoZWrite(const managerName: String) : Boolean"),
-    Row<&Set<Fire, &Fm::NoZWrite>>(
+    Row<&Get<Fire, &TKRTFireFXManager::NoZWrite>>(
+        "function GetPFXFireFXManagerNoZWrite(const managerName: String) : Boolean"),
+    Row<&Set<Fire, &TKRTFireFXManager::NoZWrite>>(
         "procedure SetPFXFireFXManagerNoZWrite(const managerName: String; const val : Boolean)"),
 
     Row<&SourceBurst>("procedure EffectSourcePFXBurst(const effect : Integer; time : Float; nb : Integer)", kEffect),

@@ -38,17 +38,17 @@ R OnGameManager(F&& body) noexcept {
 // A field or a const getter of what Find answers; the default without it.
 template <auto Find, auto Member>
 auto Read() noexcept {
-  using T = std::remove_pointer_t<decltype(Find())>;
-  using V = std::remove_cvref_t<std::invoke_result_t<decltype(Member), T&>>;
-  return Act<V>(Find(), [](T& target) -> V { return std::invoke(Member, target); });
+  using Target = std::remove_pointer_t<decltype(Find())>;
+  using Value = std::remove_cvref_t<std::invoke_result_t<decltype(Member), Target&>>;
+  return Act<Value>(Find(), [](Target& target) -> Value { return std::invoke(Member, target); });
 }
 
 // Stores into a field, or calls a setter, of what Find answers; nothing
 // without it.
 template <auto Find, auto Member, class V = typename MemberValue<decltype(Member)>::type>
 void Write(ArgOf<V> value) noexcept {
-  using T = std::remove_pointer_t<decltype(Find())>;
-  Act<void>(Find(), [&](T& target) {
+  using Target = std::remove_pointer_t<decltype(Find())>;
+  Act<void>(Find(), [&](Target& target) {
     if constexpr (std::is_member_function_pointer_v<decltype(Member)>)
       (target.*Member)(FromArg<V>(value));
     else

@@ -64,8 +64,6 @@ int32_t LabelWalkableAreas(int32_t rows, int32_t columns, const std::vector<uint
 
 namespace {
 
-using S = TScriptStringRef;
-
 // ---------------------------------------------------------------------------
 // Finding regions
 
@@ -77,7 +75,7 @@ TXAIRegions* Regions() {
   TXAIRegionManager* manager = Manager();
   return manager ? &manager->AIRegions() : nullptr;
 }
-TXAIRegion* Named(S name) {
+TXAIRegion* Named(TScriptStringRef name) {
   TXAIRegions* regions = Regions();
   return regions ? regions->FindByName(name.str()) : nullptr;
 }
@@ -132,76 +130,76 @@ int32_t CountOfRegions() {
 void NameByIndex(TScriptString* result, int32_t index) {
   ActText(result, AtIndex(index), [](TXAIRegion& r) { return r.Name; });
 }
-bool EnabledByName(S name) {
+bool EnabledByName(TScriptStringRef name) {
   return Act<bool>(Named(name), [](TXAIRegion& r) { return r.Enabled; });
 }
-void SetEnabledByName(S name, int32_t on) {
+void SetEnabledByName(TScriptStringRef name, int32_t on) {
   Act<void>(Named(name), [&](TXAIRegion& r) { r.Enabled = ArgBool(on); });
 }
-int32_t ObjectCount(S name) {
+int32_t ObjectCount(TScriptStringRef name) {
   return Act<int32_t>(Named(name), [](TXAIRegion& r) { return r.GetObjectCount(); });
 }
-void ObjectPlayerName(TScriptString* result, S name, int32_t index) {
+void ObjectPlayerName(TScriptString* result, TScriptStringRef name, int32_t index) {
   ActText(result, Named(name), [&](TXAIRegion& r) {
     const TXGameObject* o = r.GetObjectAt(index);
     return o ? o->GetPlayerName() : std::string();
   });
 }
-void ObjectCustomName(TScriptString* result, S name, int32_t index) {
+void ObjectCustomName(TScriptString* result, TScriptStringRef name, int32_t index) {
   ActText(result, Named(name), [&](TXAIRegion& r) {
     const TXGameObject* o = r.GetObjectAt(index);
     return o ? o->GetCustomName() : std::string();
   });
 }
-int32_t ScanObjects(S name) {
+int32_t ScanObjects(TScriptStringRef name) {
   return Act<int32_t>(Named(name), [](TXAIRegion& r) {
     r.Rescan();
     return r.GetObjectCount();
   });
 }
-void ClearObjects(S name) {
+void ClearObjects(TScriptStringRef name) {
   Act<void>(Named(name), [](TXAIRegion& r) { r.ClearContents(); });
 }
 int32_t GroupCount(TXAIRegion& r) { return r.GetGroupCount(); }
-int32_t GroupCountByName(S name) { return Act<int32_t>(Named(name), &GroupCount); }
-void GroupPlayerName(TScriptString* result, S name, int32_t index) {
+int32_t GroupCountByName(TScriptStringRef name) { return Act<int32_t>(Named(name), &GroupCount); }
+void GroupPlayerName(TScriptString* result, TScriptStringRef name, int32_t index) {
   ActText(result, Named(name), [&](TXAIRegion& r) {
     const TXGroup* g = r.GetGroupAt(index);
     return g ? g->GetPlayerName() : std::string();
   });
 }
-void GroupName(TScriptString* result, S name, int32_t index) {
+void GroupName(TScriptString* result, TScriptStringRef name, int32_t index) {
   ActText(result, Named(name), [&](TXAIRegion& r) {
     const TXGroup* g = r.GetGroupAt(index);
     return g ? g->Name : std::string();
   });
 }
 int32_t GroupHandleAt(TXAIRegion& r, int32_t index) { return GroupHandleEncode(r.GetGroupAt(index)); }
-int32_t GroupHandleByName(S name, int32_t index) {
+int32_t GroupHandleByName(TScriptStringRef name, int32_t index) {
   return Act<int32_t>(Named(name), [&](TXAIRegion& r) { return GroupHandleAt(r, index); });
 }
-bool ObjectExists(S name, S player) {
+bool ObjectExists(TScriptStringRef name, TScriptStringRef player) {
   return Act<bool>(Named(name), [&](TXAIRegion& r) { return r.HasObjectOfPlayer(player.str()); });
 }
-bool ObjectExists2(S name, S player, S baseName) {
+bool ObjectExists2(TScriptStringRef name, TScriptStringRef player, TScriptStringRef baseName) {
   return Act<bool>(Named(name),
                    [&](TXAIRegion& r) { return r.HasObjectOfPlayerAndClass(player.str(), baseName.str()); });
 }
-int32_t ObjectIndex(S name, S player, S baseName) {
+int32_t ObjectIndex(TScriptStringRef name, TScriptStringRef player, TScriptStringRef baseName) {
   return Act<int32_t>(
       Named(name), [&](TXAIRegion& r) { return r.IndexOfObjectOfPlayerAndClass(player.str(), baseName.str()); }, -1);
 }
-bool GroupExists(S name, S player) {
+bool GroupExists(TScriptStringRef name, TScriptStringRef player) {
   return Act<bool>(Named(name), [&](TXAIRegion& r) { return r.HasGroupOfPlayer(player.str()); });
 }
-bool GroupExists2(S name, S player, S group) {
+bool GroupExists2(TScriptStringRef name, TScriptStringRef player, TScriptStringRef group) {
   return Act<bool>(Named(name), [&](TXAIRegion& r) { return r.HasGroupOfPlayerAndName(player.str(), group.str()); });
 }
-int32_t GroupIndex(S name, S player, S group) {
+int32_t GroupIndex(TScriptStringRef name, TScriptStringRef player, TScriptStringRef group) {
   return Act<int32_t>(
       Named(name), [&](TXAIRegion& r) { return r.IndexOfGroupOfPlayerAndName(player.str(), group.str()); }, -1);
 }
-void NotifyStateByName(TScriptString* result, S name) {
+void NotifyStateByName(TScriptString* result, TScriptStringRef name) {
   ActText(result, Named(name), [](TXAIRegion& r) { return r.NotifyState; });
 }
 void Extends(TXAIRegion* region, float* minX, float* minY, float* maxX, float* maxY) {
@@ -213,27 +211,27 @@ void Extends(TXAIRegion* region, float* minX, float* minY, float* maxX, float* m
     if (maxY) *maxY = r.MaxY();
   });
 }
-void ExtendsByName(S name, float* minX, float* minY, float* maxX, float* maxY) {
+void ExtendsByName(TScriptStringRef name, float* minX, float* minY, float* maxX, float* maxY) {
   Extends(Named(name), minX, minY, maxX, maxY);
 }
 
 // ---------------------------------------------------------------------------
 // By handle
 
-void SetNameByHandle(int32_t handle, S name) {
+void SetNameByHandle(int32_t handle, TScriptStringRef name) {
   Act<void>(ByRegion(handle), [&](TXAIRegion& r) { r.Name = name.str(); });
 }
 void NameByHandle(TScriptString* result, int32_t handle) {
   ActText(result, ByRegion(handle), [](TXAIRegion& r) { return r.Name; });
 }
-int32_t HandleByName(S name) { return HandleOf(Named(name)); }
+int32_t HandleByName(TScriptStringRef name) { return HandleOf(Named(name)); }
 int32_t HandleByIndex(int32_t index) { return HandleOf(AtIndex(index)); }
 int32_t IndexByHandle(int32_t handle) {
   TXAIRegions* regions = Regions();
   return Act<int32_t>(
       ByRegion(handle), [&](TXAIRegion& r) { return regions->IndexOf(&r); }, -1);
 }
-int32_t CreateRegion(S name) {
+int32_t CreateRegion(TScriptStringRef name) {
   return Act<int32_t>(Regions(), [&](TXAIRegions& regions) {
     TXAIRegion* region = regions.Add();
     region->Name = name.str();
@@ -253,7 +251,7 @@ int32_t GroupHandleByHandle(int32_t handle, int32_t index) {
 void NotifyStateByHandle(TScriptString* result, int32_t handle) {
   ActText(result, ByRegion(handle), [](TXAIRegion& r) { return r.NotifyState; });
 }
-void SetNotifyStateByHandle(int32_t handle, S state) {
+void SetNotifyStateByHandle(int32_t handle, TScriptStringRef state) {
   Act<void>(ByRegion(handle), [&](TXAIRegion& r) { r.NotifyState = state.str(); });
 }
 void ExtendsByHandle(int32_t handle, float* minX, float* minY, float* maxX, float* maxY) {
@@ -275,13 +273,13 @@ int32_t MachineHandle(TXAIRegion* region) {
   return Act<int32_t>(region, [](TXAIRegion& r) { return r.StateMachine().ScriptId.Handle(); });
 }
 int32_t MachineHandleByHandle(int32_t handle) { return MachineHandle(ByRegion(handle)); }
-int32_t MachineHandleByName(S name) { return MachineHandle(Named(name)); }
+int32_t MachineHandleByName(TScriptStringRef name) { return MachineHandle(Named(name)); }
 
 // ---------------------------------------------------------------------------
 // Files and trees: written only inside the save folder; read from the
 // save folder, else from the data tree.
 
-void SaveToTextFile(S fileName) {
+void SaveToTextFile(TScriptStringRef fileName) {
   if (fileName.view().empty()) return;
   Act<void>(Manager(), [&](TXAIRegionManager& m) {
     const std::string path = ScriptTriggerSaveName(fileName.str());
@@ -292,7 +290,7 @@ void SaveToTextFile(S fileName) {
     document.SaveToFile(path);
   });
 }
-void LoadFromTextFile(S fileName) {
+void LoadFromTextFile(TScriptStringRef fileName) {
   if (fileName.view().empty()) return;
   Act<void>(Manager(), [&](TXAIRegionManager& m) {
     const std::string path = ScriptTriggerLoadName(fileName.str());
@@ -415,7 +413,7 @@ int32_t EvadePortals(TXProject& project, TXAIRegions& regions, const std::string
   return created;
 }
 
-int32_t AutoScanEvadePortal(S notifyState) {
+int32_t AutoScanEvadePortal(TScriptStringRef notifyState) {
   if (notifyState.view().empty()) return 0;
   TXAIRegions* regions = Regions();
   return Act<int32_t>(regions ? BoundProject() : nullptr,

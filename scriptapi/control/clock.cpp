@@ -23,8 +23,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using S = TScriptStringRef;
-
 // What the host keeps for scripts alone: never saved, read by nothing else.
 struct TClockHostState {
   bool PlayingImmediately = false;  // only while PlayCurrentScenarioImmediately runs
@@ -103,7 +101,7 @@ TXScenarioList* Scenarios() {
 void EndCurrent(TXScenarioList& list) {
   if (TXScenario* current = list.CurrentScenario()) current->SetScenarioProgressMode(TXScenarioProgressMode::spmNone);
 }
-void SetCurrentScenarioName(S name) {
+void SetCurrentScenarioName(TScriptStringRef name) {
   Act<void>(Scenarios(), [&](TXScenarioList& l) {
     EndCurrent(l);
     l.SetCurrentScenarioName(name.str());
@@ -138,7 +136,7 @@ void PlayImmediately() {
   });
 }
 bool IsPlayingImmediately() { return HostState().PlayingImmediately; }
-void PlayerSwitchTo(int32_t player, S state) {
+void PlayerSwitchTo(int32_t player, TScriptStringRef state) {
   Act<void>(CheckPlayerHandle(player), [&](TXPlayer& p) { p.GlobalStateMachine().SelectStateByName(state.view()); });
 }
 
@@ -161,34 +159,32 @@ void SetTurnSpeed(float speed) {
   Act<void>(OwnerInertia(), [&](TKRTBInertia& i) { i.TurnSpeed = speed; });
 }
 // The host finds no object by name, so these three act on nothing.
-void HeadToward(S, float) {}
-float DistanceTo(S) { return 0.0f; }
-bool ObjectExists(S) { return false; }
+void HeadToward(TScriptStringRef, float) {}
+float DistanceTo(TScriptStringRef) { return 0.0f; }
+bool ObjectExists(TScriptStringRef) { return false; }
 void Target(TScriptString* result) {
   ActText(result, &HostState(), [](TClockHostState& h) { return h.Target; });
 }
-void SetTarget(S name) { HostState().Target = name.str(); }
+void SetTarget(TScriptStringRef name) { HostState().Target = name.str(); }
 float Thruster() { return HostState().Thruster; }
 void SetThruster(float value) { HostState().Thruster = value; }
 
 // ---------------------------------------------------------------------------
 // Rows
 
-using D = TXDateTimeManager;
-
 const auto kRows = Places<project_order::Clock + 1>({
-    Row<&ClockPart<&D::GetYear>>(" function GetYear(): Integer"),
-    Row<&SetClockPart<&D::SetYear>>("procedure SetYear(Year: Integer)"),
-    Row<&ClockPart<&D::GetMonth>>(" function GetMonth(): Integer"),
-    Row<&SetClockPart<&D::SetMonth>>("procedure SetMonth(Month: Integer)"),
-    Row<&ClockPart<&D::GetDay>>(" function GetDay(): Integer"),
-    Row<&SetClockPart<&D::SetDay>>("procedure SetDay(Day: Integer)"),
-    Row<&ClockPart<&D::GetHour>>(" function GetHour(): Integer"),
-    Row<&SetClockPart<&D::SetHour>>("procedure SetHour(Hour: Integer)"),
-    Row<&ClockPart<&D::GetMinute>>(" function GetMinute(): Integer"),
-    Row<&SetClockPart<&D::SetMinute>>("procedure SetMinute(Minute: Integer)"),
-    Row<&ClockPart<&D::GetSecond>>(" function GetSecond(): Integer"),
-    Row<&SetClockPart<&D::SetSecond>>("procedure SetSecond(Second: Integer)"),
+    Row<&ClockPart<&TXDateTimeManager::GetYear>>(" function GetYear(): Integer"),
+    Row<&SetClockPart<&TXDateTimeManager::SetYear>>("procedure SetYear(Year: Integer)"),
+    Row<&ClockPart<&TXDateTimeManager::GetMonth>>(" function GetMonth(): Integer"),
+    Row<&SetClockPart<&TXDateTimeManager::SetMonth>>("procedure SetMonth(Month: Integer)"),
+    Row<&ClockPart<&TXDateTimeManager::GetDay>>(" function GetDay(): Integer"),
+    Row<&SetClockPart<&TXDateTimeManager::SetDay>>("procedure SetDay(Day: Integer)"),
+    Row<&ClockPart<&TXDateTimeManager::GetHour>>(" function GetHour(): Integer"),
+    Row<&SetClockPart<&TXDateTimeManager::SetHour>>("procedure SetHour(Hour: Integer)"),
+    Row<&ClockPart<&TXDateTimeManager::GetMinute>>(" function GetMinute(): Integer"),
+    Row<&SetClockPart<&TXDateTimeManager::SetMinute>>("procedure SetMinute(Minute: Integer)"),
+    Row<&ClockPart<&TXDateTimeManager::GetSecond>>(" function GetSecond(): Integer"),
+    Row<&SetClockPart<&TXDateTimeManager::SetSecond>>("procedure SetSecond(Second: Integer)"),
     Row<&SetTimeSpeedFactor>("procedure SetTimeSpeedFactor(Factor: Float)"),
     Row<&TimeSpeedFactor>(" function GetTimeSpeedFactor(): Float"),
     Row<&CurrentTime>(" function GetCurrentTime(): Float"),

@@ -22,8 +22,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using S = TScriptStringRef;
-
 TXDecalManager* Decals() {
   TXProject* project = BoundProject();
   return project ? &project->Map().DecalManager() : nullptr;
@@ -44,7 +42,7 @@ TXDecal* Made(TXDecal* decal) {
 // ---------------------------------------------------------------------------
 // Creating, finding, removing
 
-int32_t PutDecalByName(float x, float y, S name) {
+int32_t PutDecalByName(float x, float y, TScriptStringRef name) {
   return Act<int32_t>(Decals(), [&](TXDecalManager& m) {
     if (!m.Parent() || !m.DecalCollection() || !m.DecalCollection()->FindTemplateDecal(name.view())) return 0;
     TXDecal* decal = Made(m.AddDecalFromTemplate(name.view()));
@@ -53,7 +51,8 @@ int32_t PutDecalByName(float x, float y, S name) {
     return decal->ScriptId.Handle();
   });
 }
-int32_t AddNewDecal(int32_t parent, float x, float z, float rollAngle, S libName, S decalName) {
+int32_t AddNewDecal(int32_t parent, float x, float z, float rollAngle, TScriptStringRef libName,
+                    TScriptStringRef decalName) {
   return Act<int32_t>(Decals(), [&](TXDecalManager& m) {
     if (!m.Parent() || !m.DecalCollection()) return 0;
     if (!libName.view().empty() && !m.DecalCollection()->FindTemplateDecal(libName.view())) return 0;
@@ -81,10 +80,10 @@ int32_t IndexOfDecal(int32_t handle) {
       CheckDecalHandle(handle), [](TXDecal& d) { return d.DecalManager ? d.DecalManager->IndexOfDecal(&d) : -1; }, -1);
 }
 int32_t HandleOf(TXDecal* decal) { return decal ? decal->ScriptId.Handle() : 0; }
-int32_t DecalByName(S name) {
+int32_t DecalByName(TScriptStringRef name) {
   return Act<int32_t>(Decals(), [&](TXDecalManager& m) { return HandleOf(m.FindDecal(name.view())); });
 }
-int32_t DecalByNameExt(S name, S libMaterial) {
+int32_t DecalByNameExt(TScriptStringRef name, TScriptStringRef libMaterial) {
   return Act<int32_t>(
       Decals(), [&](TXDecalManager& m) { return HandleOf(m.FindDecalByMaterial(name.view(), libMaterial.view())); });
 }
@@ -110,7 +109,7 @@ void MaterialName(TScriptString* result, int32_t handle) {
 void DecalName(TScriptString* result, int32_t handle) {
   ActText(result, CheckDecalHandle(handle), [](TXDecal& d) { return d.Name; });
 }
-void SetDecalName(int32_t handle, S name) {
+void SetDecalName(int32_t handle, TScriptStringRef name) {
   Act<void>(CheckDecalHandle(handle), [&](TXDecal& d) { d.Name = name.str(); });
 }
 void Position(int32_t handle, float* x, float* z) {
@@ -164,7 +163,7 @@ void GetData(int32_t handle, float* w, float* h, float* x, float* z, float* texO
 }
 void SetData(int32_t handle, float w, float h, float x, float z, float texOff0, float texOff1, float scale0,
              float scale1, float texScale0, float texScale1, float texAng, float eps, int32_t texRot, int32_t texScale,
-             int32_t texOff, int32_t texOffRot, S libMat, S decName) {
+             int32_t texOff, int32_t texOffRot, TScriptStringRef libMat, TScriptStringRef decName) {
   Act<void>(CheckDecalHandle(handle), [&](TXDecal& d) {
     d.SetWidth(w);
     d.SetHeight(h);

@@ -66,8 +66,6 @@ bool AvailableResolutionsToActiveParser(bool wide, int32_t minWidth, int32_t min
 
 namespace {
 
-using S = TScriptStringRef;
-
 template <class R = void, class F>
 R OnProject(F&& body, int32_t stated = 0) noexcept {
   return Act<R>(BoundProject(), std::forward<F>(body), stated);
@@ -125,7 +123,7 @@ void SetFullScreenMode(int32_t mode) {
 int32_t CurrentResolutionMode() {
   return OnProject<int32_t>([](TXProject& p) { return p.Viewer().FullScreenViewer().ScreenMode(); });
 }
-void SetDisplayMode(S mode) {
+void SetDisplayMode(TScriptStringRef mode) {
   OnProject([&](TXProject& p) { p.SetDisplayMode(EnumFromName(mode.view(), p.Resource().DisplayMode)); });
 }
 void DisplayModeText(TScriptString* result) {
@@ -148,7 +146,7 @@ void SetDOFEnable(int32_t on) {
   OnProject([&](TXProject& p) { p.RenderTree().DOFEnable = ArgBool(on); });
 }
 // An unknown name keeps the current quality; only a change is applied.
-void SetTextureFiltering(S name) {
+void SetTextureFiltering(TScriptStringRef name) {
   OnProject([&](TXProject& p) {
     const TKRTTextureFilteringQuality current = p.Viewer().TextureFilteringQuality();
     const TKRTTextureFilteringQuality value = EnumFromName(name.view(), current);
@@ -156,7 +154,7 @@ void SetTextureFiltering(S name) {
   });
 }
 // An unknown name gives aaDefault.
-void SetAntiAliasing(S name) {
+void SetAntiAliasing(TScriptStringRef name) {
   OnProject([&](TXProject& p) {
     p.SetAntiAliasing(TKRTAntiAliasing(EnumNameIndexOf(kAntiAliasingValueNames, name.view(), 0)));
   });
@@ -170,7 +168,7 @@ void AntiAliasingText(TScriptString* result) {
               [](TXProject& p) { return std::string(kAntiAliasingValueNames[size_t(p.AntiAliasing())]); });
 }
 // An unknown name gives vsmNoSync.
-void SetVSyncMode(S name) {
+void SetVSyncMode(TScriptStringRef name) {
   OnProject([&](TXProject& p) { p.Viewer().SetVSyncMode(EnumFromName(name.view(), TVSyncMode::vsmNoSync)); });
 }
 void VSyncModeText(TScriptString* result) {
@@ -227,13 +225,13 @@ bool TerrainVisible() {
 // Environment settings
 
 // Read inside the data tree or the save folder only.
-void LoadLensFlare(S file) {
+void LoadLensFlare(TScriptStringRef file) {
   OnPart(&EnvironmentOf, [&](TXEnvironment& e) {
     const std::string name = ScriptSafeFileName(file.str());
     if (!name.empty() && FileStreamExists(name)) e.LoadLensFlareFromFile(name);
   });
 }
-void SetSkyDomeMaterial(S name) {
+void SetSkyDomeMaterial(TScriptStringRef name) {
   OnPart(&DomeOf, [&](TXSkyDome& d) { d.Material().SetLibMaterialName(name.str()); });
 }
 void SkyDomeMaterial(TScriptString* result) {
@@ -307,13 +305,13 @@ void ResetPerformanceMonitor() {
 // Camera list files: written into the save folder, read from there or the
 // data tree; a name with a drive, a leading separator or ".." is refused
 
-void ImportCameras(S file, int32_t clear) {
+void ImportCameras(TScriptStringRef file, int32_t clear) {
   OnPart(&CamerasOf, [&](TXCameraList& list) {
     const std::string name = ScriptReadFileName(file.str());
     if (!name.empty()) ReadNamedFile(name, [&](TStream& stream) { list.LoadFromStream(stream, ArgBool(clear)); });
   });
 }
-void ExportCameras(S file) {
+void ExportCameras(TScriptStringRef file) {
   OnPart(&CamerasOf, [&](TXCameraList& list) {
     const std::string name = ScriptWriteFileName(file.str());
     if (name.empty()) return;
@@ -321,13 +319,13 @@ void ExportCameras(S file) {
     WriteNamedFile(name, [&](TStream& stream) { list.SaveToStream(stream); });
   });
 }
-void ImportTextCameras(S file, int32_t clear) {
+void ImportTextCameras(TScriptStringRef file, int32_t clear) {
   OnPart(&CamerasOf, [&](TXCameraList& list) {
     const std::string name = ScriptReadFileName(file.str());
     if (!name.empty()) list.ImportTextCameras(name, ArgBool(clear));
   });
 }
-void ExportTextCameras(S file) {
+void ExportTextCameras(TScriptStringRef file) {
   OnPart(&CamerasOf, [&](TXCameraList& list) {
     const std::string name = ScriptWriteFileName(file.str());
     if (name.empty()) return;

@@ -48,8 +48,6 @@ TXTerrain* ScriptTerrain() {
 
 namespace {
 
-using S = TScriptStringRef;
-
 // ---------------------------------------------------------------------------
 // The map
 
@@ -332,7 +330,7 @@ void FillArray(Q&& query) {
       if (auto* o = dynamic_cast<TXGameObject*>(found.Get(i))) array.push_back(o->ScriptId.Handle());
   });
 }
-void ObjectsInArea(int32_t x, int32_t y, float rad, S playerName) {
+void ObjectsInArea(int32_t x, int32_t y, float rad, TScriptStringRef playerName) {
   const TXPlayer* player = PlayerNamed(playerName.view());
   FillArray([&](TXSpacePartition& s, TPersistentObjectList& found) {
     s.GetObjectsInRadiusEx(&found, false, float(x) + 0.5f, float(y) + 0.5f, rad, true, player);
@@ -343,7 +341,7 @@ void ObjectsInAreaOf(const TXPlayer* player, float x, float y, float rad) {
     if (player) s.GetObjectsInRadiusEx(&found, false, x, y, rad, true, player);
   });
 }
-void ObjectsInAreaFloat(float x, float y, float rad, S playerName) {
+void ObjectsInAreaFloat(float x, float y, float rad, TScriptStringRef playerName) {
   ObjectsInAreaOf(PlayerNamed(playerName.view()), x, y, rad);
 }
 void ObjectsInAreaByHandle(float x, float y, float rad, int32_t player) {
@@ -394,13 +392,13 @@ void DecalsInArea(int32_t x, int32_t y, float rad) {
       if (auto* decal = dynamic_cast<TXDecal*>(found.Get(i))) array.push_back(decal->ScriptId.Handle());
   });
 }
-bool ChildInCircle(float x, float y, float radius, S playerName, S baseName) {
+bool ChildInCircle(float x, float y, float radius, TScriptStringRef playerName, TScriptStringRef baseName) {
   const TXPlayer* player = PlayerNamed(playerName.view());
   return Act<bool>(player ? Space() : nullptr, [&](TXSpacePartition& s) {
     return s.IsGameObjectInCircle(player, baseName.view(), x + 0.5f, y + 0.5f, radius);
   });
 }
-bool DecalInCircle(float x, float y, float radius, S material) {
+bool DecalInCircle(float x, float y, float radius, TScriptStringRef material) {
   return Act<bool>(Space(),
                    [&](TXSpacePartition& s) { return s.IsDecalInCircle(material.view(), x + 0.5f, y + 0.5f, radius); });
 }

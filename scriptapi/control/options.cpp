@@ -79,8 +79,6 @@ static_assert(std::size(kAntiAliasingValueNames) == size_t(TKRTAntiAliasing::aa4
 
 namespace {
 
-using S = TScriptStringRef;
-
 std::string BooleanText(bool value) { return value ? "-1" : "0"; }
 
 // The value named by text among E's names (ASCII case ignored, the last of
@@ -250,16 +248,14 @@ constexpr char kMaterials[] = "MaterialLibraryInterfaceCollectionFileName";
 constexpr char kGeometry[] = "LODActorLibraryFileName";
 constexpr char kGrass[] = "CoverManagerFileName";
 
-using K = TOptionKind;
-using G = TKRTSoundVolumeGroup;
 const TOption kOptions[] = {
-    {"ShaderType", K::Enumeration, &ShaderTypeText, &SetShaderType},
-    {"HDRType", K::Enumeration, &HDRTypeText, &SetHDRTypeText},
+    {"ShaderType", TOptionKind::Enumeration, &ShaderTypeText, &SetShaderType},
+    {"HDRType", TOptionKind::Enumeration, &HDRTypeText, &SetHDRTypeText},
     BooleanOption<&DOF, &SetDOF, true>("DOFEnable"),
-    {"AntiAliasing", K::Enumeration, &AntiAliasingText, &SetAntiAliasingText},
-    {"VSyncMode", K::Enumeration, &VSyncText, &SetVSyncText},
-    {"WaterReflection", K::Enumeration, &WaterText, &SetWaterText},
-    {"TextureFilteringQuality", K::Enumeration, &FilteringText, &SetFilteringText},
+    {"AntiAliasing", TOptionKind::Enumeration, &AntiAliasingText, &SetAntiAliasingText},
+    {"VSyncMode", TOptionKind::Enumeration, &VSyncText, &SetVSyncText},
+    {"WaterReflection", TOptionKind::Enumeration, &WaterText, &SetWaterText},
+    {"TextureFilteringQuality", TOptionKind::Enumeration, &FilteringText, &SetFilteringText},
     BooleanOption<&Shadows, &SetShadows, true>("ShadowMapEnabled"),
     BooleanOption<&Horizon, &SetHorizon, true>("HorizonRenderEnabled"),
     BooleanOption<&BordersEnabled, &SetBordersEnabled, true>("TerrainBordersEnabled"),
@@ -268,12 +264,12 @@ const TOption kOptions[] = {
     BooleanOption<&Cover, &SetCover, true>("CoverEnabled"),
     BooleanOption<&CoverPPL, &SetCoverPPL, true>("CoverPPLEnabled"),
     BooleanOption<&SelfShadowing, &SetSelfShadowing, false>("SelfShadowingTerrain"),
-    VolumeOption<G::svgMusic>("svgMusic"),
-    VolumeOption<G::svgAmbient>("svgAmbient"),
-    VolumeOption<G::svgSFX>("svgSFX"),
-    VolumeOption<G::svgVoice>("svgVoice"),
-    VolumeOption<G::svgInterface>("svgInterface"),
-    {"Sound.Master", K::Float, &MasterText, &SetMasterText},
+    VolumeOption<TKRTSoundVolumeGroup::svgMusic>("svgMusic"),
+    VolumeOption<TKRTSoundVolumeGroup::svgAmbient>("svgAmbient"),
+    VolumeOption<TKRTSoundVolumeGroup::svgSFX>("svgSFX"),
+    VolumeOption<TKRTSoundVolumeGroup::svgVoice>("svgVoice"),
+    VolumeOption<TKRTSoundVolumeGroup::svgInterface>("svgInterface"),
+    {"Sound.Master", TOptionKind::Float, &MasterText, &SetMasterText},
     FileNameOption<kTiles>("qual.tiles"),
     FileNameOption<kDecals>("qual.declas"),
     FileNameOption<kMaterials>("qual.materials"),
@@ -340,7 +336,7 @@ void ProjectModeText(TScriptString* result) {
 int32_t ProjectModeInt() {
   return OnProject<int32_t>([](TXProject& p) { return int32_t(p.Mode()); });
 }
-void SetProjectMode(S mode) {
+void SetProjectMode(TScriptStringRef mode) {
   OnProject([&](TXProject& p) { SetProjectModeByName(p, mode.view()); });
 }
 void SetPauseMode(int32_t value) {
@@ -353,31 +349,31 @@ bool PauseMode() {
 // ---------------------------------------------------------------------------
 // Options
 
-bool SetOptionString(S option, S value) {
+bool SetOptionString(TScriptStringRef option, TScriptStringRef value) {
   return OnProject<bool>([&](TXProject& p) { return SetProjectOptionText(p, option.view(), value.view()); });
 }
-void OptionString(TScriptString* result, S option) {
+void OptionString(TScriptString* result, TScriptStringRef option) {
   ActText(result, BoundProject(), [&](TXProject& p) { return ProjectOptionText(p, option.view()); });
 }
-bool SetOptionInteger(S option, int32_t value) {
+bool SetOptionInteger(TScriptStringRef option, int32_t value) {
   return OnProject<bool>([&](TXProject& p) { return SetProjectOptionText(p, option.view(), std::to_string(value)); });
 }
-bool SetOptionBoolean(S option, int32_t value) {
+bool SetOptionBoolean(TScriptStringRef option, int32_t value) {
   return OnProject<bool>(
       [&](TXProject& p) { return SetProjectOptionText(p, option.view(), BooleanText(ArgBool(value))); });
 }
-bool SetOptionFloat(S option, float value) {
+bool SetOptionFloat(TScriptStringRef option, float value) {
   return OnProject<bool>([&](TXProject& p) { return SetProjectOptionText(p, option.view(), FloatToText(value)); });
 }
-int32_t OptionInteger(S option) {
+int32_t OptionInteger(TScriptStringRef option) {
   return OnProject<int32_t>(
       [&](TXProject& p) { return OptionTextToInteger(ProjectOptionText(p, option.view())).value_or(-1); }, -1);
 }
-bool OptionBoolean(S option) {
+bool OptionBoolean(TScriptStringRef option) {
   return OnProject<bool>(
       [&](TXProject& p) { return OptionTextToBoolean(ProjectOptionText(p, option.view())).value_or(false); });
 }
-float OptionFloat(S option) {
+float OptionFloat(TScriptStringRef option) {
   TXProject* project = BoundProject();
   if (!project) return -1.0f;
   return NativeGuard<float>(

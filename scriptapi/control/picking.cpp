@@ -33,8 +33,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using S = TScriptStringRef;
-
 TVec3f Minus(const TVec3f& a, const TVec3f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 TVec3f Plus(const TVec3f& a, const TVec3f& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 TVec3f Times(const TVec3f& a, float f) { return {a.x * f, a.y * f, a.z * f}; }
@@ -251,7 +249,7 @@ void StartBrush() {
 void SetStretchTargetMode(int32_t on) {
   Act<void>(GameManager(), [&](TXGameManager& m) { m.SetUseTargetBrush(ArgBool(on)); });
 }
-void StartSelection(S mode) {
+void StartSelection(TScriptStringRef mode) {
   Act<void>(GameManager(),
             [&](TXGameManager& m) { m.StartSelection(EnumFromName(mode.view(), TXSelectionPickingMode::spmClear)); });
 }

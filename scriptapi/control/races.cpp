@@ -23,8 +23,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using S = TScriptStringRef;
-
 TXRaces* ScriptRaces() {
   TXProject* project = BoundProject();
   return project ? &project->Resource().Races() : nullptr;
@@ -59,19 +57,19 @@ void RaceName(TScriptString* result, int32_t index) {
   TXRaces* races = ScriptRaces();
   ActText(result, races ? races->GetRace(index) : nullptr, [](TXRace& r) { return r.Name; });
 }
-int32_t CountOfObjects(S race) {
+int32_t CountOfObjects(TScriptStringRef race) {
   return Act<int32_t>(RaceObjects(race.view()), [](TXObjectCollection& c) { return int32_t(c.Count()); });
 }
-void BaseNameOfObject(TScriptString* result, S race, int32_t index) {
+void BaseNameOfObject(TScriptString* result, TScriptStringRef race, int32_t index) {
   ActText(result, RaceObject(race.view(), index), [](TXObjectItem& o) { return o.GetBaseName(); });
 }
-int32_t IndexOfObject(S race, S baseName) {
+int32_t IndexOfObject(TScriptStringRef race, TScriptStringRef baseName) {
   return Act<int32_t>(
       RaceObjects(race.view()), [&](TXObjectCollection& c) { return int32_t(c.IndexOfBaseName(baseName.view())); }, -1);
 }
 // The largest half extent of the object's LOD actor (loaded when it is
 // not), scaled by the class's scale property when it has one.
-float RadiusBox(S race, int32_t index) {
+float RadiusBox(TScriptStringRef race, int32_t index) {
   return Act<float>(
       RaceObject(race.view(), index),
       [](TXObjectItem& o) {
@@ -87,39 +85,39 @@ float RadiusBox(S race, int32_t index) {
       },
       1);
 }
-int32_t CountMeshes(S race, int32_t index) {
+int32_t CountMeshes(TScriptStringRef race, int32_t index) {
   return Act<int32_t>(RaceObject(race.view(), index), [](TXObjectItem& o) {
     TXActorProperty* actor = ActorPropertyOf(o);
     return actor ? actor->CountUseableMeshes() : 0;
   });
 }
-void MeshName(TScriptString* result, S race, int32_t index, int32_t mesh) {
+void MeshName(TScriptString* result, TScriptStringRef race, int32_t index, int32_t mesh) {
   ActText(result, RaceObject(race.view(), index), [&](TXObjectItem& o) -> std::string {
     TXLODActor* actor = o.GetLODActor();
     TXLODActorCollection* variant = actor ? actor->GetVariant(mesh) : nullptr;
     return variant ? variant->ActorName : std::string();
   });
 }
-bool MeshUseable(S race, int32_t index, int32_t mesh) {
+bool MeshUseable(TScriptStringRef race, int32_t index, int32_t mesh) {
   return Act<bool>(RaceObject(race.view(), index), [&](TXObjectItem& o) {
     TXActorProperty* actor = ActorPropertyOf(o);
     return actor && mesh >= 0 && mesh < actor->CountUseableMeshes() && actor->GetUseableMesh(mesh);
   });
 }
-int32_t CountUseableMaterials(S race, int32_t index, int32_t mesh) {
+int32_t CountUseableMaterials(TScriptStringRef race, int32_t index, int32_t mesh) {
   return Act<int32_t>(RaceObject(race.view(), index), [&](TXObjectItem& o) {
     TXMeshMaterialProperty* materials = MeshMaterialsOf(o, mesh);
     return materials ? int32_t(materials->UseableMaterials->Count()) : 0;
   });
 }
-void UseableMaterialName(TScriptString* result, S race, int32_t index, int32_t mesh, int32_t material) {
+void UseableMaterialName(TScriptString* result, TScriptStringRef race, int32_t index, int32_t mesh, int32_t material) {
   ActText(result, RaceObject(race.view(), index), [&](TXObjectItem& o) -> std::string {
     TXMeshMaterialProperty* materials = MeshMaterialsOf(o, mesh);
     if (!materials || material < 0 || material >= int32_t(materials->UseableMaterials->Count())) return {};
     return materials->UseableMaterials->Strings(material);
   });
 }
-bool VisibleAtDesignTime(S race, int32_t index) {
+bool VisibleAtDesignTime(TScriptStringRef race, int32_t index) {
   return Act<bool>(RaceObject(race.view(), index), [](TXObjectItem& o) {
     TXDesignProperty* design = Enabled(o.GetProperties()->DesignProperty());
     return design && design->VisibleAtDesignTime;
@@ -137,25 +135,25 @@ TXResource* ScriptResource() {
 void LocaleTableFileName(TScriptString* result) {
   ActText(result, ScriptResource(), [](TXResource& r) { return r.LocaleTableFileName; });
 }
-void SetLocaleTableFileName(S name) {
+void SetLocaleTableFileName(TScriptStringRef name) {
   Act<void>(ScriptResource(), [&](TXResource& r) { r.SetFileNameProperty("LocaleTableFileName", name.str()); });
 }
 void LocaleListFileName(TScriptString* result) {
   ActText(result, ScriptResource(), [](TXResource& r) { return r.LocaleTableListFileName; });
 }
-void SetLocaleListFileName(S name) {
+void SetLocaleListFileName(TScriptStringRef name) {
   Act<void>(ScriptResource(), [&](TXResource& r) { r.SetFileNameProperty("LocaleTableListFileName", name.str()); });
 }
-void LocaleItem(TScriptString* result, S key) {
+void LocaleItem(TScriptString* result, TScriptStringRef key) {
   ActText(result, ScriptResource(), [&](TXResource& r) { return r.LocaleTable().GetText(key.view()); });
 }
-void LocaleListItemByIndex(TScriptString* result, int32_t index, S key) {
+void LocaleListItemByIndex(TScriptString* result, int32_t index, TScriptStringRef key) {
   ActText(result, ScriptResource(), [&](TXResource& r) {
     const TXLocaleTableList& list = r.LocaleTableList();
     return list.GetTableTextByIndex(index, key.view(), list.UseTags);
   });
 }
-void LocaleListItemByID(TScriptString* result, S id, S key) {
+void LocaleListItemByID(TScriptString* result, TScriptStringRef id, TScriptStringRef key) {
   ActText(result, ScriptResource(), [&](TXResource& r) {
     const TXLocaleTableList& list = r.LocaleTableList();
     return list.GetTableText(id.view(), key.view(), list.UseTags);

@@ -86,10 +86,11 @@ void PostGeneration(TXProject& p, const TGenerationRequest& r) {
   p.NeededGenBorder = r.border;
   p.NeededGenPostGenerationState = r.postState;
 }
-using S = TScriptStringRef;
-void GenerateMapNeeded(S file, S zone, S preset, int32_t w, int32_t h, int32_t c, int32_t k0, int32_t k1,
-                       int32_t seasInd, int32_t watInd, S mapInf, S trig, S sndVol, S ambSnd, S iniMach, S iniMachState,
-                       S gui, S guiState, S light) {
+void GenerateMapNeeded(TScriptStringRef file, TScriptStringRef zone, TScriptStringRef preset, int32_t w, int32_t h,
+                       int32_t c, int32_t k0, int32_t k1, int32_t seasInd, int32_t watInd, TScriptStringRef mapInf,
+                       TScriptStringRef trig, TScriptStringRef sndVol, TScriptStringRef ambSnd,
+                       TScriptStringRef iniMach, TScriptStringRef iniMachState, TScriptStringRef gui,
+                       TScriptStringRef guiState, TScriptStringRef light) {
   OnProject([&](TXProject& p) {
     PostGeneration(p, {file.str(),
                        zone.str(),
@@ -117,9 +118,12 @@ void GenerateMapNeeded(S file, S zone, S preset, int32_t w, int32_t h, int32_t c
                        ""});
   });
 }
-void GenerateMapNeededExt(S file, S zone, S preset, int32_t w, int32_t h, int32_t c, int32_t k0, int32_t k1,
-                          int32_t setInd, int32_t seasInd, int32_t watInd, S mapInf, S trig, S sndVol, S ambSnd,
-                          S iniMach, S iniMachState, S gui, S guiState, S light, S castle) {
+void GenerateMapNeededExt(TScriptStringRef file, TScriptStringRef zone, TScriptStringRef preset, int32_t w, int32_t h,
+                          int32_t c, int32_t k0, int32_t k1, int32_t setInd, int32_t seasInd, int32_t watInd,
+                          TScriptStringRef mapInf, TScriptStringRef trig, TScriptStringRef sndVol,
+                          TScriptStringRef ambSnd, TScriptStringRef iniMach, TScriptStringRef iniMachState,
+                          TScriptStringRef gui, TScriptStringRef guiState, TScriptStringRef light,
+                          TScriptStringRef castle) {
   OnProject([&](TXProject& p) {
     PostGeneration(p, {file.str(),
                        zone.str(),
@@ -147,10 +151,12 @@ void GenerateMapNeededExt(S file, S zone, S preset, int32_t w, int32_t h, int32_
                        ""});
   });
 }
-void GenerateMapNeededExtBorder(S file, S zone, S preset, int32_t w, int32_t h, int32_t c, int32_t k0, int32_t k1,
-                                int32_t setInd, int32_t seasInd, int32_t watInd, S mapInf, S trig, S sndVol, S ambSnd,
-                                S iniMach, S iniMachState, S gui, S guiState, S light, S castle, S postState,
-                                int32_t border) {
+void GenerateMapNeededExtBorder(TScriptStringRef file, TScriptStringRef zone, TScriptStringRef preset, int32_t w,
+                                int32_t h, int32_t c, int32_t k0, int32_t k1, int32_t setInd, int32_t seasInd,
+                                int32_t watInd, TScriptStringRef mapInf, TScriptStringRef trig, TScriptStringRef sndVol,
+                                TScriptStringRef ambSnd, TScriptStringRef iniMach, TScriptStringRef iniMachState,
+                                TScriptStringRef gui, TScriptStringRef guiState, TScriptStringRef light,
+                                TScriptStringRef castle, TScriptStringRef postState, int32_t border) {
   OnProject([&](TXProject& p) {
     PostGeneration(p, {file.str(),
                        zone.str(),
@@ -213,7 +219,7 @@ void SetKey(int32_t high, int32_t low) {
 void CloseQuery() {
   OnProject([](TXProject& p) { p.NeededClose = true; });
 }
-void SwitchApplication(S program, S parameters) {
+void SwitchApplication(TScriptStringRef program, TScriptStringRef parameters) {
   OnProject([&](TXProject& p) { p.SwitchApplication(program.str(), parameters.str()); });
 }
 void RestartApplication() {
@@ -231,7 +237,7 @@ void CurrentMapFileName(TScriptString* result) {
 int32_t CurrentGameMapType() {
   return OnProject<int32_t>([](TXProject& p) { return int32_t(p.GameMapType()); });
 }
-void ImportSnapShot(S fileName) {
+void ImportSnapShot(TScriptStringRef fileName) {
   OnProject([&](TXProject& p) {
     const std::string path = ScriptReadFileName(fileName.str());
     if (path.empty() || !FileStreamExists(path)) return;
@@ -243,7 +249,7 @@ void ImportSnapShot(S fileName) {
     p.SnapShotBitmap().Assign(&picture);
   });
 }
-void ExportSnapShot(S fileName) {
+void ExportSnapShot(TScriptStringRef fileName) {
   OnProject([&](TXProject& p) {
     const std::string path = ScriptWriteFileName(fileName.str());
     if (path.empty()) return;

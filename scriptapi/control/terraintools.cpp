@@ -51,8 +51,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using S = TScriptStringRef;
-
 // ---------------------------------------------------------------------------
 // Brushes and heights
 
@@ -226,8 +224,8 @@ constexpr float kDegrees = 3.14159265358979323846f / 180.0f;
 // What a pattern stood for a player made: its new objects, oldest first.
 // Stands nothing (empty) without the pattern or the player. Scripts stand
 // patterns as the map generator does, not as the editor's brush.
-std::vector<TXGameObject*> Stand(int32_t player, S name, float x, float z, float angle, bool slopes, float minAngle,
-                                 float maxAngle, bool& stood) {
+std::vector<TXGameObject*> Stand(int32_t player, TScriptStringRef name, float x, float z, float angle, bool slopes,
+                                 float minAngle, float maxAngle, bool& stood) {
   stood = false;
   TXPatternCollection* patterns = Patterns();
   TXPattern* pattern = patterns ? patterns->FindPattern(name.str()) : nullptr;
@@ -274,20 +272,21 @@ int32_t GroupOrAttach(TXPlayer& player, const std::vector<TXGameObject*>& made, 
   return result;
 }
 
-void StandPattern(int32_t player, S name, float x, float z, float angle) {
+void StandPattern(int32_t player, TScriptStringRef name, float x, float z, float angle) {
   Act<void>(BoundProject(), [&](TXProject&) {
     bool stood = false;
     Stand(player, name, x, z, angle, false, 0, 90, stood);
   });
 }
-void StandPatternWithAngle(int32_t player, S name, float x, float z, float angle, float minAngle, float maxAngle) {
+void StandPatternWithAngle(int32_t player, TScriptStringRef name, float x, float z, float angle, float minAngle,
+                           float maxAngle) {
   Act<void>(BoundProject(), [&](TXProject&) {
     bool stood = false;
     Stand(player, name, x, z, angle, true, minAngle, maxAngle, stood);
   });
 }
-int32_t StandPatternAdv(int32_t player, S name, float x, float z, float angle, int32_t makeGr, int32_t moveToPar,
-                        S grName, S parBase, int32_t parInd) {
+int32_t StandPatternAdv(int32_t player, TScriptStringRef name, float x, float z, float angle, int32_t makeGr,
+                        int32_t moveToPar, TScriptStringRef grName, TScriptStringRef parBase, int32_t parInd) {
   return Act<int32_t>(BoundProject(), [&](TXProject&) {
     bool stood = false;
     const std::vector<TXGameObject*> made = Stand(player, name, x, z, angle, false, 0, 90, stood);
@@ -296,8 +295,9 @@ int32_t StandPatternAdv(int32_t player, S name, float x, float z, float angle, i
                          parBase.str(), parInd);
   });
 }
-int32_t StandPatternWithAngleAdv(int32_t player, S name, float x, float z, float angle, float minAngle, float maxAngle,
-                                 int32_t makeGr, int32_t moveToPar, S grName, S parBase, int32_t parInd) {
+int32_t StandPatternWithAngleAdv(int32_t player, TScriptStringRef name, float x, float z, float angle, float minAngle,
+                                 float maxAngle, int32_t makeGr, int32_t moveToPar, TScriptStringRef grName,
+                                 TScriptStringRef parBase, int32_t parInd) {
   return Act<int32_t>(BoundProject(), [&](TXProject&) {
     bool stood = false;
     const std::vector<TXGameObject*> made = Stand(player, name, x, z, angle, true, minAngle, maxAngle, stood);
@@ -310,7 +310,7 @@ int32_t StandPatternWithAngleAdv(int32_t player, S name, float x, float z, float
 // A strip of the decal set through the points of the script host's vector
 // array (which keeps its points); modifyPatternMap changes nothing in the
 // strip. The key, when one is given, is the global map generator's first.
-void BuildConnections(S setName, bool switched, bool updateHorizon, bool setKey, int64_t key) {
+void BuildConnections(TScriptStringRef setName, bool switched, bool updateHorizon, bool setKey, int64_t key) {
   Act<void>(BoundProject(), [&](TXProject& p) {
     auto* manager = dynamic_cast<TXProjectDecalSetManager*>(&p.DecalSetManager());
     if (!manager) return;
@@ -322,11 +322,12 @@ void BuildConnections(S setName, bool switched, bool updateHorizon, bool setKey,
     if (updateHorizon) RefreshHorizon(p);
   });
 }
-void DecalSetBuildConnections(S setName, int32_t switched, int32_t, int32_t updateHorizon, int32_t randKey) {
+void DecalSetBuildConnections(TScriptStringRef setName, int32_t switched, int32_t, int32_t updateHorizon,
+                              int32_t randKey) {
   BuildConnections(setName, ArgBool(switched), ArgBool(updateHorizon), randKey != 0, int64_t(randKey));
 }
-void DecalSetBuildConnections64(S setName, int32_t switched, int32_t, int32_t updateHorizon, int32_t randKey0,
-                                int32_t randKey1) {
+void DecalSetBuildConnections64(TScriptStringRef setName, int32_t switched, int32_t, int32_t updateHorizon,
+                                int32_t randKey0, int32_t randKey1) {
   BuildConnections(setName, ArgBool(switched), ArgBool(updateHorizon), randKey0 != 0 && randKey1 != 0,
                    Int64FromParts(randKey0, randKey1));
 }

@@ -161,18 +161,18 @@ bool TExecuteForm::Execute() {
   std::vector<size_t> valueField(controls_.size());
   for (size_t i = 0; i < controls_.size(); ++i) {
     const TControl& c = controls_[i];
-    using F = platform::TFormField;
-    if (c.Kind != TKind::Check) layout.Fields.push_back({F::Label, kLeft, c.LabelTop, kFieldWidth, c.Label, {}, false});
+    if (c.Kind != TKind::Check)
+      layout.Fields.push_back({platform::TFormField::Label, kLeft, c.LabelTop, kFieldWidth, c.Label, {}, false});
     valueField[i] = layout.Fields.size();
     switch (c.Kind) {
       case TKind::Edit:
-        layout.Fields.push_back({F::Edit, kLeft, c.Top, kFieldWidth, c.Text, {}, false});
+        layout.Fields.push_back({platform::TFormField::Edit, kLeft, c.Top, kFieldWidth, c.Text, {}, false});
         break;
       case TKind::List:
-        layout.Fields.push_back({F::Combo, kLeft, c.Top, kFieldWidth, c.Text, c.Items, false});
+        layout.Fields.push_back({platform::TFormField::Combo, kLeft, c.Top, kFieldWidth, c.Text, c.Items, false});
         break;
       case TKind::Check:
-        layout.Fields.push_back({F::Check, kLeft, c.Top, kFieldWidth, c.Label, {}, c.Checked});
+        layout.Fields.push_back({platform::TFormField::Check, kLeft, c.Top, kFieldWidth, c.Label, {}, c.Checked});
         break;
     }
   }

@@ -159,18 +159,16 @@ void FieldOffsetY(int32_t index, float* offsetY) noexcept {
   Act<void>(FieldAt(index), [&](TXWaterField& f) { *offsetY = f.OffsetY; });
 }
 
-using K = THandleKind;
-using P = TXLightPatterns;
-
 // Rows that answer -1 without their target.
-constexpr TApiFailure kMinusOne{K::None, 0, -1, TVarsOnFailure::Left, ""};
+constexpr TApiFailure kMinusOne{THandleKind::None, 0, -1, TVarsOnFailure::Left, ""};
 
 const auto kRows = Places<63>({
     Row<&ApplyPattern>("procedure SetLightPattern(const ID : String)"),
     Row<&ApplyPatternAt>("procedure SetLightPatternByIndex(Index : Integer)"),
-    Row<&Set<&ScriptLightPatterns, &P::BlendToPatternInterval>>(
+    Row<&Set<&ScriptLightPatterns, &TXLightPatterns::BlendToPatternInterval>>(
         "procedure SetBlendToLightPatternInterval(Interval : Integer)"),
-    Row<&Get<&ScriptLightPatterns, &P::BlendToPatternInterval>>("function GetBlendToLightPatternInterval : Integer"),
+    Row<&Get<&ScriptLightPatterns, &TXLightPatterns::BlendToPatternInterval>>(
+        "function GetBlendToLightPatternInterval : Integer"),
     Row<&StartBlend>("procedure SetBlendToLightPattern(const ID : String)"),
     Row<&BlendTarget>("function GetBlendToLightPattern : String"),
     Row<&FinishBlend>("procedure ResetBlendToLightPattern"),

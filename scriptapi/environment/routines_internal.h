@@ -57,17 +57,17 @@ V FromSlot(SlotOf<V> value) {
 // A field or a const getter of what Find answers; the default without it.
 template <auto Find, auto Member>
 auto Get() noexcept {
-  using T = std::remove_pointer_t<decltype(Find())>;
-  using V = AnswerOf<std::remove_cvref_t<std::invoke_result_t<decltype(Member), T&>>>;
-  return Act<V>(Find(), [](T& target) -> V { return V(std::invoke(Member, target)); });
+  using Target = std::remove_pointer_t<decltype(Find())>;
+  using Value = AnswerOf<std::remove_cvref_t<std::invoke_result_t<decltype(Member), Target&>>>;
+  return Act<Value>(Find(), [](Target& target) -> Value { return Value(std::invoke(Member, target)); });
 }
 
 // Stores into a field, or calls a setter, of what Find answers; nothing
 // without it.
 template <auto Find, auto Member, class V = typename MemberValue<decltype(Member)>::type>
 void Set(SlotOf<V> value) noexcept {
-  using T = std::remove_pointer_t<decltype(Find())>;
-  Act<void>(Find(), [&](T& target) {
+  using Target = std::remove_pointer_t<decltype(Find())>;
+  Act<void>(Find(), [&](Target& target) {
     if constexpr (std::is_member_function_pointer_v<decltype(Member)>)
       (target.*Member)(FromSlot<V>(value));
     else

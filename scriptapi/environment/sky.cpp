@@ -130,15 +130,8 @@ void LensFlareFile(TScriptString* result) noexcept {
   ActText(result, ScriptEnvironment(), [](TXEnvironment& e) { return e.LensFlareFileName(); });
 }
 
-using K = THandleKind;
-using E = TXEnvironment;
-using A = TXAir;
-using C = TXCloudsBlock;
-using D = TXSkyDome;
-using T = TXColorTableInterface;
-
 // Rows that answer -1 without their target.
-constexpr TApiFailure kMinusOne{K::None, 0, -1, TVarsOnFailure::Left, ""};
+constexpr TApiFailure kMinusOne{THandleKind::None, 0, -1, TVarsOnFailure::Left, ""};
 
 template <auto Member>
 constexpr auto EnvGet = &Get<&ScriptEnvironment, Member>;
@@ -158,49 +151,50 @@ template <auto Member>
 constexpr auto DomeSet = &Set<&ScriptSkyDome, Member>;
 
 const auto kRows = Places<1>({
-    Row<EnvSet<&E::EnvironmentVisible>>("procedure SetEnvironmentVisible(Visible: boolean)"),
-    Row<EnvGet<&E::EnvironmentVisible>>("function GetEnvironmentVisible(): Boolean"),
-    Row<EnvSet<&E::Active>>("procedure SetEnvironmentActive(Active: boolean)"),
-    Row<EnvGet<&E::Active>>("function GetEnvironmentActive(): Boolean"),
-    Row<AirSet<&A::SetWeather>>("procedure SetAirWeather(Weather: Integer)"),
-    Row<AirGet<&A::Weather>>("function GetAirWeather(): Integer"),
-    Row<AirSet<&A::SetWeatherTarget>>("procedure SetAirWeatherTarget(WeatherTarget: Integer)"),
-    Row<AirGet<&A::WeatherTarget>>("function GetAirWeatherTarget(): Integer"),
-    Row<AirSet<&A::SetWeatherIntervalTarget>>("procedure SetAirWeatherIntervalTarget(WeatherIntervalTarget: integer)"),
-    Row<AirGet<&A::WeatherIntervalTarget>>("function GetAirWeatherIntervalTarget(): integer"),
-    Row<AirSet<&A::WeatherRandom>>("procedure SetAirWeatherRandom(WeatherRandom: boolean)"),
-    Row<AirGet<&A::WeatherRandom>>("function GetAirWeatherRandom(): boolean"),
-    Row<AirSet<&A::WeatherRandomStart>>("procedure SetAirWeatherRandomStart(WeatherRandomStart: integer)"),
-    Row<AirGet<&A::WeatherRandomStart>>("function GetAirWeatherRandomStart : Integer"),
-    Row<AirSet<&A::WeatherRandomEnd>>("procedure SetAirWeatherRandomEnd(WeatherRandomEnd: integer)"),
-    Row<AirGet<&A::WeatherRandomEnd>>("function GetAirWeatherRandomEnd : Integer"),
+    Row<EnvSet<&TXEnvironment::EnvironmentVisible>>("procedure SetEnvironmentVisible(Visible: boolean)"),
+    Row<EnvGet<&TXEnvironment::EnvironmentVisible>>("function GetEnvironmentVisible(): Boolean"),
+    Row<EnvSet<&TXEnvironment::Active>>("procedure SetEnvironmentActive(Active: boolean)"),
+    Row<EnvGet<&TXEnvironment::Active>>("function GetEnvironmentActive(): Boolean"),
+    Row<AirSet<&TXAir::SetWeather>>("procedure SetAirWeather(Weather: Integer)"),
+    Row<AirGet<&TXAir::Weather>>("function GetAirWeather(): Integer"),
+    Row<AirSet<&TXAir::SetWeatherTarget>>("procedure SetAirWeatherTarget(WeatherTarget: Integer)"),
+    Row<AirGet<&TXAir::WeatherTarget>>("function GetAirWeatherTarget(): Integer"),
+    Row<AirSet<&TXAir::SetWeatherIntervalTarget>>(
+        "procedure SetAirWeatherIntervalTarget(WeatherIntervalTarget: integer)"),
+    Row<AirGet<&TXAir::WeatherIntervalTarget>>("function GetAirWeatherIntervalTarget(): integer"),
+    Row<AirSet<&TXAir::WeatherRandom>>("procedure SetAirWeatherRandom(WeatherRandom: boolean)"),
+    Row<AirGet<&TXAir::WeatherRandom>>("function GetAirWeatherRandom(): boolean"),
+    Row<AirSet<&TXAir::WeatherRandomStart>>("procedure SetAirWeatherRandomStart(WeatherRandomStart: integer)"),
+    Row<AirGet<&TXAir::WeatherRandomStart>>("function GetAirWeatherRandomStart : Integer"),
+    Row<AirSet<&TXAir::WeatherRandomEnd>>("procedure SetAirWeatherRandomEnd(WeatherRandomEnd: integer)"),
+    Row<AirGet<&TXAir::WeatherRandomEnd>>("function GetAirWeatherRandomEnd : Integer"),
     Row<&SetWindVector>("procedure SetAirWindVector(X: Float; Y: Float; Z: Float)"),
     Row<&WindVector>("procedure GetAirWindVector(var X, Y, Z: Float)"),
     Row<&SetWindVectorTarget>("procedure SetAirWindVectorTarget(X: Float; Y: Float; Z: Float)"),
     Row<&WindVectorTarget>("procedure GetAirWindVectorTarget(var X, Y, Z: Float)"),
-    Row<AirSet<&A::SetWindIntervalTarget>>("procedure SetAirWindIntervalTarget(WindIntervalTarget: integer)"),
-    Row<AirGet<&A::WindIntervalTarget>>("function GetAirWindIntervalTarget(): integer"),
-    Row<AirSet<&A::WindRandom>>("procedure SetAirWindRandom(WindRandom: boolean)"),
-    Row<AirGet<&A::WindRandom>>("function GetAirWindRandom(): boolean"),
-    Row<AirSet<&A::Active>>("procedure SetAirActive(Active: boolean)"),
-    Row<AirGet<&A::Active>>("function GetAirActive(): boolean"),
-    Row<CloudsSet<&C::SpeedFactor>>("procedure SetCloudsSpeedFactor(f : Float)"),
-    Row<CloudsGet<&C::SpeedFactor>>("function GetCloudsSpeedFactor(): Float"),
-    Row<CloudsSet<&C::SetVisible>>("procedure SetCloudsVisible(Visible: boolean)"),
-    Row<CloudsGet<&C::Visible>>("function GetCloudsVisible(): Boolean"),
-    Row<CloudsSet<&C::Active>>("procedure SetCloudsActive(Active: boolean)"),
-    Row<CloudsGet<&C::Active>>("function GetCloudsActive(): Boolean"),
-    Row<CloudsSet<&C::Horizont>>("procedure SetCloudsHorizont(Horizont : Float)"),
-    Row<CloudsGet<&C::Horizont>>("function GetCloudsHorizont : Float"),
-    Row<CloudsSet<&C::Height>>("procedure SetCloudsHeight(Height : Float)"),
-    Row<CloudsGet<&C::Height>>("function GetCloudsHeight : Float"),
-    Row<CloudsSet<&C::FogDensity>>("procedure SetCloudsFogDensity(FogDensity : Float)"),
-    Row<CloudsGet<&C::FogDensity>>("function GetCloudsFogDensity : Float"),
+    Row<AirSet<&TXAir::SetWindIntervalTarget>>("procedure SetAirWindIntervalTarget(WindIntervalTarget: integer)"),
+    Row<AirGet<&TXAir::WindIntervalTarget>>("function GetAirWindIntervalTarget(): integer"),
+    Row<AirSet<&TXAir::WindRandom>>("procedure SetAirWindRandom(WindRandom: boolean)"),
+    Row<AirGet<&TXAir::WindRandom>>("function GetAirWindRandom(): boolean"),
+    Row<AirSet<&TXAir::Active>>("procedure SetAirActive(Active: boolean)"),
+    Row<AirGet<&TXAir::Active>>("function GetAirActive(): boolean"),
+    Row<CloudsSet<&TXCloudsBlock::SpeedFactor>>("procedure SetCloudsSpeedFactor(f : Float)"),
+    Row<CloudsGet<&TXCloudsBlock::SpeedFactor>>("function GetCloudsSpeedFactor(): Float"),
+    Row<CloudsSet<&TXCloudsBlock::SetVisible>>("procedure SetCloudsVisible(Visible: boolean)"),
+    Row<CloudsGet<&TXCloudsBlock::Visible>>("function GetCloudsVisible(): Boolean"),
+    Row<CloudsSet<&TXCloudsBlock::Active>>("procedure SetCloudsActive(Active: boolean)"),
+    Row<CloudsGet<&TXCloudsBlock::Active>>("function GetCloudsActive(): Boolean"),
+    Row<CloudsSet<&TXCloudsBlock::Horizont>>("procedure SetCloudsHorizont(Horizont : Float)"),
+    Row<CloudsGet<&TXCloudsBlock::Horizont>>("function GetCloudsHorizont : Float"),
+    Row<CloudsSet<&TXCloudsBlock::Height>>("procedure SetCloudsHeight(Height : Float)"),
+    Row<CloudsGet<&TXCloudsBlock::Height>>("function GetCloudsHeight : Float"),
+    Row<CloudsSet<&TXCloudsBlock::FogDensity>>("procedure SetCloudsFogDensity(FogDensity : Float)"),
+    Row<CloudsGet<&TXCloudsBlock::FogDensity>>("function GetCloudsFogDensity : Float"),
     Row<&MakeRandomClouds>("procedure MakeRandomClouds"),
-    Row<DomeSet<&D::DomeVisible>>("procedure SetSkyDomeVisible(Visible: boolean)"),
-    Row<DomeGet<&D::DomeVisible>>("function GetSkyDomeVisible(): Boolean"),
-    Row<DomeSet<&D::Active>>("procedure SetSkyDomeActive(Active: boolean)"),
-    Row<DomeGet<&D::Active>>("function GetSkyDomeActive(): Boolean"),
+    Row<DomeSet<&TXSkyDome::DomeVisible>>("procedure SetSkyDomeVisible(Visible: boolean)"),
+    Row<DomeGet<&TXSkyDome::DomeVisible>>("function GetSkyDomeVisible(): Boolean"),
+    Row<DomeSet<&TXSkyDome::Active>>("procedure SetSkyDomeActive(Active: boolean)"),
+    Row<DomeGet<&TXSkyDome::Active>>("function GetSkyDomeActive(): Boolean"),
     Row<&CubeCount>("function GetParticleCubesCount(): Integer"),
     Row<&CubeNameAt>("function GetParticleCubeNameByIndex(Index: Integer): String"),
     Row<&CubeIndexOf>("function GetParticleCubeIndexByName(const Name: String): Integer", kMinusOne),
@@ -212,14 +206,15 @@ const auto kRows = Places<1>({
     Row<&SetCubeActiveNamed>("procedure SetParticleCubeActiveByName(const Name: String; Active: boolean)"),
     Row<&SetCubeActiveAt>("procedure SetParticleCubeActiveByIndex(Index: Integer; Active: boolean)"),
     Row<&CubeActiveAt>("function GetParticleCubeActiveByIndex(Index: Integer): Boolean"),
-    Row<EnvSet<&E::LensFlareAngle>>("procedure SetLensFlareAngle(angle : Float)"),
-    Row<EnvGet<&E::LensFlareAngle>>("function GetLensFlareAngle : Float"),
-    Row<EnvSet<&E::LensFlareZOffset>>("procedure SetLensFlareZOffset(zoffset : Float)"),
-    Row<EnvGet<&E::LensFlareZOffset>>("function GetLensFlareZOffset : Float"),
+    Row<EnvSet<&TXEnvironment::LensFlareAngle>>("procedure SetLensFlareAngle(angle : Float)"),
+    Row<EnvGet<&TXEnvironment::LensFlareAngle>>("function GetLensFlareAngle : Float"),
+    Row<EnvSet<&TXEnvironment::LensFlareZOffset>>("procedure SetLensFlareZOffset(zoffset : Float)"),
+    Row<EnvGet<&TXEnvironment::LensFlareZOffset>>("function GetLensFlareZOffset : Float"),
     Row<&SetLensFlareFile>("procedure SetLensFlareFileName(fileName : String)"),
     Row<&LensFlareFile>("function GetLensFlareFileName : String"),
-    Row<&Set<&ScriptColorTables, &T::SetCurrTableInd>>("procedure SetCurrentColorTableIndex(index : Integer)"),
-    Row<&Get<&ScriptColorTables, &T::CurrTableInd>>("function GetCurrentColorTableIndex : Integer"),
+    Row<&Set<&ScriptColorTables, &TXColorTableInterface::SetCurrTableInd>>(
+        "procedure SetCurrentColorTableIndex(index : Integer)"),
+    Row<&Get<&ScriptColorTables, &TXColorTableInterface::CurrTableInd>>("function GetCurrentColorTableIndex : Integer"),
 });
 static_assert(std::size(kRows) == 62, "the sky table has 62 rows");
 

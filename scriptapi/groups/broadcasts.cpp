@@ -34,10 +34,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using G = FormationGroupOwner;
-using P = TXFormationGroup;
-
 // ---------------------------------------------------------------------------
 // Visiting
 
@@ -45,15 +41,17 @@ using P = TXFormationGroup;
 // those that left the group since the walk began; stops when the group is
 // freed under it.
 template <class F>
-void VisitMembers(P& g, std::vector<TXGameObject*> members, F&& visit) {
-  const TXCheckedRef<P> group(&g);
+void VisitMembers(TXFormationGroup& g, std::vector<TXGameObject*> members, F&& visit) {
+  const TXCheckedRef<TXFormationGroup> group(&g);
   for (TXGameObject* member : members) {
     if (!group.Get()) return;
     if (g.IndexOfGameObject(member) >= 0) visit(*member);
   }
 }
 // The members from the last to the first.
-std::vector<TXGameObject*> Backwards(const P& g) { return {g.GameObjects().rbegin(), g.GameObjects().rend()}; }
+std::vector<TXGameObject*> Backwards(const TXFormationGroup& g) {
+  return {g.GameObjects().rbegin(), g.GameObjects().rend()};
+}
 
 // The state index carried from member to member: looked up again only when
 // the member's machine names another state (any case) at the kept index,
@@ -79,50 +77,50 @@ struct TStateLookup {
 // Names, points, variables
 
 template <class F>
-void EachBackwards(P& g, F&& body) {
+void EachBackwards(TXFormationGroup& g, F&& body) {
   VisitMembers(g, Backwards(g), body);
 }
 // body(machine) on every member that has one.
 template <class F>
-void EachMachine(P& g, F&& body) {
+void EachMachine(TXFormationGroup& g, F&& body) {
   EachBackwards(g, [&](TXGameObject& m) {
     if (TXStateMachine* machine = m.GetStateMachine()) body(*machine);
   });
 }
 
-void SetCollided(P& g, TScriptStringRef name) {
+void SetCollided(TXFormationGroup& g, TScriptStringRef name) {
   EachBackwards(g, [&](TXGameObject& m) { m.SetCollidedStateName(name.str()); });
 }
-void SetUncollided(P& g, TScriptStringRef name) {
+void SetUncollided(TXFormationGroup& g, TScriptStringRef name) {
   EachBackwards(g, [&](TXGameObject& m) { m.SetUncollidedStateName(name.str()); });
 }
-void SetCollisionNames(P& g, TScriptStringRef collided, TScriptStringRef uncollided) {
+void SetCollisionNames(TXFormationGroup& g, TScriptStringRef collided, TScriptStringRef uncollided) {
   EachBackwards(g, [&](TXGameObject& m) {
     m.SetCollidedStateName(collided.str());
     m.SetUncollidedStateName(uncollided.str());
   });
 }
-void SetCurrentPoint(P& g, int32_t index) {
+void SetCurrentPoint(TXFormationGroup& g, int32_t index) {
   EachBackwards(g, [&](TXGameObject& m) {
     if (TXMovingTrackPoint* track = OwnTrack(m)) track->SetCurrentPointIndex(index);
   });
 }
-void ClearTracks(P& g) {
+void ClearTracks(TXFormationGroup& g) {
   EachBackwards(g, [](TXGameObject& m) {
     if (TXMovingTrackPoint* track = OwnTrack(m)) track->ClearPoints();
   });
 }
-void SwitchTo(P& g, TScriptStringRef name) {
+void SwitchTo(TXFormationGroup& g, TScriptStringRef name) {
   EachBackwards(g, [&](TXGameObject& m) { m.SwitchToState(name.str()); });
 }
-void SetCollisionDetection(P& g, int32_t on) {
+void SetCollisionDetection(TXFormationGroup& g, int32_t on) {
   EachBackwards(g, [&](TXGameObject& m) {
     if (IXSpaceSlot* slot = m.GetSpaceSlot()) slot->SlotSetCollisionDetection(ArgBool(on));
   });
 }
 // Members whose track point stands still (its mode in effect is mmNone)
 // at its last point.
-int32_t EndPointsCount(P& g) {
+int32_t EndPointsCount(TXFormationGroup& g) {
   int32_t n = 0;
   for (TXGameObject* m : g.GameObjects()) {
     const auto* track = dynamic_cast<const TXMovingTrackPoint*>(m->TrackPoint());
@@ -131,46 +129,46 @@ int32_t EndPointsCount(P& g) {
   return n;
 }
 
-void SetInt(P& g, TScriptStringRef key, int32_t value) {
+void SetInt(TXFormationGroup& g, TScriptStringRef key, int32_t value) {
   EachMachine(g, [&](TXStateMachine& m) { m.SetIntValueByName(key.str(), value); });
 }
-void SetFloat(P& g, TScriptStringRef key, float value) {
+void SetFloat(TXFormationGroup& g, TScriptStringRef key, float value) {
   EachMachine(g, [&](TXStateMachine& m) { m.SetFloatValueByName(key.str(), value); });
 }
-void SetBool(P& g, TScriptStringRef key, int32_t value) {
+void SetBool(TXFormationGroup& g, TScriptStringRef key, int32_t value) {
   EachMachine(g, [&](TXStateMachine& m) { m.SetBoolValueByName(key.str(), ArgBool(value)); });
 }
-void SetValue(P& g, TScriptStringRef key, TScriptStringRef value) {
+void SetValue(TXFormationGroup& g, TScriptStringRef key, TScriptStringRef value) {
   EachMachine(g, [&](TXStateMachine& m) { m.SetValueByName(key.str(), value.str()); });
 }
-void SetIntInd(P& g, int32_t index, int32_t value) {
+void SetIntInd(TXFormationGroup& g, int32_t index, int32_t value) {
   EachMachine(g, [&](TXStateMachine& m) { m.SetIntValueByIndex(index, value); });
 }
-void SetFloatInd(P& g, int32_t index, float value) {
+void SetFloatInd(TXFormationGroup& g, int32_t index, float value) {
   EachMachine(g, [&](TXStateMachine& m) { m.SetFloatValueByIndex(index, value); });
 }
-void SetValueInd(P& g, int32_t index, TScriptStringRef value) {
+void SetValueInd(TXFormationGroup& g, int32_t index, TScriptStringRef value) {
   EachMachine(g, [&](TXStateMachine& m) { m.SetValueByIndex(index, value.str()); });
 }
-void SetBoolInd(P& g, int32_t index, int32_t value) {
+void SetBoolInd(TXFormationGroup& g, int32_t index, int32_t value) {
   EachMachine(g, [&](TXStateMachine& m) { m.SetBoolValueByIndex(index, ArgBool(value)); });
 }
 
 // ---------------------------------------------------------------------------
 // State runs
 
-void ExecuteAll(P& g, TScriptStringRef name) {
+void ExecuteAll(TXFormationGroup& g, TScriptStringRef name) {
   TStateLookup lookup{name.view()};
   EachBackwards(g, [&](TXGameObject& m) { lookup.Run(m); });
 }
-void ExecuteByTag(P& g, int32_t tag, TScriptStringRef name) {
+void ExecuteByTag(TXFormationGroup& g, int32_t tag, TScriptStringRef name) {
   TStateLookup lookup{name.view()};
   EachBackwards(g, [&](TXGameObject& m) {
     if (m.CollidedTag == tag) lookup.Run(m);
   });
 }
 // Index 0, the state by name, then no points.
-void ExecuteResetTrack(P& g, TScriptStringRef name) {
+void ExecuteResetTrack(TXFormationGroup& g, TScriptStringRef name) {
   EachBackwards(g, [&](TXGameObject& m) {
     if (TXMovingTrackPoint* track = OwnTrack(m)) track->SetCurrentPointIndex(0);
     m.ExecuteState(name.str());
@@ -187,7 +185,7 @@ void ExecuteResetTrack(P& g, TScriptStringRef name) {
 // plus noise x (value - 1/2); empty cells draw nothing. A member already
 // waiting for that state keeps its countdown; one waiting for another
 // state runs that one at once first.
-void DelayExecute(P& g, TScriptStringRef name, float offset, float noise, float inc) {
+void DelayExecute(TXFormationGroup& g, TScriptStringRef name, float offset, float noise, float inc) {
   TXPlayer* player = g.GetPlayer();
   auto draw = [player] { return player ? player->NextRandomValue() : 0.0f; };
   TStateLookup lookup{name.view()};
@@ -228,7 +226,7 @@ void DelayExecute(P& g, TScriptStringRef name, float offset, float noise, float 
 // distance from the formation's place, in rings of MinY, rounds to the
 // last ring or beyond. Nothing for a formation laid on the grid (or rings
 // of no depth).
-void ExecuteOnRings(P& g, TScriptStringRef name) {
+void ExecuteOnRings(TXFormationGroup& g, TScriptStringRef name) {
   if (!g.CircularBuilded || !(g.MinY() > 0)) return;
   const float ring = g.MinY();
   const long outer = std::lround(g.GetCircleRadius() / ring);
@@ -242,8 +240,8 @@ void ExecuteOnRings(P& g, TScriptStringRef name) {
 
 // Member i runs the state against member i mod n of the attacked group,
 // whose handle it reads from IntRegister0 (which keeps the last target).
-void PairedRun(P& g, int32_t attackedHandle, TScriptStringRef name) {
-  P* attacked = FormationGroupByHandle(attackedHandle);
+void PairedRun(TXFormationGroup& g, int32_t attackedHandle, TScriptStringRef name) {
+  TXFormationGroup* attacked = FormationGroupByHandle(attackedHandle);
   if (!attacked || attacked->CountGameObjects() == 0) return;
   const std::vector<TXGameObject*> members = g.GameObjects(), targets = attacked->GameObjects();
   TStateLookup lookup{name.view()};
@@ -260,58 +258,59 @@ void PairedRun(P& g, int32_t attackedHandle, TScriptStringRef name) {
 // Rows
 
 template <auto Body>
-using T = Twins<G, Body>;
+using Forms = Twins<FormationGroupOwner, Body>;
 
-const TApiFailure kGroup = HandleArg(K::Group);
+const TApiFailure kGroup = HandleArg(THandleKind::Group);
 
 const auto kRows = Places<group_order::Broadcasts + 1>({
-    Row<&T<&SetCollided>::ByHandle>(
+    Row<&Forms<&SetCollided>::ByHandle>(
         "procedure SetGroupCollidedStateNameByHandle(GRHandle: Integer; const StateName: String)", kGroup),
-    Row<&T<&SetUncollided>::ByHandle>(
+    Row<&Forms<&SetUncollided>::ByHandle>(
         "procedure SetGroupUncollidedStateNameByHandle(GRHandle: Integer; const StateName: String)", kGroup),
-    Row<&T<&SetCollisionNames>::ByHandle>("procedure SetGroupCollisionStateNamesByHandle(GRHandle: Integer; const "
-                                          "CollidedStateName: String; const UncollidedStateName: String)",
-                                          kGroup),
-    Row<&T<&SetCurrentPoint>::ByHandle>(
+    Row<&Forms<&SetCollisionNames>::ByHandle>("procedure SetGroupCollisionStateNamesByHandle(GRHandle: Integer; const "
+                                              "CollidedStateName: String; const UncollidedStateName: String)",
+                                              kGroup),
+    Row<&Forms<&SetCurrentPoint>::ByHandle>(
         "procedure SetGroupGameObjectsCurrentPointByHandle(GRHandle: Integer; Index: Integer)", kGroup),
-    Row<&T<&ExecuteAll>::ByHandle>(
+    Row<&Forms<&ExecuteAll>::ByHandle>(
         "procedure SetGroupGameObjectsExecuteStateByHandle(GRHandle: Integer; const StateName: String)", kGroup),
-    Row<&T<&ExecuteByTag>::ByHandle>("procedure SetGroupGameObjectsExecuteStateByCollideTagByHandle(GRHandle: "
-                                     "Integer; aTag: Integer; const StateName: String)",
-                                     kGroup),
-    Row<&T<&DelayExecute>::ByHandle>("procedure SetGroupGameObjectsDelayExecuteStateByHandle(GRHandle: Integer; "
-                                     "const StateName: String; aOffset, aNoise, aInc: Float)",
-                                     kGroup),
-    Row<&T<&ClearTracks>::ByHandle>("procedure SetGroupGameObjectsTrackPointClearByHandle(GRHandle: Integer)", kGroup),
-    Row<&T<&SwitchTo>::ByHandle>(
+    Row<&Forms<&ExecuteByTag>::ByHandle>("procedure SetGroupGameObjectsExecuteStateByCollideTagByHandle(GRHandle: "
+                                         "Integer; aTag: Integer; const StateName: String)",
+                                         kGroup),
+    Row<&Forms<&DelayExecute>::ByHandle>("procedure SetGroupGameObjectsDelayExecuteStateByHandle(GRHandle: Integer; "
+                                         "const StateName: String; aOffset, aNoise, aInc: Float)",
+                                         kGroup),
+    Row<&Forms<&ClearTracks>::ByHandle>("procedure SetGroupGameObjectsTrackPointClearByHandle(GRHandle: Integer)",
+                                        kGroup),
+    Row<&Forms<&SwitchTo>::ByHandle>(
         "procedure SetGroupGameObjectsSwitchToStateByHandle(GRHandle: Integer; const StateName: String)", kGroup),
-    Row<&T<&SetInt>::ByHandle>(
+    Row<&Forms<&SetInt>::ByHandle>(
         "procedure SetGroupGameObjectsIntValueByHandle(GRHandle: Integer; const Key: String; Value: Integer)", kGroup),
-    Row<&T<&SetFloat>::ByHandle>(
+    Row<&Forms<&SetFloat>::ByHandle>(
         "procedure SetGroupGameObjectsFloatValueByHandle(GRHandle: Integer; const Key: String; Value: Float)", kGroup),
-    Row<&T<&SetBool>::ByHandle>(
+    Row<&Forms<&SetBool>::ByHandle>(
         "procedure SetGroupGameObjectsBoolValueByHandle(GRHandle: Integer; const Key: String; Value: Boolean)", kGroup),
-    Row<&T<&SetValue>::ByHandle>(
+    Row<&Forms<&SetValue>::ByHandle>(
         "procedure SetGroupGameObjectsValueByHandle(GRHandle: Integer; const Key: String; const Value: String)",
         kGroup),
-    Row<&T<&SetIntInd>::ByHandle>(
+    Row<&Forms<&SetIntInd>::ByHandle>(
         "procedure SetGroupGameObjectsIntValueIndByHandle(GRHandle: Integer; Index: Integer; Value: Integer)", kGroup),
-    Row<&T<&SetFloatInd>::ByHandle>(
+    Row<&Forms<&SetFloatInd>::ByHandle>(
         "procedure SetGroupGameObjectsFloatValueIndByHandle(GRHandle: Integer; Index: Integer; Value: Float)", kGroup),
-    Row<&T<&SetValueInd>::ByHandle>(
+    Row<&Forms<&SetValueInd>::ByHandle>(
         "procedure SetGroupGameObjectsValueIndByHandle(GRHandle: Integer; Index: Integer; const Value: String)",
         kGroup),
-    Row<&T<&SetBoolInd>::ByHandle>(
+    Row<&Forms<&SetBoolInd>::ByHandle>(
         "procedure SetGroupGameObjectsBoolValueIndByHandle(GRHandle: Integer; Index: Integer; Value: Boolean)", kGroup),
-    Row<&T<&ExecuteResetTrack>::ByHandle>(
+    Row<&Forms<&ExecuteResetTrack>::ByHandle>(
         "procedure SetGroupGameObjectsExecuteStateResetTrackPointByHandle(GRHandle: Integer; const StateName: String)",
         kGroup),
-    Row<&T<&SetCollisionDetection>::ByHandle>(
+    Row<&Forms<&SetCollisionDetection>::ByHandle>(
         "procedure SetGroupCollisionDetectionByHandle(GRHandle: Integer; CollisionDetection: Boolean)", kGroup),
-    Row<&T<&ExecuteOnRings>::ByHandle>(
+    Row<&Forms<&ExecuteOnRings>::ByHandle>(
         "procedure GroupExecuteStateForCirclesByHandle(GRHandle: Integer; const State: String)", kGroup),
-    Row<&T<&EndPointsCount>::ByHandle>("function GetGroupEndPointsCount(GRHandle : Integer) : Integer", kGroup),
-    Row<&T<&PairedRun>::ByHandle>(
+    Row<&Forms<&EndPointsCount>::ByHandle>("function GetGroupEndPointsCount(GRHandle : Integer) : Integer", kGroup),
+    Row<&Forms<&PairedRun>::ByHandle>(
         "procedure DoGroupProcLogic0(GRHandle, grAttackHandle: Integer; const State : String)", kGroup),
 });
 static_assert(std::size(kRows) == 22, "the broadcast topic has 22 members");

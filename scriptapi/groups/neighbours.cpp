@@ -30,133 +30,134 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using G = FormationGroupOwner;
-using P = TXFormationGroup;
-
 constexpr float kFar = TXGroupTable::NoDistance;
 
 // ---------------------------------------------------------------------------
 // Helpers
 
 int32_t HandleOf(const TXGroup* group) { return group ? GroupHandleEncode(group) : 0; }
-P* Other(int32_t handle) { return FormationGroupByHandle(handle); }
+TXFormationGroup* Other(int32_t handle) { return FormationGroupByHandle(handle); }
 
 // Runs body(g, other) when the other group is found; fallback otherwise.
 template <class R, class F>
-R WithOther(P& g, int32_t other, F&& body, R fallback = R{}) {
-  P* o = Other(other);
+R WithOther(TXFormationGroup& g, int32_t other, F&& body, R fallback = R{}) {
+  TXFormationGroup* o = Other(other);
   return o ? body(g, *o) : fallback;
 }
 
 // ---------------------------------------------------------------------------
 // Distances and quarters
 
-float Distance(P& g, int32_t other) {
-  return WithOther<float>(g, other, [](P& a, P& b) { return a.GetDistanceToGroup(&b); });
+float Distance(TXFormationGroup& g, int32_t other) {
+  return WithOther<float>(g, other, [](TXFormationGroup& a, TXFormationGroup& b) { return a.GetDistanceToGroup(&b); });
 }
-bool IsEnemy(P& g, int32_t other) {
-  return WithOther<bool>(g, other, [](P& a, P& b) {
+bool IsEnemy(TXFormationGroup& g, int32_t other) {
+  return WithOther<bool>(g, other, [](TXFormationGroup& a, TXFormationGroup& b) {
     TXPlayer* mine = a.GetPlayer();
     return mine && mine->IsEnemy(b.GetPlayer());
   });
 }
-int32_t Quarter(P& g, int32_t other, float fov) {
-  return WithOther<int32_t>(g, other, [fov](P& a, P& b) { return a.GetRelativeQuarter(&b, fov); });
+int32_t Quarter(TXFormationGroup& g, int32_t other, float fov) {
+  return WithOther<int32_t>(g, other,
+                            [fov](TXFormationGroup& a, TXFormationGroup& b) { return a.GetRelativeQuarter(&b, fov); });
 }
-int32_t PointQuarter(P& g, float x, float z, float fov) { return g.GetRelativeQuarterOfPoint(x, z, fov); }
-float AngleTo(P& g, int32_t other) {
-  return WithOther<float>(g, other, [](P& a, P& b) { return a.GetAngleToGroup(&b); });
+int32_t PointQuarter(TXFormationGroup& g, float x, float z, float fov) {
+  return g.GetRelativeQuarterOfPoint(x, z, fov);
+}
+float AngleTo(TXFormationGroup& g, int32_t other) {
+  return WithOther<float>(g, other, [](TXFormationGroup& a, TXFormationGroup& b) { return a.GetAngleToGroup(&b); });
 }
 // 3.4e38 when either group is missing (the family's 0 would read as "on
 // top of each other").
 float FastDistance(int32_t handle, int32_t other) noexcept {
-  P* g = FormationGroupByHandle(handle);
-  P* o = Other(other);
+  TXFormationGroup* g = FormationGroupByHandle(handle);
+  TXFormationGroup* o = Other(other);
   return g && o ? g->GetFastDistanceToGroup(o) : kFar;
 }
 
 // ---------------------------------------------------------------------------
 // Tables
 
-void CalcEnemies(P& g, float maxDist) { g.CalcEnemyGroupData(maxDist); }
-void CalcFriends(P& g, float maxDist) { g.CalcFriendGroupData(maxDist); }
+void CalcEnemies(TXFormationGroup& g, float maxDist) { g.CalcEnemyGroupData(maxDist); }
+void CalcFriends(TXFormationGroup& g, float maxDist) { g.CalcFriendGroupData(maxDist); }
 
 template <bool Enemies>
-const TXGroupTable& Table(P& g) {
+const TXGroupTable& Table(TXFormationGroup& g) {
   return Enemies ? g.EnemyGroupData() : g.FriendGroupData();
 }
 template <bool Enemies>
-int32_t Count(P& g) {
+int32_t Count(TXFormationGroup& g) {
   return Table<Enemies>(g).Count();
 }
 template <bool Enemies>
-int32_t EntryHandle(P& g, int32_t index) {
+int32_t EntryHandle(TXFormationGroup& g, int32_t index) {
   return HandleOf(Table<Enemies>(g).Group(index));
 }
 template <bool Enemies>
-float EntryDist(P& g, int32_t index) {
+float EntryDist(TXFormationGroup& g, int32_t index) {
   return Table<Enemies>(g).Dist(index);
 }
 template <bool Enemies>
-int32_t EntryMyRQ(P& g, int32_t index) {
+int32_t EntryMyRQ(TXFormationGroup& g, int32_t index) {
   return Table<Enemies>(g).MyRQ(index);
 }
 template <bool Enemies>
-int32_t EntryHisRQ(P& g, int32_t index) {
+int32_t EntryHisRQ(TXFormationGroup& g, int32_t index) {
   return Table<Enemies>(g).HisRQ(index);
 }
 template <bool Enemies>
-int32_t MinDistIndex(P& g) {
+int32_t MinDistIndex(TXFormationGroup& g) {
   return Table<Enemies>(g).MinDistIndex;
 }
 template <bool Enemies>
-float MinDist(P& g) {
+float MinDist(TXFormationGroup& g) {
   return Table<Enemies>(g).MinDist();
 }
 template <bool Enemies>
-int32_t MinDistHandle(P& g) {
+int32_t MinDistHandle(TXFormationGroup& g) {
   return HandleOf(Table<Enemies>(g).MinDistGroup());
 }
 template <bool Enemies>
-int32_t CountInQuarter(P& g, float dist, int32_t rq) {
+int32_t CountInQuarter(TXFormationGroup& g, float dist, int32_t rq) {
   return Table<Enemies>(g).CountInQuarter(dist, rq);
 }
 template <bool Enemies>
-int32_t NearestInQuarter(P& g, float dist, int32_t rq) {
+int32_t NearestInQuarter(TXFormationGroup& g, float dist, int32_t rq) {
   return Table<Enemies>(g).NearestIndexInQuarter(dist, rq);
 }
 template <bool Enemies>
-int32_t NearestInDist(P& g, float dist) {
+int32_t NearestInDist(TXFormationGroup& g, float dist) {
   return Table<Enemies>(g).NearestIndex(dist);
 }
 template <bool Enemies>
-bool ExistInDist(P& g, float dist) {
+bool ExistInDist(TXFormationGroup& g, float dist) {
   return Table<Enemies>(g).ExistInDist(dist);
 }
 template <bool Enemies>
-bool ExistInQuarter(P& g, float dist, int32_t rq) {
+bool ExistInQuarter(TXFormationGroup& g, float dist, int32_t rq) {
   return Table<Enemies>(g).ExistInQuarter(dist, rq);
 }
-int32_t NearestInFront(P& g, float dist) { return g.GetNearestEnemyIndexInFront(dist); }
-int32_t NearestInMyFront(P& g, float dist) { return g.GetNearestEnemyIndexInMyFront(dist); }
+int32_t NearestInFront(TXFormationGroup& g, float dist) { return g.GetNearestEnemyIndexInFront(dist); }
+int32_t NearestInMyFront(TXFormationGroup& g, float dist) { return g.GetNearestEnemyIndexInMyFront(dist); }
 
 // ---------------------------------------------------------------------------
 // Groups between
 
-template <TXGroup* (P::*Between)(TXGroup*)>
-int32_t BetweenGroups(P& g, int32_t other) {
-  return WithOther<int32_t>(g, other, [](P& a, P& b) { return HandleOf((a.*Between)(&b)); });
+template <TXGroup* (TXFormationGroup::*Between)(TXGroup*)>
+int32_t BetweenGroups(TXFormationGroup& g, int32_t other) {
+  return WithOther<int32_t>(g, other,
+                            [](TXFormationGroup& a, TXFormationGroup& b) { return HandleOf((a.*Between)(&b)); });
 }
-template <TXGroup* (P::*Between)(TXGroup*, float)>
-int32_t BetweenInFOV(P& g, int32_t other, float fov) {
-  return WithOther<int32_t>(g, other, [fov](P& a, P& b) { return HandleOf((a.*Between)(&b, fov)); });
+template <TXGroup* (TXFormationGroup::*Between)(TXGroup*, float)>
+int32_t BetweenInFOV(TXFormationGroup& g, int32_t other, float fov) {
+  return WithOther<int32_t>(
+      g, other, [fov](TXFormationGroup& a, TXFormationGroup& b) { return HandleOf((a.*Between)(&b, fov)); });
 }
-int32_t BetweenCoords(P& g, float startX, float startZ, float endX, float endZ) {
-  return HandleOf(g.GetGroupBetweenCoords({startX, 0, startZ}, {endX, 0, endZ}));
+int32_t BetweenCoords(TXFormationGroup& g, float startX, float startZ, float endX, float endZ) {
+  return HandleOf(g.FindGroupOnSegment({startX, 0, startZ}, {endX, 0, endZ}));
 }
-bool InFrontOf(P& g, int32_t other) {
-  return WithOther<bool>(g, other, [](P& a, P& b) { return a.IsInFrontOf(&b); });
+bool InFrontOf(TXFormationGroup& g, int32_t other) {
+  return WithOther<bool>(g, other, [](TXFormationGroup& a, TXFormationGroup& b) { return a.IsInFrontOf(&b); });
 }
 
 // ---------------------------------------------------------------------------
@@ -164,48 +165,50 @@ bool InFrontOf(P& g, int32_t other) {
 
 // x, z := the point proposal gives, or 0 and 0 when the other group is
 // missing.
-template <void (P::*Proposal)(TXGroup*, float, TVec3f&)>
-void Propose(P& g, int32_t other, float maxDist, float* x, float* z) {
+template <void (TXFormationGroup::*Proposal)(TXGroup*, float, TVec3f&)>
+void Propose(TXFormationGroup& g, int32_t other, float maxDist, float* x, float* z) {
   TVec3f pos{0, 0, 0};
-  if (P* o = Other(other)) (g.*Proposal)(o, maxDist, pos);
+  if (TXFormationGroup* o = Other(other)) (g.*Proposal)(o, maxDist, pos);
   if (x) *x = pos.x;
   if (z) *z = pos.z;
 }
-void Retreat(P& g, float radius, float distance, float* x, float* y, float* z) {
+void Retreat(TXFormationGroup& g, float radius, float distance, float* x, float* y, float* z) {
   TVec3f pos;
   g.GetRetreatVector(radius, distance, pos);
   if (x) *x = pos.x;
   if (y) *y = pos.y;
   if (z) *z = pos.z;
 }
-bool DirectPath(P& g, int32_t other) {
-  return WithOther<bool>(g, other, [](P& a, P& b) { return a.DirectPathToGroup(&b); });
+bool DirectPath(TXFormationGroup& g, int32_t other) {
+  return WithOther<bool>(g, other, [](TXFormationGroup& a, TXFormationGroup& b) { return a.IsDirectPathToGroup(&b); });
 }
-bool DirectVisible(P& g, int32_t other, float offset, int32_t priority) {
-  return WithOther<bool>(g, other,
-                         [offset, priority](P& a, P& b) { return a.IsDirectVisibleGroup(&b, offset, priority); });
+bool DirectVisible(TXFormationGroup& g, int32_t other, float offset, int32_t priority) {
+  return WithOther<bool>(g, other, [offset, priority](TXFormationGroup& a, TXFormationGroup& b) {
+    return a.IsDirectVisibleGroup(&b, offset, priority);
+  });
 }
-bool CheckLine(P& g, int32_t other, int32_t priority) {
-  return WithOther<bool>(g, other, [priority](P& a, P& b) { return a.CheckLineToGroup(&b, priority); });
+bool CheckLine(TXFormationGroup& g, int32_t other, int32_t priority) {
+  return WithOther<bool>(
+      g, other, [priority](TXFormationGroup& a, TXFormationGroup& b) { return a.CheckLineToGroup(&b, priority); });
 }
 
 // ---------------------------------------------------------------------------
 // Areas: the rectangle of width x height centred on (x, z), gathered from
 // the space partition's sectors that overlap it.
 
-int32_t NearestCount(P& g) { return g.CountNearestObjects(); }
-void ClearNearest(P& g) { g.ClearNearestObjects(); }
-void GatherNearest(P& g, float x, float z, float width, float height) {
+int32_t NearestCount(TXFormationGroup& g) { return g.CountNearestObjects(); }
+void ClearNearest(TXFormationGroup& g) { g.ClearNearestObjects(); }
+void GatherNearest(TXFormationGroup& g, float x, float z, float width, float height) {
   g.GetNearestObjectsInArea(x, z, width, height);
 }
-int32_t NearestObject(P& g, int32_t index) {
+int32_t NearestObject(TXFormationGroup& g, int32_t index) {
   const TXGameObject* object = g.GetNearestObject(index);
   return object ? object->ScriptId.Handle() : 0;
 }
 
 // The group of the first gathered object whose group passes test.
 template <class F>
-int32_t FirstGroupInArea(P& g, float x, float z, float width, float height, F&& test) {
+int32_t FirstGroupInArea(TXFormationGroup& g, float x, float z, float width, float height, F&& test) {
   g.GetNearestObjectsInArea(x, z, width, height);
   TXPlayer* mine = g.GetPlayer();
   if (!mine) return 0;
@@ -217,13 +220,13 @@ int32_t FirstGroupInArea(P& g, float x, float z, float width, float height, F&& 
   return 0;
 }
 // An enabled group of an enemy player.
-int32_t EnemyInArea(P& g, float x, float z, float width, float height) {
+int32_t EnemyInArea(TXFormationGroup& g, float x, float z, float width, float height) {
   return FirstGroupInArea(g, x, z, width, height, [](TXPlayer& mine, TXGroup& group) {
     return group.Enabled && mine.IsEnemy(group.GetPlayer());
   });
 }
 // Any group of the own player (this group too) or of a friend.
-int32_t FriendInArea(P& g, float x, float z, float width, float height) {
+int32_t FriendInArea(TXFormationGroup& g, float x, float z, float width, float height) {
   return FirstGroupInArea(g, x, z, width, height, [](TXPlayer& mine, TXGroup& group) {
     TXPlayer* player = group.GetPlayer();
     return player == &mine || mine.IsFriend(player);
@@ -257,151 +260,158 @@ int32_t GroupListHandle(int32_t index) { return HandleOf(GroupList().Get(index))
 // Rows
 
 template <auto Body>
-using T = Twins<G, Body>;
+using Forms = Twins<FormationGroupOwner, Body>;
 // The index searches: -1 for a missing group as for no match.
 template <auto Body>
-using S = Twins<G, Body, -1>;
+using MinusOneForms = Twins<FormationGroupOwner, Body, -1>;
 template <auto Body>
-using Z = Twins<G, Body, 0, TVarsOnFailure::Zeroed>;
+using ZeroingForms = Twins<FormationGroupOwner, Body, 0, TVarsOnFailure::Zeroed>;
 
-const TApiFailure kGroup = HandleArg(K::Group);
-const TApiFailure kGroupSearch = HandleArg(K::Group, -1, TVarsOnFailure::Left);
-const TApiFailure kGroupZeroed = HandleArg(K::Group, 0, TVarsOnFailure::Zeroed);
-const TApiFailure kGroupFar = HandleArgFloat(K::Group, kFar);
+const TApiFailure kGroup = HandleArg(THandleKind::Group);
+const TApiFailure kGroupSearch = HandleArg(THandleKind::Group, -1, TVarsOnFailure::Left);
+const TApiFailure kGroupZeroed = HandleArg(THandleKind::Group, 0, TVarsOnFailure::Zeroed);
+const TApiFailure kGroupFar = HandleArgFloat(THandleKind::Group, kFar);
 
 constexpr bool E = true, F = false;
 
 const auto kRows = Places<group_order::Neighbours + 1>({
-    Row<&T<&Distance>::ByHandle>("function GroupGetDistanceByHandle(GRHandle: Integer; GRHandleTarget: Integer): Float",
-                                 kGroup),
-    Row<&T<&IsEnemy>::ByHandle>("function GroupGetIsEnemyByHandle(GRHandle: Integer; EnemyGRHandle: Integer): Boolean",
-                                kGroup),
-    Row<&T<&NearestCount>::ByHandle>("function GetGroupCountNearestObjectsByHandle(GRHandle: Integer): Integer",
-                                     kGroup),
-    Row<&T<&ClearNearest>::ByHandle>("procedure GroupClearNearestObjectsByHandle(GRHandle: Integer)", kGroup),
-    Row<&T<&GatherNearest>::ByHandle>("procedure GroupGetNearestObjectsInAreaByHandle(GRHandle: Integer; X: Float; "
-                                      "Y: Float; Width: Float; Height: Float)",
-                                      kGroup),
-    Row<&T<&NearestObject>::ByHandle>(
+    Row<&Forms<&Distance>::ByHandle>(
+        "function GroupGetDistanceByHandle(GRHandle: Integer; GRHandleTarget: Integer): Float", kGroup),
+    Row<&Forms<&IsEnemy>::ByHandle>(
+        "function GroupGetIsEnemyByHandle(GRHandle: Integer; EnemyGRHandle: Integer): Boolean", kGroup),
+    Row<&Forms<&NearestCount>::ByHandle>("function GetGroupCountNearestObjectsByHandle(GRHandle: Integer): Integer",
+                                         kGroup),
+    Row<&Forms<&ClearNearest>::ByHandle>("procedure GroupClearNearestObjectsByHandle(GRHandle: Integer)", kGroup),
+    Row<&Forms<&GatherNearest>::ByHandle>("procedure GroupGetNearestObjectsInAreaByHandle(GRHandle: Integer; X: Float; "
+                                          "Y: Float; Width: Float; Height: Float)",
+                                          kGroup),
+    Row<&Forms<&NearestObject>::ByHandle>(
         "function GetGroupNearestObjectsByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
-    Row<&T<&Quarter>::ByHandle>(
+    Row<&Forms<&Quarter>::ByHandle>(
         "function GetGroupRelativeQuarterExtByHandle(GRHandle1: integer; GRHandle2: integer; FOV: Float): integer",
         kGroup),
-    Row<&T<&PointQuarter>::ByHandle>(
+    Row<&Forms<&PointQuarter>::ByHandle>(
         "function GetGroupRelativeQuarterPointExtByHandle(GRHandle: integer; X: Float; Y: Float; FOV: Float): integer",
         kGroup),
-    Row<&T<&EnemyInArea>::ByHandle>("function GetGroupEnemyGRHandleInAreaByHandle(GRHandle: Integer; X: Float; Y: "
-                                    "Float; Width: Float; Height: Float): Integer",
+    Row<&Forms<&EnemyInArea>::ByHandle>("function GetGroupEnemyGRHandleInAreaByHandle(GRHandle: Integer; X: Float; Y: "
+                                        "Float; Width: Float; Height: Float): Integer",
+                                        kGroup),
+    Row<&Forms<&FriendInArea>::ByHandle>(
+        "function GetGroupFriendGRHandleInAreaByHandle(GRHandle: Integer; X: Float; Y: "
+        "Float; Width: Float; Height: Float): Integer",
+        kGroup),
+    Row<&Forms<&AngleTo>::ByHandle>("function GroupGetAngleToGroup(GRHandle: Integer; ToGRHandle: Integer): Float",
                                     kGroup),
-    Row<&T<&FriendInArea>::ByHandle>("function GetGroupFriendGRHandleInAreaByHandle(GRHandle: Integer; X: Float; Y: "
-                                     "Float; Width: Float; Height: Float): Integer",
-                                     kGroup),
-    Row<&T<&AngleTo>::ByHandle>("function GroupGetAngleToGroup(GRHandle: Integer; ToGRHandle: Integer): Float", kGroup),
-    Row<&T<&CalcEnemies>::ByHandle>("procedure GroupCalcEnemyGroupDataByHandle(GRHandle: Integer; maxDist: Float)",
-                                    kGroup),
-    Row<&T<&Count<E>>::ByHandle>("function GetGroupCountOfEnemyGroupByHandle(GRHandle: Integer): Integer", kGroup),
-    Row<&T<&EntryHandle<E>>::ByHandle>(
+    Row<&Forms<&CalcEnemies>::ByHandle>("procedure GroupCalcEnemyGroupDataByHandle(GRHandle: Integer; maxDist: Float)",
+                                        kGroup),
+    Row<&Forms<&Count<E>>::ByHandle>("function GetGroupCountOfEnemyGroupByHandle(GRHandle: Integer): Integer", kGroup),
+    Row<&Forms<&EntryHandle<E>>::ByHandle>(
         "function GetGroupEnemyGroupDataHandleByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
-    Row<&T<&EntryDist<E>>::ByHandle>(
+    Row<&Forms<&EntryDist<E>>::ByHandle>(
         "function GetGroupEnemyGroupDataDistByHandle(GRHandle: Integer; Index: Integer): Float", kGroup),
-    Row<&T<&EntryMyRQ<E>>::ByHandle>(
+    Row<&Forms<&EntryMyRQ<E>>::ByHandle>(
         "function GetGroupEnemyGroupDataMyRQByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
-    Row<&T<&EntryHisRQ<E>>::ByHandle>(
+    Row<&Forms<&EntryHisRQ<E>>::ByHandle>(
         "function GetGroupEnemyGroupDataHisRQByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
-    Row<&T<&CalcFriends>::ByHandle>("procedure GroupCalcFriendGroupDataByHandle(GRHandle: Integer; maxDist: Float)",
-                                    kGroup),
-    Row<&T<&Count<F>>::ByHandle>("function GetGroupCountOfFriendGroupByHandle(GRHandle: Integer): Integer", kGroup),
-    Row<&T<&EntryHandle<F>>::ByHandle>(
+    Row<&Forms<&CalcFriends>::ByHandle>("procedure GroupCalcFriendGroupDataByHandle(GRHandle: Integer; maxDist: Float)",
+                                        kGroup),
+    Row<&Forms<&Count<F>>::ByHandle>("function GetGroupCountOfFriendGroupByHandle(GRHandle: Integer): Integer", kGroup),
+    Row<&Forms<&EntryHandle<F>>::ByHandle>(
         "function GetGroupFriendGroupDataHandleByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
-    Row<&T<&EntryDist<F>>::ByHandle>(
+    Row<&Forms<&EntryDist<F>>::ByHandle>(
         "function GetGroupFriendGroupDataDistByHandle(GRHandle: Integer; Index: Integer): Float", kGroup),
-    Row<&T<&EntryMyRQ<F>>::ByHandle>(
+    Row<&Forms<&EntryMyRQ<F>>::ByHandle>(
         "function GetGroupFriendGroupDataMyRQByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
-    Row<&T<&EntryHisRQ<F>>::ByHandle>(
+    Row<&Forms<&EntryHisRQ<F>>::ByHandle>(
         "function GetGroupFriendGroupDataHisRQByHandle(GRHandle: Integer; Index: Integer): Integer", kGroup),
-    Row<&T<&DirectPath>::ByHandle>(
+    Row<&Forms<&DirectPath>::ByHandle>(
         "function GetGroupDirectPathToGroup(GRHandle: Integer; ToGRHandle: Integer): Boolean", kGroup),
     Row<&FastDistance>("function GetGroupFastDistanceToGroupByHandle(GRHandle: Integer; ToGRHandle: Integer): Float",
                        kGroupFar),
-    Row<&T<&BetweenGroups<&P::GetFriendBetween>>::ByHandle>(
+    Row<&Forms<&BetweenGroups<&TXFormationGroup::FindFriendGroupBetween>>::ByHandle>(
         "function GetGroupFriendGroupBetweenGroupByHandle(GRHandle: Integer; ToGRHandle: Integer): Integer", kGroup),
-    Row<&T<&BetweenGroups<&P::GetFriendBetweenOnLine>>::ByHandle>(
+    Row<&Forms<&BetweenGroups<&TXFormationGroup::FindFriendGroupBetweenOnLine>>::ByHandle>(
         "function GetGroupFriendGroupBetweenGroupLineByHandle(GRHandle: Integer; ToGRHandle: Integer): Integer",
         kGroup),
-    Row<&T<&BetweenInFOV<&P::GetFriendBetweenInFOV>>::ByHandle>(
+    Row<&Forms<&BetweenInFOV<&TXFormationGroup::FindFriendGroupBetweenInFOV>>::ByHandle>(
         "function GetGroupFriendGroupBetweenGroupInMyFOVByHandle(GRHandle: Integer; ToGRHandle: Integer; aFOV: "
         "Float): Integer",
         kGroup),
-    Row<&T<&BetweenGroups<&P::GetEnemyBetween>>::ByHandle>(
+    Row<&Forms<&BetweenGroups<&TXFormationGroup::FindEnemyGroupBetween>>::ByHandle>(
         "function GetEnemyGroupBetweenGroupByHandle(GRHandle: Integer; ToGRHandle: Integer): Integer", kGroup),
-    Row<&T<&BetweenGroups<&P::GetEnemyBetweenOnLine>>::ByHandle>(
+    Row<&Forms<&BetweenGroups<&TXFormationGroup::FindEnemyGroupBetweenOnLine>>::ByHandle>(
         "function GetEnemyGroupBetweenGroupLineByHandle(GRHandle: Integer; ToGRHandle: Integer): Integer", kGroup),
-    Row<&T<&BetweenInFOV<&P::GetEnemyBetweenInFOV>>::ByHandle>(
+    Row<&Forms<&BetweenInFOV<&TXFormationGroup::FindEnemyGroupBetweenInFOV>>::ByHandle>(
         "function GetEnemyGroupBetweenGroupInMyFOVByHandle(GRHandle: Integer; ToGRHandle: Integer; aFov: Float): "
         "Integer",
         kGroup),
-    Row<&T<&BetweenCoords>::ByHandle>(
+    Row<&Forms<&BetweenCoords>::ByHandle>(
         "function GetGroupBetweenCoordsHandle(GRHandle: Integer; StartX, StartZ, EndX, EndZ : Float): Integer", kGroup),
-    Row<&T<&MinDistIndex<E>>::ByHandle>("function GetGroupMinDistIndexToEnemyGroupByHandle(GRHandle: Integer): Integer",
-                                        kGroup),
-    Row<&T<&MinDist<E>>::ByHandle>("function GetGroupMinDistToEnemyGroupByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&MinDistHandle<E>>::ByHandle>(
+    Row<&Forms<&MinDistIndex<E>>::ByHandle>(
+        "function GetGroupMinDistIndexToEnemyGroupByHandle(GRHandle: Integer): Integer", kGroup),
+    Row<&Forms<&MinDist<E>>::ByHandle>("function GetGroupMinDistToEnemyGroupByHandle(GRHandle: Integer): Float",
+                                       kGroup),
+    Row<&Forms<&MinDistHandle<E>>::ByHandle>(
         "function GetGroupMinDistHandleToEnemyGroupByHandle(GRHandle: Integer): Integer", kGroup),
-    Row<&T<&MinDistIndex<F>>::ByHandle>(
+    Row<&Forms<&MinDistIndex<F>>::ByHandle>(
         "function GetGroupMinDistIndexToFriendGroupByHandle(GRHandle: Integer): Integer", kGroup),
-    Row<&T<&MinDist<F>>::ByHandle>("function GetGroupMinDistToFriendGroupByHandle(GRHandle: Integer): Float", kGroup),
-    Row<&T<&MinDistHandle<F>>::ByHandle>(
+    Row<&Forms<&MinDist<F>>::ByHandle>("function GetGroupMinDistToFriendGroupByHandle(GRHandle: Integer): Float",
+                                       kGroup),
+    Row<&Forms<&MinDistHandle<F>>::ByHandle>(
         "function GetGroupMinDistHandleToFriendGroupByHandle(GRHandle: Integer): Integer", kGroup),
-    Row<&T<&InFrontOf>::ByHandle>(
+    Row<&Forms<&InFrontOf>::ByHandle>(
         "function GetGroupInFrontOfGroupByHandle(GRHandle: Integer; ToGRHandle: Integer): Boolean", kGroup),
-    Row<&T<&CountInQuarter<F>>::ByHandle>(
+    Row<&Forms<&CountInQuarter<F>>::ByHandle>(
         "function GetGroupFriendCountInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Integer", kGroup),
-    Row<&T<&CountInQuarter<E>>::ByHandle>(
+    Row<&Forms<&CountInQuarter<E>>::ByHandle>(
         "function GetGroupEnemyCountInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Integer", kGroup),
-    Row<&S<&NearestInQuarter<F>>::ByHandle>(
+    Row<&MinusOneForms<&NearestInQuarter<F>>::ByHandle>(
         "function GetGroupNearestFriendIndexInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Integer",
         kGroupSearch),
-    Row<&S<&NearestInQuarter<E>>::ByHandle>(
+    Row<&MinusOneForms<&NearestInQuarter<E>>::ByHandle>(
         "function GetGroupNearestEnemyIndexInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Integer",
         kGroupSearch),
-    Row<&S<&NearestInDist<F>>::ByHandle>(
+    Row<&MinusOneForms<&NearestInDist<F>>::ByHandle>(
         "function GetGroupNearestFriendIndexInDistByHandle(GRHandle: Integer; dist: Float): Integer", kGroupSearch),
-    Row<&S<&NearestInDist<E>>::ByHandle>(
+    Row<&MinusOneForms<&NearestInDist<E>>::ByHandle>(
         "function GetGroupNearestEnemyIndexInDistByHandle(GRHandle: Integer; dist: Float): Integer", kGroupSearch),
-    Row<&T<&ExistInDist<F>>::ByHandle>(
+    Row<&Forms<&ExistInDist<F>>::ByHandle>(
         "function GetGroupExistFriendInDistByHandle(GRHandle: Integer; dist: Float): Boolean", kGroup),
-    Row<&T<&ExistInDist<E>>::ByHandle>(
+    Row<&Forms<&ExistInDist<E>>::ByHandle>(
         "function GetGroupExistEnemyInDistByHandle(GRHandle: Integer; dist: Float): Boolean", kGroup),
-    Row<&T<&ExistInQuarter<F>>::ByHandle>(
+    Row<&Forms<&ExistInQuarter<F>>::ByHandle>(
         "function GetGroupExistFriendInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Boolean", kGroup),
-    Row<&T<&ExistInQuarter<E>>::ByHandle>(
+    Row<&Forms<&ExistInQuarter<E>>::ByHandle>(
         "function GetGroupExistEnemyInQuarterByHandle(GRHandle: Integer; dist: Float; rq: Integer): Boolean", kGroup),
-    Row<&S<&NearestInFront>::ByHandle>(
+    Row<&MinusOneForms<&NearestInFront>::ByHandle>(
         "function GetGroupNearestEnemyIndexInFrontByHandle(GRHandle: Integer; dist: Float): Integer", kGroupSearch),
-    Row<&Z<&Propose<&P::GetEvadeFromGroup>>::ByHandle>("procedure GetGroupEvadeFromGroupByHandle(GRHandle: Integer; "
-                                                       "fromGRHandle: Integer; maxEvadeDist: Float; var X: Float; var "
-                                                       "Z: Float)",
-                                                       kGroupZeroed),
-    Row<&S<&NearestInMyFront>::ByHandle>(
+    Row<&ZeroingForms<&Propose<&TXFormationGroup::GetEvadePoint>>::ByHandle>(
+        "procedure GetGroupEvadeFromGroupByHandle(GRHandle: Integer; "
+        "fromGRHandle: Integer; maxEvadeDist: Float; var X: Float; var "
+        "Z: Float)",
+        kGroupZeroed),
+    Row<&MinusOneForms<&NearestInMyFront>::ByHandle>(
         "function GetGroupNearestEnemyIndexInMyFrontByHandle(GRHandle: Integer; dist: Float): Integer", kGroupSearch),
-    Row<&Z<&Propose<&P::GetComeToGroup>>::ByHandle>("procedure GetGroupComeToGroupByHandle(GRHandle: Integer; "
-                                                    "toGRHandle: Integer; maxComeDist: Float; var X: Float; var Z: "
-                                                    "Float)",
-                                                    kGroupZeroed),
-    Row<&Z<&Propose<&P::GetComeToGroupNoTest>>::ByHandle>("procedure GetGroupComeToGroupNoTestByHandle(GRHandle: "
-                                                          "Integer; toGRHandle: Integer; maxComeDist: Float; var X: "
-                                                          "Float; var Z: Float)",
-                                                          kGroupZeroed),
-    Row<&T<&DirectVisible>::ByHandle>("function GetGroupDirectVisibleGroupByHandle(GrHandle1: Integer; GrHandle2: "
-                                      "Integer; Offset: Float; Priority : integer): Boolean",
-                                      kGroup),
-    Row<&T<&CheckLine>::ByHandle>(
+    Row<&ZeroingForms<&Propose<&TXFormationGroup::GetComeToGroupPoint>>::ByHandle>(
+        "procedure GetGroupComeToGroupByHandle(GRHandle: Integer; "
+        "toGRHandle: Integer; maxComeDist: Float; var X: Float; var Z: "
+        "Float)",
+        kGroupZeroed),
+    Row<&ZeroingForms<&Propose<&TXFormationGroup::GetComeToGroupPointNoTest>>::ByHandle>(
+        "procedure GetGroupComeToGroupNoTestByHandle(GRHandle: "
+        "Integer; toGRHandle: Integer; maxComeDist: Float; var X: "
+        "Float; var Z: Float)",
+        kGroupZeroed),
+    Row<&Forms<&DirectVisible>::ByHandle>("function GetGroupDirectVisibleGroupByHandle(GrHandle1: Integer; GrHandle2: "
+                                          "Integer; Offset: Float; Priority : integer): Boolean",
+                                          kGroup),
+    Row<&Forms<&CheckLine>::ByHandle>(
         "function GetGroupCheckLineToGroup(GrHandle1: Integer; GrHandle2: Integer; Priority : integer): Boolean",
         kGroup),
     Row<&GatherGroups>("procedure GetGroupsListInArea(X: Float; Y: Float; Width: Float; Height: Float)"),
     Row<&GroupListCount>("function GetGroupsListCount: Integer"),
     Row<&GroupListHandle>("function GetGroupsListGroupHandleByIndex(aIndex: Integer): Integer"),
-    Row<&Z<&Retreat>::ByHandle>(
+    Row<&ZeroingForms<&Retreat>::ByHandle>(
         "procedure GetGroupRetreatVector(GRHandle : Integer; Radius, RetreatDistance : Float; var x,y,z : Float)",
         kGroupZeroed),
 });

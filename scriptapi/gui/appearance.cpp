@@ -19,8 +19,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using R = TXBaseControl;
-using C = TKRTBaseGuiControl;
 using TextEl = TKRTBaseGuiTextControl;
 using Image = TKRTImageGuiControl;
 using Edit = TXEditControl;
@@ -41,53 +39,53 @@ void ColourInto(const TVector4f& c, float* r, float* g, float* b, float* a) {
 
 // A negative interval stops the blinking (and shows the element).
 void SetBlink(int32_t handle, float interval, int32_t count) {
-  OnGuiElement(handle, [&](R&, C& c) {
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) {
     c.SetBlinkInterval(interval);
     c.SetBlinkCount(count);
   });
 }
 bool Blink(int32_t handle) {
-  return OnGuiElement<bool>(handle, [](R&, C& c) { return c.IsBlinking(); });
+  return OnGuiElement<bool>(handle, [](TXBaseControl&, TKRTBaseGuiControl& c) { return c.IsBlinking(); });
 }
 void SetBlinkMode(int32_t handle, int32_t mode) {
-  OnGuiElement(handle, [&](R&, C& c) {
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) {
     if (mode == 0 || mode == 1) c.SetBlinkMode(uint8_t(mode));
   });
 }
 int32_t BlinkMode(int32_t handle) {
-  return OnGuiElement<int32_t>(handle, [](R&, C& c) { return int32_t(c.BlinkMode()); });
+  return OnGuiElement<int32_t>(handle, [](TXBaseControl&, TKRTBaseGuiControl& c) { return int32_t(c.BlinkMode()); });
 }
 
 // ---------------------------------------------------------------------------
 // Colours and opacity
 
 void SetColor(int32_t handle, float r, float g, float b, float a) {
-  OnGuiElement<void, TextEl>(handle, [&](R&, TextEl& t) { t.TextColor = {r, g, b, a}; });
+  OnGuiElement<void, TextEl>(handle, [&](TXBaseControl&, TextEl& t) { t.TextColor = {r, g, b, a}; });
 }
 void SetBlinkColor(int32_t handle, float r, float g, float b, float a) {
-  OnGuiElement<void, TextEl>(handle, [&](R&, TextEl& t) { t.TextBlinkColor = {r, g, b, a}; });
+  OnGuiElement<void, TextEl>(handle, [&](TXBaseControl&, TextEl& t) { t.TextBlinkColor = {r, g, b, a}; });
 }
 void GetColor(int32_t handle, float* r, float* g, float* b, float* a) {
-  OnGuiElement<void, TextEl>(handle, [&](R&, TextEl& t) { ColourInto(t.TextColor, r, g, b, a); });
+  OnGuiElement<void, TextEl>(handle, [&](TXBaseControl&, TextEl& t) { ColourInto(t.TextColor, r, g, b, a); });
 }
 void SetUserBlend(int32_t handle, float alpha) {
-  OnGuiElement(handle, [&](R&, C& c) { c.SetUserBlend(alpha); });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.SetUserBlend(alpha); });
 }
 float UserBlend(int32_t handle) {
   return OnGuiElement<float>(
-      handle, [](R&, C& c) { return c.UserBlend(); }, 1);
+      handle, [](TXBaseControl&, TKRTBaseGuiControl& c) { return c.UserBlend(); }, 1);
 }
 void SetUseUserColor(int32_t handle, int32_t use) {
-  OnGuiElement<void, Image>(handle, [&](R&, Image& i) { i.UseUserColor = ArgBool(use); });
+  OnGuiElement<void, Image>(handle, [&](TXBaseControl&, Image& i) { i.UseUserColor = ArgBool(use); });
 }
 bool UseUserColor(int32_t handle) {
-  return OnGuiElement<bool, Image>(handle, [](R&, Image& i) { return i.UseUserColor; });
+  return OnGuiElement<bool, Image>(handle, [](TXBaseControl&, Image& i) { return i.UseUserColor; });
 }
 void SetUserColor(int32_t handle, float r, float g, float b, float a) {
-  OnGuiElement<void, Image>(handle, [&](R&, Image& i) { i.UserColor = {r, g, b, a}; });
+  OnGuiElement<void, Image>(handle, [&](TXBaseControl&, Image& i) { i.UserColor = {r, g, b, a}; });
 }
 void GetUserColor(int32_t handle, float* r, float* g, float* b, float* a) {
-  OnGuiElement<void, Image>(handle, [&](R&, Image& i) { ColourInto(i.UserColor, r, g, b, a); });
+  OnGuiElement<void, Image>(handle, [&](TXBaseControl&, Image& i) { ColourInto(i.UserColor, r, g, b, a); });
 }
 
 // ---------------------------------------------------------------------------
@@ -95,14 +93,14 @@ void GetUserColor(int32_t handle, float* r, float* g, float* b, float* a) {
 
 // Each time only when it is 0 or more (so not for NaN).
 void SetFadingTimes(int32_t handle, float fade, float freeze) {
-  OnGuiElement<void, Image>(handle, [&](R&, Image& i) {
+  OnGuiElement<void, Image>(handle, [&](TXBaseControl&, Image& i) {
     if (fade >= 0) i.FadeTime = fade;
     if (freeze >= 0) i.FadeFreezeTime = freeze;
   });
 }
 template <TKRTFadeOption Option>
 void SetFadeOption(int32_t handle, int32_t enabled) {
-  OnGuiElement<void, Image>(handle, [&](R&, Image& i) {
+  OnGuiElement<void, Image>(handle, [&](TXBaseControl&, Image& i) {
     if (ArgBool(enabled))
       i.FadeOptions |= FadeOptionBit(Option);
     else
@@ -110,41 +108,41 @@ void SetFadeOption(int32_t handle, int32_t enabled) {
   });
 }
 void SetFadeRecursive(int32_t handle, int32_t enabled) {
-  OnGuiElement<void, Image>(handle, [&](R&, Image& i) { i.FadeCount = ArgBool(enabled) ? -1 : 1; });
+  OnGuiElement<void, Image>(handle, [&](TXBaseControl&, Image& i) { i.FadeCount = ArgBool(enabled) ? -1 : 1; });
 }
 void SetFadeCount(int32_t handle, int32_t count) {
-  OnGuiElement<void, Image>(handle, [&](R&, Image& i) { i.FadeCount = count; });
+  OnGuiElement<void, Image>(handle, [&](TXBaseControl&, Image& i) { i.FadeCount = count; });
 }
 void SetFadeAutoDestroy(int32_t handle, int32_t enabled) {
-  OnGuiElement<void, Image>(handle, [&](R&, Image& i) { i.FadeAutoDestroy = ArgBool(enabled); });
+  OnGuiElement<void, Image>(handle, [&](TXBaseControl&, Image& i) { i.FadeAutoDestroy = ArgBool(enabled); });
 }
 void SetFadeStart(int32_t handle, int32_t start) {
-  OnGuiElement<void, Image>(handle, [&](R&, Image& i) { i.SetFadeActive(ArgBool(start)); });
+  OnGuiElement<void, Image>(handle, [&](TXBaseControl&, Image& i) { i.SetFadeActive(ArgBool(start)); });
 }
 bool FadeStarted(int32_t handle) {
-  return OnGuiElement<bool, Image>(handle, [](R&, Image& i) { return i.FadeActive(); });
+  return OnGuiElement<bool, Image>(handle, [](TXBaseControl&, Image& i) { return i.FadeActive(); });
 }
 
 // ---------------------------------------------------------------------------
 // Tags and the hint
 
 void SetTag(int32_t handle, int32_t tag) {
-  OnGuiElement(handle, [&](R&, C& c) { c.Tag = tag; });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.Tag = tag; });
 }
 int32_t Tag(int32_t handle) {
-  return OnGuiElement<int32_t>(handle, [](R&, C& c) { return c.Tag; });
+  return OnGuiElement<int32_t>(handle, [](TXBaseControl&, TKRTBaseGuiControl& c) { return c.Tag; });
 }
 void SetStringTag(int32_t handle, TScriptStringRef tag) {
-  OnGuiElement(handle, [&](R&, C& c) { c.StringTag = tag.str(); });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.StringTag = tag.str(); });
 }
 void StringTag(TScriptString* result, int32_t handle) {
-  ActText(result, ResolveLiveGuiHandle(handle), [](C& c) { return c.StringTag; });
+  ActText(result, ResolveLiveGuiHandle(handle), [](TKRTBaseGuiControl& c) { return c.StringTag; });
 }
 void Hint(TScriptString* result, int32_t handle) {
-  ActText(result, ResolveLiveGuiHandle(handle), [](C& c) { return c.Hint; });
+  ActText(result, ResolveLiveGuiHandle(handle), [](TKRTBaseGuiControl& c) { return c.Hint; });
 }
 void SetHint(int32_t handle, TScriptStringRef hint) {
-  OnGuiElement(handle, [&](R&, C& c) { c.Hint = hint.str(); });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.Hint = hint.str(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -157,17 +155,18 @@ constexpr TKRTControlEvents kMouse = ControlEventBit(TKRTControlEvent::ceMouse),
 
 // Dragging is kept as it was.
 void SetAllowEvents(int32_t handle, int32_t mouse, int32_t keys, int32_t focus) {
-  OnGuiElement(handle, [&](R&, C& c) {
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) {
     c.Events = TKRTControlEvents((c.Events & kDrag) | (ArgBool(mouse) ? kMouse : 0) | (ArgBool(keys) ? kKeys : 0) |
                                  (ArgBool(focus) ? kFocus : 0));
   });
 }
 void SetAllowDrag(int32_t handle, int32_t drag) {
-  OnGuiElement(handle,
-               [&](R&, C& c) { c.Events = TKRTControlEvents(ArgBool(drag) ? c.Events | kDrag : c.Events & ~kDrag); });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) {
+    c.Events = TKRTControlEvents(ArgBool(drag) ? c.Events | kDrag : c.Events & ~kDrag);
+  });
 }
 void GetAllowEvents(int32_t handle, bool* mouse, bool* keys, bool* focus) {
-  const C* c = ResolveLiveGuiHandle(handle);
+  const TKRTBaseGuiControl* c = ResolveLiveGuiHandle(handle);
   const TKRTControlEvents events = c ? c->Events : 0;
   if (mouse) *mouse = (events & kMouse) != 0;
   if (keys) *keys = (events & kKeys) != 0;
@@ -175,7 +174,7 @@ void GetAllowEvents(int32_t handle, bool* mouse, bool* keys, bool* focus) {
 }
 void SetAllowMouseButtons(int32_t handle, int32_t left, int32_t right, int32_t middle) {
   using platform::TMouseButton;
-  OnGuiElement(handle, [&](R&, C& c) {
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) {
     c.AcceptedButtons = TKRTMouseButtons((ArgBool(left) ? MouseButtonBit(TMouseButton::mbLeft) : 0) |
                                          (ArgBool(right) ? MouseButtonBit(TMouseButton::mbRight) : 0) |
                                          (ArgBool(middle) ? MouseButtonBit(TMouseButton::mbMiddle) : 0));
@@ -187,13 +186,13 @@ void SetAllowMouseButtons(int32_t handle, int32_t left, int32_t right, int32_t m
 
 // An empty name takes the material away.
 void SetMaterial(int32_t handle, TScriptStringRef name) {
-  OnGuiElement<void, Image>(handle, [&](R&, Image& i) { i.SetLibMaterialName(name.str()); });
+  OnGuiElement<void, Image>(handle, [&](TXBaseControl&, Image& i) { i.SetLibMaterialName(name.str()); });
 }
 void Material(TScriptString* result, int32_t handle) {
   ActText(result, GuiElementAs<Image>(handle), [](Image& i) { return i.GetMaterialName(); });
 }
 void SetStateMaterial(int32_t handle, TScriptStringRef normal, TScriptStringRef hover) {
-  OnGuiElement<void, Edit>(handle, [&](R&, Edit& e) {
+  OnGuiElement<void, Edit>(handle, [&](TXBaseControl&, Edit& e) {
     e.SetNormalMat(normal.str());
     e.SetHoverMat(hover.str());
   });
@@ -205,7 +204,7 @@ void StateHoverMaterial(TScriptString* result, int32_t handle) {
   ActText(result, GuiElementAs<Edit>(handle), [](Edit& e) { return e.HoverMat; });
 }
 void SetMaterialOffset(int32_t handle, int32_t x, int32_t y) {
-  OnGuiElement<void, Image>(handle, [&](R&, Image& i) { i.MatOffsetX = x, i.MatOffsetY = y; });
+  OnGuiElement<void, Image>(handle, [&](TXBaseControl&, Image& i) { i.MatOffsetX = x, i.MatOffsetY = y; });
 }
 
 const auto kRows = Places<gui_order::Appearance + 1>({

@@ -24,8 +24,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using R = TXBaseControl;
-using C = TKRTBaseGuiControl;
 using Edit = TXEditControl;
 using Scroll = TXGuiScroll;
 using Layer = TXGuiLayer;
@@ -39,23 +37,23 @@ constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind
 // Clamped to 0 .. length + 1; the shown text scrolls back to its start at 1
 // or below.
 void SetSelStart(int32_t handle, int32_t selStart) {
-  OnGuiElement<void, Edit>(handle, [&](R&, Edit& e) { e.SetSelStart(selStart); });
+  OnGuiElement<void, Edit>(handle, [&](TXBaseControl&, Edit& e) { e.SetSelStart(selStart); });
 }
 void SetEditChar(int32_t handle, TScriptStringRef text) {
-  OnGuiElement<void, Edit>(handle, [&](R&, Edit& e) { e.SetEditChar(text.view()); });
+  OnGuiElement<void, Edit>(handle, [&](TXBaseControl&, Edit& e) { e.SetEditChar(text.view()); });
 }
 void SetEditFilter(int32_t handle, TScriptStringRef filter) {
-  OnGuiElement<void, Edit>(handle, [&](R&, Edit& e) { e.EditFilter = filter.str(); });
+  OnGuiElement<void, Edit>(handle, [&](TXBaseControl&, Edit& e) { e.EditFilter = filter.str(); });
 }
 void SetMultiLine(int32_t handle, int32_t mode) {
-  OnGuiElement<void, Edit>(handle, [&](R&, Edit& e) { e.MultiLineMode = ArgBool(mode); });
+  OnGuiElement<void, Edit>(handle, [&](TXBaseControl&, Edit& e) { e.MultiLineMode = ArgBool(mode); });
 }
 bool MultiLine(int32_t handle) {
-  return OnGuiElement<bool, Edit>(handle, [](R&, Edit& e) { return e.MultiLineMode; });
+  return OnGuiElement<bool, Edit>(handle, [](TXBaseControl&, Edit& e) { return e.MultiLineMode; });
 }
 // 0 and negative limits lift the limit and cut nothing.
 void SetMaxTextLength(int32_t handle, int32_t length) {
-  OnGuiElement<void, Edit>(handle, [&](R&, Edit& e) { e.SetMaxLength(length); });
+  OnGuiElement<void, Edit>(handle, [&](TXBaseControl&, Edit& e) { e.SetMaxLength(length); });
 }
 
 // ---------------------------------------------------------------------------
@@ -64,30 +62,30 @@ void SetMaxTextLength(int32_t handle, int32_t length) {
 // Only while a project is bound.
 void SetEnabled(int32_t handle, int32_t value) {
   if (!BoundProject()) return;
-  OnGuiElement<void, TXButton>(handle, [&](R&, TXButton& b) { b.SetEnabled(ArgBool(value)); });
+  OnGuiElement<void, TXButton>(handle, [&](TXBaseControl&, TXButton& b) { b.SetEnabled(ArgBool(value)); });
 }
 bool Enabled(int32_t handle) {
   if (!BoundProject()) return false;
-  return OnGuiElement<bool, TXButton>(handle, [](R&, TXButton& b) { return b.Enable(); });
+  return OnGuiElement<bool, TXButton>(handle, [](TXBaseControl&, TXButton& b) { return b.Enable(); });
 }
 void SetHoverEnabled(int32_t handle, int32_t value) {
-  OnGuiElement<void, TXButton>(handle, [&](R&, TXButton& b) { b.HoverEnabled = ArgBool(value); });
+  OnGuiElement<void, TXButton>(handle, [&](TXBaseControl&, TXButton& b) { b.HoverEnabled = ArgBool(value); });
 }
 bool HoverEnabled(int32_t handle) {
-  return OnGuiElement<bool, TXButton>(handle, [](R&, TXButton& b) { return b.HoverEnabled; });
+  return OnGuiElement<bool, TXButton>(handle, [](TXBaseControl&, TXButton& b) { return b.HoverEnabled; });
 }
 void SetButtonStyle(int32_t handle, TScriptStringRef style) {
-  OnGuiElement<void, TXButton>(handle,
-                               [&](R&, TXButton& b) { b.ButtonStyle = TXButtonStyle(ButtonStyleIndex(style.view())); });
+  OnGuiElement<void, TXButton>(
+      handle, [&](TXBaseControl&, TXButton& b) { b.ButtonStyle = TXButtonStyle(ButtonStyleIndex(style.view())); });
 }
 void ButtonStyle(TScriptString* result, int32_t handle) {
   ActText(result, GuiElementAs<TXButton>(handle), [](TXButton& b) { return ButtonStyleName(int32_t(b.ButtonStyle)); });
 }
 void SetChecked(int32_t handle, int32_t value) {
-  OnGuiElement<void, TXButton>(handle, [&](R&, TXButton& b) { b.Checked = ArgBool(value); });
+  OnGuiElement<void, TXButton>(handle, [&](TXBaseControl&, TXButton& b) { b.Checked = ArgBool(value); });
 }
 bool Checked(int32_t handle) {
-  return OnGuiElement<bool, TXButton>(handle, [](R&, TXButton& b) { return b.Checked; });
+  return OnGuiElement<bool, TXButton>(handle, [](TXBaseControl&, TXButton& b) { return b.Checked; });
 }
 
 bool Named(std::string_view text, std::string_view name) { return SameText(text, name); }
@@ -96,7 +94,7 @@ bool Named(std::string_view text, std::string_view name) { return SameText(text,
 // setting the check (a checked button draws its check-on look over it);
 // anything else disables the button.
 void SetCurrentProperty(int32_t handle, TScriptStringRef name) {
-  OnGuiElement<void, TXButton>(handle, [&](R&, TXButton& b) {
+  OnGuiElement<void, TXButton>(handle, [&](TXBaseControl&, TXButton& b) {
     const std::string_view text = name.view();
     if (Named(text, "DownProperty")) {
       b.SetCurrentProperty(&b.DownProperty());
@@ -120,7 +118,7 @@ TXButtonVisibleProperties& LookNamed(TXButton& b, std::string_view name) {
 }
 void SetVisibleProperties(int32_t handle, TScriptStringRef look, TScriptStringRef material, int32_t x, int32_t y,
                           int32_t textX, int32_t textY, int32_t cursor, float r, float g, float b, float a) {
-  OnGuiElement<void, TXButton>(handle, [&](R&, TXButton& button) {
+  OnGuiElement<void, TXButton>(handle, [&](TXBaseControl&, TXButton& button) {
     TXButtonVisibleProperties& p = LookNamed(button, look.view());
     p.SetTextureName(material.str());
     p.XOffset = x, p.YOffset = y;
@@ -137,8 +135,8 @@ void SetVisibleProperties(int32_t handle, TScriptStringRef look, TScriptStringRe
 // thumb, 2 increase): a layer's horizontal bar for 0 to 2 and its vertical
 // one for 3 to 5, a bar's own, a list box's (a combo box's list box's);
 // none for other ids and elements.
-Scroll* BarOf(C& element, int32_t& id) {
-  C* target = &element;
+Scroll* BarOf(TKRTBaseGuiControl& element, int32_t& id) {
+  TKRTBaseGuiControl* target = &element;
   if (auto* combo = dynamic_cast<TXGuiComboBox*>(target)) target = &combo->ListBox();
   if (id < 0) return nullptr;
   if (auto* layer = dynamic_cast<Layer*>(target)) {
@@ -154,7 +152,7 @@ Scroll* BarOf(C& element, int32_t& id) {
 }
 
 void SetScrollButtonSource(int32_t handle, int32_t buttonId, TScriptStringRef source, int32_t autoAlign) {
-  OnGuiElement(handle, [&](R& r, C& c) {
+  OnGuiElement(handle, [&](TXBaseControl& r, TKRTBaseGuiControl& c) {
     int32_t id = buttonId;
     Scroll* bar = BarOf(c, id);
     TXButtonCollection* buttons = r.ButtonCollection();
@@ -168,32 +166,34 @@ void SetScrollButtonSource(int32_t handle, int32_t buttonId, TScriptStringRef so
 }
 // Clamped to the track.
 void SetScrollBarPosition(int32_t handle, float fraction) {
-  OnGuiElement<void, Scroll>(handle, [&](R&, Scroll& s) { s.SetScrollPosition(fraction); });
+  OnGuiElement<void, Scroll>(handle, [&](TXBaseControl&, Scroll& s) { s.SetScrollPosition(fraction); });
 }
 float ScrollBarPosition(int32_t handle) {
-  return OnGuiElement<float, Scroll>(handle, [](R&, Scroll& s) { return s.GetScrollPosition(); });
+  return OnGuiElement<float, Scroll>(handle, [](TXBaseControl&, Scroll& s) { return s.GetScrollPosition(); });
 }
 void SetAutoScrollSpeed(int32_t handle, float speed) {
-  OnGuiElement<void, Scroll>(handle, [&](R&, Scroll& s) { s.AutoScrollSpeed = speed; });
+  OnGuiElement<void, Scroll>(handle, [&](TXBaseControl&, Scroll& s) { s.AutoScrollSpeed = speed; });
 }
 float AutoScrollSpeed(int32_t handle) {
-  return OnGuiElement<float, Scroll>(handle, [](R&, Scroll& s) { return s.AutoScrollSpeed; });
+  return OnGuiElement<float, Scroll>(handle, [](TXBaseControl&, Scroll& s) { return s.AutoScrollSpeed; });
 }
 int32_t VScroll(int32_t handle) {
-  return OnGuiElement<int32_t, Layer>(handle, [](R& r, Layer& l) { return r.ScriptGuiHandle(l.GetVScrollBar()); });
+  return OnGuiElement<int32_t, Layer>(handle,
+                                      [](TXBaseControl& r, Layer& l) { return r.ScriptGuiHandle(l.GetVScrollBar()); });
 }
 int32_t HScroll(int32_t handle) {
-  return OnGuiElement<int32_t, Layer>(handle, [](R& r, Layer& l) { return r.ScriptGuiHandle(l.GetHScrollBar()); });
+  return OnGuiElement<int32_t, Layer>(handle,
+                                      [](TXBaseControl& r, Layer& l) { return r.ScriptGuiHandle(l.GetHScrollBar()); });
 }
 void SetScrollEnabled(int32_t handle, int32_t enabled) {
-  OnGuiElement<void, Layer>(handle, [&](R&, Layer& l) { l.ScrollEnabled = ArgBool(enabled); });
+  OnGuiElement<void, Layer>(handle, [&](TXBaseControl&, Layer& l) { l.ScrollEnabled = ArgBool(enabled); });
 }
 bool ScrollEnabled(int32_t handle) {
-  return OnGuiElement<bool, Layer>(handle, [](R&, Layer& l) { return l.ScrollEnabled; });
+  return OnGuiElement<bool, Layer>(handle, [](TXBaseControl&, Layer& l) { return l.ScrollEnabled; });
 }
 // Layers and bars only (not list boxes).
 int32_t ScrollButtonIndex(int32_t handle, int32_t buttonId) {
-  return OnGuiElement<int32_t>(handle, [&](R& r, C& c) -> int32_t {
+  return OnGuiElement<int32_t>(handle, [&](TXBaseControl& r, TKRTBaseGuiControl& c) -> int32_t {
     if (!dynamic_cast<Layer*>(&c) && !dynamic_cast<Scroll*>(&c)) return 0;
     int32_t id = buttonId;
     Scroll* bar = BarOf(c, id);
@@ -203,25 +203,25 @@ int32_t ScrollButtonIndex(int32_t handle, int32_t buttonId) {
 }
 bool ScrollerVisible(int32_t handle, int32_t horizontal) {
   return OnGuiElement<bool, Layer>(
-      handle, [&](R&, Layer& l) { return ArgBool(horizontal) ? l.HScrollVisible() : l.VScrollVisible(); });
+      handle, [&](TXBaseControl&, Layer& l) { return ArgBool(horizontal) ? l.HScrollVisible() : l.VScrollVisible(); });
 }
 
 // ---------------------------------------------------------------------------
 // Framed backgrounds
 
 void SetBackgroundMaterial(int32_t handle, int32_t side, TScriptStringRef name) {
-  OnGuiElement<void, Frame>(handle, [&](R&, Frame& f) {
+  OnGuiElement<void, Frame>(handle, [&](TXBaseControl&, Frame& f) {
     if (TKRTMaterial* material = f.MaterialBySide(side)) material->SetLibMaterialName(name.str());
   });
 }
 void SetSideOffset(int32_t handle, int32_t offset) {
-  OnGuiElement<void, Frame>(handle, [&](R&, Frame& f) { f.SideOffset = offset; });
+  OnGuiElement<void, Frame>(handle, [&](TXBaseControl&, Frame& f) { f.SideOffset = offset; });
 }
 void SetCornerOffset(int32_t handle, int32_t offset) {
-  OnGuiElement<void, Frame>(handle, [&](R&, Frame& f) { f.CornerOffset = offset; });
+  OnGuiElement<void, Frame>(handle, [&](TXBaseControl&, Frame& f) { f.CornerOffset = offset; });
 }
 void SetTextureOffset(int32_t handle, float left, float right, float top, float bottom, float tileX, float tileY) {
-  OnGuiElement<void, Frame>(handle, [&](R&, Frame& f) {
+  OnGuiElement<void, Frame>(handle, [&](TXBaseControl&, Frame& f) {
     f.TextureOffsetLeft = left, f.TextureOffsetRight = right;
     f.TextureOffsetTop = top, f.TextureOffsetBottom = bottom;
     f.TextureOffsetTileX = tileX, f.TextureOffsetTileY = tileY;
@@ -229,7 +229,7 @@ void SetTextureOffset(int32_t handle, float left, float right, float top, float 
 }
 void GetTextureOffset(int32_t handle, float* left, float* right, float* top, float* bottom, float* tileX,
                       float* tileY) {
-  OnGuiElement<void, Frame>(handle, [&](R&, Frame& f) {
+  OnGuiElement<void, Frame>(handle, [&](TXBaseControl&, Frame& f) {
     const float values[] = {f.TextureOffsetLeft,   f.TextureOffsetRight, f.TextureOffsetTop,
                             f.TextureOffsetBottom, f.TextureOffsetTileX, f.TextureOffsetTileY};
     float* targets[] = {left, right, top, bottom, tileX, tileY};

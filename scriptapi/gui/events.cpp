@@ -16,9 +16,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using R = TXBaseControl;
-using C = TKRTBaseGuiControl;
-
 constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind::Gui, argument); }
 constexpr TApiFailure MinusOne() { return {THandleKind::None, 0, -1, TVarsOnFailure::Left, ""}; }
 
@@ -26,7 +23,7 @@ constexpr TApiFailure MinusOne() { return {THandleKind::None, 0, -1, TVarsOnFail
 // Running a state now
 
 void GUIExecuteState(TScriptStringRef state) {
-  OnGuiRoot([&](R& r) {
+  OnGuiRoot([&](TXBaseControl& r) {
     TXStateMachine& machine = r.StateMachine();
     machine.OwnerObject = &r;
     machine.ExecuteStateByName(state.view());
@@ -37,99 +34,99 @@ void GUIExecuteState(TScriptStringRef state) {
 // Event-state names: read and replaced as they are, never checked against
 // the machine's states
 
-template <std::string R::*Field>
+template <std::string TXBaseControl::*Field>
 void GetStateName(TScriptString* result) {
-  ActText(result, ScriptGuiRoot(), [](R& r) { return r.*Field; });
+  ActText(result, ScriptGuiRoot(), [](TXBaseControl& r) { return r.*Field; });
 }
-template <std::string R::*Field>
+template <std::string TXBaseControl::*Field>
 void SetStateName(TScriptStringRef name) {
-  OnGuiRoot([&](R& r) { r.*Field = name.str(); });
+  OnGuiRoot([&](TXBaseControl& r) { r.*Field = name.str(); });
 }
 
 // ---------------------------------------------------------------------------
 // Timing settings, kept as they are set
 
 void SetGUIKeyRepeatDelay(float value) {
-  OnGuiRoot([&](R& r) { r.KeyRepeatDelay = value; });
+  OnGuiRoot([&](TXBaseControl& r) { r.KeyRepeatDelay = value; });
 }
 float GetGUIKeyRepeatDelay() {
-  return OnGuiRoot<float>([](R& r) { return r.KeyRepeatDelay; });
+  return OnGuiRoot<float>([](TXBaseControl& r) { return r.KeyRepeatDelay; });
 }
 void SetGUIKeyDoubleDelay(float value) {
-  OnGuiRoot([&](R& r) { r.KeyDoubleDelay = value; });
+  OnGuiRoot([&](TXBaseControl& r) { r.KeyDoubleDelay = value; });
 }
 float GetGUIKeyDoubleDelay() {
-  return OnGuiRoot<float>([](R& r) { return r.KeyDoubleDelay; });
+  return OnGuiRoot<float>([](TXBaseControl& r) { return r.KeyDoubleDelay; });
 }
 void SetGUIHintWaitDelay(float value) {
-  OnGuiRoot([&](R& r) { r.HintWaitDelay = value; });
+  OnGuiRoot([&](TXBaseControl& r) { r.HintWaitDelay = value; });
 }
 float GetGUIHintWaitDelay() {
-  return OnGuiRoot<float>([](R& r) { return r.HintWaitDelay; });
+  return OnGuiRoot<float>([](TXBaseControl& r) { return r.HintWaitDelay; });
 }
 int32_t GetGUIProgressInterval() {
-  return OnGuiRoot<int32_t>([](R& r) { return r.ProgressInterval; });
+  return OnGuiRoot<int32_t>([](TXBaseControl& r) { return r.ProgressInterval; });
 }
 // 0 or less stops the progress state; the fraction reached is kept.
 void SetGUIProgressInterval(int32_t value) {
-  OnGuiRoot([&](R& r) { r.ProgressInterval = value; });
+  OnGuiRoot([&](TXBaseControl& r) { r.ProgressInterval = value; });
 }
 
 // ---------------------------------------------------------------------------
 // Timed execution and the delayed-state queue
 
 void GUIDelayExecuteState(TScriptStringRef state, float seconds) {
-  OnGuiRoot([&](R& r) { r.AddDelayedState(state.str(), seconds, false); });
+  OnGuiRoot([&](TXBaseControl& r) { r.AddDelayedState(state.str(), seconds, false); });
 }
 void GetGUIDelayExecuteState(TScriptString* result) {
-  ActText(result, ScriptGuiRoot(), [](R& r) { return r.NextDelayedStateName(); });
+  ActText(result, ScriptGuiRoot(), [](TXBaseControl& r) { return r.NextDelayedStateName(); });
 }
 float GetGUIDelayExecuteTime() {
-  return OnGuiRoot<float>([](R& r) { return r.NextDelayedStateTime(); });
+  return OnGuiRoot<float>([](TXBaseControl& r) { return r.NextDelayedStateTime(); });
 }
 void GUIAddDelayState(TScriptStringRef state, int32_t unique, int32_t first) {
-  OnGuiRoot([&](R& r) { r.QueueState(state.str(), ArgBool(unique), ArgBool(first)); });
+  OnGuiRoot([&](TXBaseControl& r) { r.QueueState(state.str(), ArgBool(unique), ArgBool(first)); });
 }
 void GUIRemoveDelayState(TScriptStringRef state) {
-  OnGuiRoot([&](R& r) { r.RemoveQueuedState(state.str()); });
+  OnGuiRoot([&](TXBaseControl& r) { r.RemoveQueuedState(state.str()); });
 }
 void GUIClearDelayStates() {
-  OnGuiRoot([](R& r) { r.ClearStateQueue(); });
+  OnGuiRoot([](TXBaseControl& r) { r.ClearStateQueue(); });
 }
 int32_t GUICountDelayStates() {
-  return OnGuiRoot<int32_t>([](R& r) { return r.CountQueuedStates(); });
+  return OnGuiRoot<int32_t>([](TXBaseControl& r) { return r.CountQueuedStates(); });
 }
 int32_t GUIFindDelayState(TScriptStringRef state) {
-  return OnGuiRoot<int32_t>([&](R& r) { return r.FindQueuedState(state.str()); }, -1);
+  return OnGuiRoot<int32_t>([&](TXBaseControl& r) { return r.FindQueuedState(state.str()); }, -1);
 }
 void GUIEvaluateDelayStates() {
-  OnGuiRoot([](R& r) { r.RunQueuedStates(); });
+  OnGuiRoot([](TXBaseControl& r) { r.RunQueuedStates(); });
 }
 int32_t GUIDelayTimeExecAdd(TScriptStringRef state, float seconds, int32_t uniq) {
-  return OnGuiRoot<int32_t>([&](R& r) { return r.AddDelayedState(state.str(), seconds, ArgBool(uniq)); });
+  return OnGuiRoot<int32_t>([&](TXBaseControl& r) { return r.AddDelayedState(state.str(), seconds, ArgBool(uniq)); });
 }
 void GUIDelayTimeExecDelete(int32_t index, int32_t evaluate) {
-  OnGuiRoot([&](R& r) { r.DeleteDelayedState(index, ArgBool(evaluate)); });
+  OnGuiRoot([&](TXBaseControl& r) { r.DeleteDelayedState(index, ArgBool(evaluate)); });
 }
 void GUIDelayTimeExecClear(int32_t evaluate) {
-  OnGuiRoot([&](R& r) { r.ClearDelayedStates(ArgBool(evaluate)); });
+  OnGuiRoot([&](TXBaseControl& r) { r.ClearDelayedStates(ArgBool(evaluate)); });
 }
 int32_t GUIDelayTimeExecCount() {
-  return OnGuiRoot<int32_t>([](R& r) { return r.CountDelayedStates(); });
+  return OnGuiRoot<int32_t>([](TXBaseControl& r) { return r.CountDelayedStates(); });
 }
 int32_t GUIDelayTimeExecFind(TScriptStringRef state) {
-  return OnGuiRoot<int32_t>([&](R& r) { return r.FindDelayedState(state.str()); }, -1);
+  return OnGuiRoot<int32_t>([&](TXBaseControl& r) { return r.FindDelayedState(state.str()); }, -1);
 }
 void GUIDelayTimeExecEvaluate(int32_t index) {
-  OnGuiRoot([&](R& r) { r.RunDelayedState(index); });
+  OnGuiRoot([&](TXBaseControl& r) { r.RunDelayedState(index); });
 }
 int32_t GUIDelayTimeExecNextIndex() {
-  return OnGuiRoot<int32_t>([](R& r) { return r.NextDelayedStateIndex(); }, -1);
+  return OnGuiRoot<int32_t>([](TXBaseControl& r) { return r.NextDelayedStateIndex(); }, -1);
 }
 // "" and 0.0 for an index outside the list (and without a root).
 void GUIDelayTimeExecGet(int32_t index, TScriptString* state, float* seconds) {
   const TDelayTimeExec* entry = nullptr;
-  if (R* root = ScriptGuiRoot()) entry = root->GetDelayedState(index);
+  if (TXBaseControl* root = ScriptGuiRoot()) entry = root->GetDelayedState(index);
   if (state) Text(state, [&] { return entry ? entry->StateName : std::string(); });
   if (seconds) *seconds = entry ? entry->Time : 0.0f;
 }
@@ -138,102 +135,120 @@ void GUIDelayTimeExecGet(int32_t index, TScriptString* state, float* seconds) {
 // The event being dispatched
 
 bool GUIEventToParent(int32_t handle) {
-  return OnGuiElement<bool>(handle, [](R& r, C& c) { return r.EventToParent(&c); });
+  return OnGuiElement<bool>(handle, [](TXBaseControl& r, TKRTBaseGuiControl& c) { return r.EventToParent(&c); });
 }
 bool GUIEventToInherited(int32_t handle) {
-  return OnGuiElement<bool>(handle, [](R& r, C& c) { return r.EventToInherited(&c); });
+  return OnGuiElement<bool>(handle, [](TXBaseControl& r, TKRTBaseGuiControl& c) { return r.EventToInherited(&c); });
 }
 void GUIEventAccepted(int32_t handle) {
-  OnGuiElement(handle, [](R& r, C& c) { r.AcceptEvent(&c); });
+  OnGuiElement(handle, [](TXBaseControl& r, TKRTBaseGuiControl& c) { r.AcceptEvent(&c); });
 }
 bool GUIIsEventAccepted(int32_t handle) {
-  return OnGuiElement<bool>(handle, [](R& r, C& c) { return r.IsEventAccepted(&c); });
+  return OnGuiElement<bool>(handle, [](TXBaseControl& r, TKRTBaseGuiControl& c) { return r.IsEventAccepted(&c); });
 }
 void GUIEventInfo(TScriptString* result) {
-  if (R* root = ScriptGuiRoot()) {
-    ActText(result, root, [](R& r) { return r.CurrentEventInfo(); });
+  if (TXBaseControl* root = ScriptGuiRoot()) {
+    ActText(result, root, [](TXBaseControl& r) { return r.CurrentEventInfo(); });
     return;
   }
   Text(result, [] { return std::string("geNone"); });
 }
 int32_t GUIEventSender() {
-  return OnGuiRoot<int32_t>([](R& r) { return r.ScriptGuiHandle(r.CurrentEventSender); });
+  return OnGuiRoot<int32_t>([](TXBaseControl& r) { return r.ScriptGuiHandle(r.CurrentEventSender); });
 }
 int32_t GetGUIEventMouseWheelDelta() {
-  return OnGuiRoot<int32_t>([](R& r) { return r.WheelDelta; });
+  return OnGuiRoot<int32_t>([](TXBaseControl& r) { return r.WheelDelta; });
 }
 
 const auto kRows = Places<gui_order::Events + 1>({
     Row<&GUIExecuteState>("procedure GUIExecuteState(const state : String)"),
-    Row<&SetStateName<&R::StateOnCameraRotate>>("procedure SetStateOnCameraRotate(const State : String)"),
-    Row<&SetStateName<&R::StateOnCameraDistance>>("procedure SetStateOnCameraDistance(const State : String)"),
-    Row<&GetStateName<&R::StateCreateGUI>>(" function GetGUIEventStateOnCreateGUI: String"),
-    Row<&GetStateName<&R::StateDestroyGUI>>(" function GetGUIEventStateOnDestroyGUI: String"),
-    Row<&GetStateName<&R::StateUpdateGUI>>(" function GetGUIEventStateOnUpdateGUI: String"),
-    Row<&GetStateName<&R::StateOnPressGUI>>(" function GetGUIEventStateOnPressGUI: String"),
-    Row<&GetStateName<&R::StateOnUnPressGUI>>(" function GetGUIEventStateOnUnPressGUI: String"),
-    Row<&GetStateName<&R::StateOnClickGUI>>(" function GetGUIEventStateOnClickGUI: String"),
-    Row<&GetStateName<&R::StateOnMouseEnterGUI>>(" function GetGUIEventStateOnMouseEnterGUI: String"),
-    Row<&GetStateName<&R::StateOnMouseLeaveGUI>>(" function GetGUIEventStateOnMouseLeaveGUI: String"),
-    Row<&GetStateName<&R::StateOnMouseMove>>(" function GetGUIEventStateOnMouseMove: String"),
-    Row<&GetStateName<&R::StateOnMouseDown>>(" function GetGUIEventStateOnMouseDown: String"),
-    Row<&GetStateName<&R::StateOnMouseUp>>(" function GetGUIEventStateOnMouseUp: String"),
-    Row<&GetStateName<&R::StateOnHintGUI>>(" function GetGUIEventStateOnHintGUI: String"),
-    Row<&GetStateName<&R::StateOnProcessSelection>>(" function GetGUIEventStateOnProcessSelection: String"),
-    Row<&GetStateName<&R::StateOnBeginSelection>>(" function GetGUIEventStateOnBeginSelection: String"),
-    Row<&GetStateName<&R::StateOnEndSelection>>(" function GetGUIEventStateOnEndSelection: String"),
-    Row<&GetStateName<&R::StateOnCameraRotate>>(" function GetGUIEventStateOnCameraRotate: String"),
-    Row<&GetStateName<&R::StateOnCameraDistance>>(" function GetGUIEventStateOnCameraDistance: String"),
-    Row<&GetStateName<&R::StateOnCmdExecute>>(" function GetGUIEventStateOnCmdExecute: String"),
-    Row<&GetStateName<&R::StateOnBeforeCmdExecute>>(" function GetGUIEventStateOnBeforeCmdExecute: String"),
-    Row<&GetStateName<&R::StateProgressGUI>>(" function GetGUIEventStateOnProgressGUI: String"),
-    Row<&GetStateName<&R::StateOnPressMiniMap>>(" function GetGUIEventStateOnPressMiniMap: String"),
-    Row<&GetStateName<&R::StateResizeGUI>>(" function GetGUIEventStateOnResizeGUI: String"),
-    Row<&GetStateName<&R::StateOnKeyDown>>(" function GetGUIEventStateOnKeyDown: String"),
-    Row<&GetStateName<&R::StateOnChange>>(" function GetGUIEventStateOnChange: String"),
-    Row<&GetStateName<&R::StateOnLanChange>>(" function GetGUIEventStateOnLanChange: String"),
-    Row<&GetStateName<&R::StateOnGUIHookEvent>>(" function GetGUIEventStateOnGUIHookEvent: String"),
-    Row<&GetStateName<&R::StateOnBeforeLoadMap>>(" function GetGUIEventStateOnBeforeLoadMap : String"),
-    Row<&GetStateName<&R::StateOnAfterLoadMap>>(" function GetGUIEventStateOnAfterLoadMap : String"),
-    Row<&GetStateName<&R::StateOnAfterFullLoadMap>>(" function GetGUIEventStateOnAfterFullLoadMap : String"),
-    Row<&GetStateName<&R::StateOnBeforeSaveMap>>(" function GetGUIEventStateOnBeforeSaveMap : String"),
-    Row<&GetStateName<&R::StateOnAfterSaveMap>>(" function GetGUIEventStateOnAfterSaveMap : String"),
-    Row<&SetStateName<&R::StateCreateGUI>>("procedure SetGUIEventStateOnCreateGUI(const aName: String)"),
-    Row<&SetStateName<&R::StateDestroyGUI>>("procedure SetGUIEventStateOnDestroyGUI(const aName: String)"),
-    Row<&SetStateName<&R::StateUpdateGUI>>("procedure SetGUIEventStateOnUpdateGUI(const aName: String)"),
-    Row<&SetStateName<&R::StateOnPressGUI>>("procedure SetGUIEventStateOnPressGUI(const aName: String)"),
-    Row<&SetStateName<&R::StateOnUnPressGUI>>("procedure SetGUIEventStateOnUnPressGUI(const aName: String)"),
-    Row<&SetStateName<&R::StateOnClickGUI>>("procedure SetGUIEventStateOnClickGUI(const aName: String)"),
-    Row<&SetStateName<&R::StateOnMouseEnterGUI>>("procedure SetGUIEventStateOnMouseEnterGUI(const aName: String)"),
-    Row<&SetStateName<&R::StateOnMouseLeaveGUI>>("procedure SetGUIEventStateOnMouseLeaveGUI(const aName: String)"),
-    Row<&SetStateName<&R::StateOnMouseMove>>("procedure SetGUIEventStateOnMouseMove(const aName: String)"),
-    Row<&SetStateName<&R::StateOnMouseDown>>("procedure SetGUIEventStateOnMouseDown(const aName: String)"),
-    Row<&SetStateName<&R::StateOnMouseUp>>("procedure SetGUIEventStateOnMouseUp(const aName: String)"),
-    Row<&SetStateName<&R::StateOnHintGUI>>("procedure SetGUIEventStateOnHintGUI(const aName: String)"),
-    Row<&SetStateName<&R::StateOnProcessSelection>>(
+    Row<&SetStateName<&TXBaseControl::StateOnCameraRotate>>("procedure SetStateOnCameraRotate(const State : String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnCameraDistance>>(
+        "procedure SetStateOnCameraDistance(const State : String)"),
+    Row<&GetStateName<&TXBaseControl::StateCreateGUI>>(" function GetGUIEventStateOnCreateGUI: String"),
+    Row<&GetStateName<&TXBaseControl::StateDestroyGUI>>(" function GetGUIEventStateOnDestroyGUI: String"),
+    Row<&GetStateName<&TXBaseControl::StateUpdateGUI>>(" function GetGUIEventStateOnUpdateGUI: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnPressGUI>>(" function GetGUIEventStateOnPressGUI: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnUnPressGUI>>(" function GetGUIEventStateOnUnPressGUI: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnClickGUI>>(" function GetGUIEventStateOnClickGUI: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnMouseEnterGUI>>(" function GetGUIEventStateOnMouseEnterGUI: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnMouseLeaveGUI>>(" function GetGUIEventStateOnMouseLeaveGUI: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnMouseMove>>(" function GetGUIEventStateOnMouseMove: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnMouseDown>>(" function GetGUIEventStateOnMouseDown: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnMouseUp>>(" function GetGUIEventStateOnMouseUp: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnHintGUI>>(" function GetGUIEventStateOnHintGUI: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnProcessSelection>>(" function GetGUIEventStateOnProcessSelection: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnBeginSelection>>(" function GetGUIEventStateOnBeginSelection: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnEndSelection>>(" function GetGUIEventStateOnEndSelection: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnCameraRotate>>(" function GetGUIEventStateOnCameraRotate: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnCameraDistance>>(" function GetGUIEventStateOnCameraDistance: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnCmdExecute>>(" function GetGUIEventStateOnCmdExecute: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnBeforeCmdExecute>>(" function GetGUIEventStateOnBeforeCmdExecute: String"),
+    Row<&GetStateName<&TXBaseControl::StateProgressGUI>>(" function GetGUIEventStateOnProgressGUI: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnPressMiniMap>>(" function GetGUIEventStateOnPressMiniMap: String"),
+    Row<&GetStateName<&TXBaseControl::StateResizeGUI>>(" function GetGUIEventStateOnResizeGUI: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnKeyDown>>(" function GetGUIEventStateOnKeyDown: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnChange>>(" function GetGUIEventStateOnChange: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnLanChange>>(" function GetGUIEventStateOnLanChange: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnGUIHookEvent>>(" function GetGUIEventStateOnGUIHookEvent: String"),
+    Row<&GetStateName<&TXBaseControl::StateOnBeforeLoadMap>>(" function GetGUIEventStateOnBeforeLoadMap : String"),
+    Row<&GetStateName<&TXBaseControl::StateOnAfterLoadMap>>(" function GetGUIEventStateOnAfterLoadMap : String"),
+    Row<&GetStateName<&TXBaseControl::StateOnAfterFullLoadMap>>(
+        " function GetGUIEventStateOnAfterFullLoadMap : String"),
+    Row<&GetStateName<&TXBaseControl::StateOnBeforeSaveMap>>(" function GetGUIEventStateOnBeforeSaveMap : String"),
+    Row<&GetStateName<&TXBaseControl::StateOnAfterSaveMap>>(" function GetGUIEventStateOnAfterSaveMap : String"),
+    Row<&SetStateName<&TXBaseControl::StateCreateGUI>>("procedure SetGUIEventStateOnCreateGUI(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateDestroyGUI>>("procedure SetGUIEventStateOnDestroyGUI(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateUpdateGUI>>("procedure SetGUIEventStateOnUpdateGUI(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnPressGUI>>("procedure SetGUIEventStateOnPressGUI(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnUnPressGUI>>(
+        "procedure SetGUIEventStateOnUnPressGUI(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnClickGUI>>("procedure SetGUIEventStateOnClickGUI(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnMouseEnterGUI>>(
+        "procedure SetGUIEventStateOnMouseEnterGUI(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnMouseLeaveGUI>>(
+        "procedure SetGUIEventStateOnMouseLeaveGUI(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnMouseMove>>("procedure SetGUIEventStateOnMouseMove(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnMouseDown>>("procedure SetGUIEventStateOnMouseDown(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnMouseUp>>("procedure SetGUIEventStateOnMouseUp(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnHintGUI>>("procedure SetGUIEventStateOnHintGUI(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnProcessSelection>>(
         "procedure SetGUIEventStateOnProcessSelection(const aName: String)"),
-    Row<&SetStateName<&R::StateOnBeginSelection>>("procedure SetGUIEventStateOnBeginSelection(const aName: String)"),
-    Row<&SetStateName<&R::StateOnEndSelection>>("procedure SetGUIEventStateOnEndSelection(const aName: String)"),
-    Row<&SetStateName<&R::StateOnCameraRotate>>("procedure SetGUIEventStateOnCameraRotate(const aName: String)"),
-    Row<&SetStateName<&R::StateOnCameraDistance>>("procedure SetGUIEventStateOnCameraDistance(const aName: String)"),
-    Row<&SetStateName<&R::StateOnCmdExecute>>("procedure SetGUIEventStateOnCmdExecute(const aName: String)"),
-    Row<&SetStateName<&R::StateOnBeforeCmdExecute>>(
+    Row<&SetStateName<&TXBaseControl::StateOnBeginSelection>>(
+        "procedure SetGUIEventStateOnBeginSelection(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnEndSelection>>(
+        "procedure SetGUIEventStateOnEndSelection(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnCameraRotate>>(
+        "procedure SetGUIEventStateOnCameraRotate(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnCameraDistance>>(
+        "procedure SetGUIEventStateOnCameraDistance(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnCmdExecute>>(
+        "procedure SetGUIEventStateOnCmdExecute(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnBeforeCmdExecute>>(
         "procedure SetGUIEventStateOnBeforeCmdExecute(const aName: String)"),
-    Row<&SetStateName<&R::StateProgressGUI>>("procedure SetGUIEventStateOnProgressGUI(const aName: String)"),
-    Row<&SetStateName<&R::StateOnPressMiniMap>>("procedure SetGUIEventStateOnPressMiniMap(const aName: String)"),
-    Row<&SetStateName<&R::StateResizeGUI>>("procedure SetGUIEventStateOnResizeGUI(const aName: String)"),
-    Row<&SetStateName<&R::StateOnKeyDown>>("procedure SetGUIEventStateOnKeyDown(const aName: String)"),
-    Row<&SetStateName<&R::StateOnChange>>("procedure SetGUIEventStateOnChange(const aName: String)"),
-    Row<&SetStateName<&R::StateOnLanChange>>("procedure SetGUIEventStateOnLanChange(const aName: String)"),
-    Row<&SetStateName<&R::StateOnGUIHookEvent>>("procedure SetGUIEventStateOnGUIHookEvent(const aName: String)"),
-    Row<&SetStateName<&R::StateOnBeforeLoadMap>>("procedure SetGUIEventStateOnBeforeLoadMap(const aName : String)"),
-    Row<&SetStateName<&R::StateOnAfterLoadMap>>("procedure SetGUIEventStateOnAfterLoadMap(const aName : String)"),
-    Row<&SetStateName<&R::StateOnAfterFullLoadMap>>(
+    Row<&SetStateName<&TXBaseControl::StateProgressGUI>>(
+        "procedure SetGUIEventStateOnProgressGUI(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnPressMiniMap>>(
+        "procedure SetGUIEventStateOnPressMiniMap(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateResizeGUI>>("procedure SetGUIEventStateOnResizeGUI(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnKeyDown>>("procedure SetGUIEventStateOnKeyDown(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnChange>>("procedure SetGUIEventStateOnChange(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnLanChange>>("procedure SetGUIEventStateOnLanChange(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnGUIHookEvent>>(
+        "procedure SetGUIEventStateOnGUIHookEvent(const aName: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnBeforeLoadMap>>(
+        "procedure SetGUIEventStateOnBeforeLoadMap(const aName : String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnAfterLoadMap>>(
+        "procedure SetGUIEventStateOnAfterLoadMap(const aName : String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnAfterFullLoadMap>>(
         "procedure SetGUIEventStateOnAfterFullLoadMap(const aName : String)"),
-    Row<&SetStateName<&R::StateOnBeforeSaveMap>>("procedure SetGUIEventStateOnBeforeSaveMap(const aName : String)"),
-    Row<&SetStateName<&R::StateOnAfterSaveMap>>("procedure SetGUIEventStateOnAfterSaveMap(const aName : String)"),
-    Row<&GetStateName<&R::StateOnMouseWheel>>(" function GetGUIEventStateOnMouseWheel: String"),
-    Row<&SetStateName<&R::StateOnMouseWheel>>("procedure SetGUIEventStateOnMouseWheel(const state: String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnBeforeSaveMap>>(
+        "procedure SetGUIEventStateOnBeforeSaveMap(const aName : String)"),
+    Row<&SetStateName<&TXBaseControl::StateOnAfterSaveMap>>(
+        "procedure SetGUIEventStateOnAfterSaveMap(const aName : String)"),
+    Row<&GetStateName<&TXBaseControl::StateOnMouseWheel>>(" function GetGUIEventStateOnMouseWheel: String"),
+    Row<&SetStateName<&TXBaseControl::StateOnMouseWheel>>(
+        "procedure SetGUIEventStateOnMouseWheel(const state: String)"),
     Row<&SetGUIKeyRepeatDelay>("procedure SetGUIKeyRepeatDelay(const val : Float)"),
     Row<&GetGUIKeyRepeatDelay>(" function GetGUIKeyRepeatDelay : Float"),
     Row<&SetGUIKeyDoubleDelay>("procedure SetGUIKeyDoubleDelay(const val : Float)"),

@@ -23,7 +23,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using R = TXBaseControl;
 using TextEl = TKRTBaseGuiTextControl;
 using Font = TKRTCustomBitmapFont;
 
@@ -32,7 +31,7 @@ constexpr TApiFailure MinusOne() { return HandleArg(THandleKind::None, -1, TVars
 
 // The bitmap font of that name in the root's collection; none.
 Font* BitmapFontNamed(std::string_view name) {
-  const R* root = ScriptGuiRoot();
+  const TXBaseControl* root = ScriptGuiRoot();
   TXFontItem* item = root && root->FontCollection ? root->FontCollection->FindByName(name) : nullptr;
   return item ? item->Font() : nullptr;
 }
@@ -259,7 +258,6 @@ void FromHex4(TScriptStringRef text, float* c0, float* c1, float* c2, float* c3)
   Put(c3, c.w);
 }
 
-using K = TMarkupKeywords;
 const auto kRows = Places<gui_order::Formatted + 1>({
     // Font families.
     Row<&FamilyCount>(" function GetFormatFontFamilyCount(const fontname : String) : Integer"),
@@ -273,28 +271,28 @@ const auto kRows = Places<gui_order::Formatted + 1>({
     Row<&FamilyNameByStyle>(
         " function GetFormatFontFamilyNameByStyle(const fontname : String; const style : String) : String"),
     // Markup words.
-    Row<&GetWord<&K::TagStyle>>(" function GetFormatSyntaxTagStyle : String"),
-    Row<&SetWord<&K::TagStyle>>("procedure SetFormatSyntaxTagStyle(const val : String)"),
-    Row<&GetWord<&K::TagColor>>(" function GetFormatSyntaxTagColor : String"),
-    Row<&SetWord<&K::TagColor>>("procedure SetFormatSyntaxTagColor(const val : String)"),
-    Row<&GetWord<&K::TagRefOpen>>(" function GetFormatSyntaxTagRefOpen : String"),
-    Row<&SetWord<&K::TagRefOpen>>("procedure SetFormatSyntaxTagRefOpen(const val : String)"),
-    Row<&GetWord<&K::TagRefClose>>(" function GetFormatSyntaxTagRefClose : String"),
-    Row<&SetWord<&K::TagRefClose>>("procedure SetFormatSyntaxTagRefClose(const val : String)"),
-    Row<&GetWord<&K::ArgAttention>>(" function GetFormatSyntaxArgAttention : String"),
-    Row<&SetWord<&K::ArgAttention>>("procedure SetFormatSyntaxArgAttention(const val : String)"),
-    Row<&GetWord<&K::ArgInfo>>(" function GetFormatSyntaxArgInfo : String"),
-    Row<&SetWord<&K::ArgInfo>>("procedure SetFormatSyntaxArgInfo(const val : String)"),
-    Row<&GetWord<&K::ArgExtraInfo>>(" function GetFormatSyntaxArgExtraInfo : String"),
-    Row<&SetWord<&K::ArgExtraInfo>>("procedure SetFormatSyntaxArgExtraInfo(const val : String)"),
-    Row<&GetWord<&K::ArgWarning>>(" function GetFormatSyntaxArgWarning : String"),
-    Row<&SetWord<&K::ArgWarning>>("procedure SetFormatSyntaxArgWarning(const val : String)"),
-    Row<&GetWord<&K::ArgDefault>>(" function GetFormatSyntaxArgDefault : String"),
-    Row<&SetWord<&K::ArgDefault>>("procedure SetFormatSyntaxArgDefault(const val : String)"),
-    Row<&GetWord<&K::ArgIgnore>>(" function GetFormatSyntaxArgIgnore : String"),
-    Row<&SetWord<&K::ArgIgnore>>("procedure SetFormatSyntaxArgIgnore(const val : String)"),
-    Row<&GetWord<&K::ArgRestore>>(" function GetFormatSyntaxArgRestore : String"),
-    Row<&SetWord<&K::ArgRestore>>("procedure SetFormatSyntaxArgRestore(const val : String)"),
+    Row<&GetWord<&TMarkupKeywords::TagStyle>>(" function GetFormatSyntaxTagStyle : String"),
+    Row<&SetWord<&TMarkupKeywords::TagStyle>>("procedure SetFormatSyntaxTagStyle(const val : String)"),
+    Row<&GetWord<&TMarkupKeywords::TagColor>>(" function GetFormatSyntaxTagColor : String"),
+    Row<&SetWord<&TMarkupKeywords::TagColor>>("procedure SetFormatSyntaxTagColor(const val : String)"),
+    Row<&GetWord<&TMarkupKeywords::TagRefOpen>>(" function GetFormatSyntaxTagRefOpen : String"),
+    Row<&SetWord<&TMarkupKeywords::TagRefOpen>>("procedure SetFormatSyntaxTagRefOpen(const val : String)"),
+    Row<&GetWord<&TMarkupKeywords::TagRefClose>>(" function GetFormatSyntaxTagRefClose : String"),
+    Row<&SetWord<&TMarkupKeywords::TagRefClose>>("procedure SetFormatSyntaxTagRefClose(const val : String)"),
+    Row<&GetWord<&TMarkupKeywords::ArgAttention>>(" function GetFormatSyntaxArgAttention : String"),
+    Row<&SetWord<&TMarkupKeywords::ArgAttention>>("procedure SetFormatSyntaxArgAttention(const val : String)"),
+    Row<&GetWord<&TMarkupKeywords::ArgInfo>>(" function GetFormatSyntaxArgInfo : String"),
+    Row<&SetWord<&TMarkupKeywords::ArgInfo>>("procedure SetFormatSyntaxArgInfo(const val : String)"),
+    Row<&GetWord<&TMarkupKeywords::ArgExtraInfo>>(" function GetFormatSyntaxArgExtraInfo : String"),
+    Row<&SetWord<&TMarkupKeywords::ArgExtraInfo>>("procedure SetFormatSyntaxArgExtraInfo(const val : String)"),
+    Row<&GetWord<&TMarkupKeywords::ArgWarning>>(" function GetFormatSyntaxArgWarning : String"),
+    Row<&SetWord<&TMarkupKeywords::ArgWarning>>("procedure SetFormatSyntaxArgWarning(const val : String)"),
+    Row<&GetWord<&TMarkupKeywords::ArgDefault>>(" function GetFormatSyntaxArgDefault : String"),
+    Row<&SetWord<&TMarkupKeywords::ArgDefault>>("procedure SetFormatSyntaxArgDefault(const val : String)"),
+    Row<&GetWord<&TMarkupKeywords::ArgIgnore>>(" function GetFormatSyntaxArgIgnore : String"),
+    Row<&SetWord<&TMarkupKeywords::ArgIgnore>>("procedure SetFormatSyntaxArgIgnore(const val : String)"),
+    Row<&GetWord<&TMarkupKeywords::ArgRestore>>(" function GetFormatSyntaxArgRestore : String"),
+    Row<&SetWord<&TMarkupKeywords::ArgRestore>>("procedure SetFormatSyntaxArgRestore(const val : String)"),
     // Tags and references.
     Row<&PosToTextPos>(" function FormatPosToTextPos(const val : String; const pos : Integer) : Integer"),
     Row<&TextPosData>("procedure FormatGetGUIElementTextPosData(index, pos : Integer; var x, y : Integer; var style : "

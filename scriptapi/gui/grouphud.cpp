@@ -30,9 +30,9 @@ TXGroupHUDSettings* SettingsOf(TKRTBaseGuiControl& element) {
 
 template <auto Field>
 void SetSetting(int32_t handle, ArgOf<std::remove_reference_t<decltype(TXGroupHUDSettings{}.*Field)>> value) {
-  using V = std::remove_reference_t<decltype(TXGroupHUDSettings{}.*Field)>;
+  using FieldType = std::remove_reference_t<decltype(TXGroupHUDSettings{}.*Field)>;
   OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& element) {
-    if (TXGroupHUDSettings* settings = SettingsOf(element)) settings->*Field = FromArg<V>(value);
+    if (TXGroupHUDSettings* settings = SettingsOf(element)) settings->*Field = FromArg<FieldType>(value);
   });
 }
 
@@ -117,25 +117,29 @@ void AddLine(int32_t handle, int32_t a, int32_t b, int32_t at) {
   });
 }
 
-using S = TXGroupHUDSettings;
-
 const auto kRows = Places<gui_order::GroupHUD + 1>({
     // Settings of a collection or an item.
     Row<&Reset>("procedure SetGUIGroupHUDReset(aIndex: Integer)", GuiArg()),
-    Row<&SetSetting<&S::AutoDestroy>>("procedure SetGUIGroupHUDAutoDestroy(aIndex: Integer; aValue: Boolean)",
-                                      GuiArg()),
-    Row<&SetSetting<&S::MinDistance>>("procedure SetGUIGroupHUDMinDistance(aIndex: Integer; aValue: Float)", GuiArg()),
-    Row<&SetSetting<&S::MidDistance>>("procedure SetGUIGroupHUDMidDistance(aIndex: Integer; aValue: Float)", GuiArg()),
-    Row<&SetSetting<&S::MaxDistance>>("procedure SetGUIGroupHUDMaxDistance(aIndex: Integer; aValue: Float)", GuiArg()),
-    Row<&SetSetting<&S::MaxScaleDistance>>("procedure SetGUIGroupHUDMaxScaleDistance(aIndex: Integer; aValue: Float)",
-                                           GuiArg()),
-    Row<&SetSetting<&S::MinScaleDistance>>("procedure SetGUIGroupHUDMinScaleDistance(aIndex: Integer; aValue: Float)",
-                                           GuiArg()),
-    Row<&SetSetting<&S::MinScale>>("procedure SetGUIGroupHUDMinScale(aIndex: Integer; aValue: Float)", GuiArg()),
-    Row<&SetSetting<&S::MaxScale>>("procedure SetGUIGroupHUDMaxScale(aIndex: Integer; aValue: Float)", GuiArg()),
-    Row<&SetSetting<&S::AlwaysShow>>("procedure SetGUIGroupHUDAlwaysShow (aIndex: Integer; aValue: Boolean)", GuiArg()),
-    Row<&SetSetting<&S::TerrainOffset>>("procedure SetGUIGroupHUDTerrainOffset(aIndex: Integer; aValue: Float)",
-                                        GuiArg()),
+    Row<&SetSetting<&TXGroupHUDSettings::AutoDestroy>>(
+        "procedure SetGUIGroupHUDAutoDestroy(aIndex: Integer; aValue: Boolean)", GuiArg()),
+    Row<&SetSetting<&TXGroupHUDSettings::MinDistance>>(
+        "procedure SetGUIGroupHUDMinDistance(aIndex: Integer; aValue: Float)", GuiArg()),
+    Row<&SetSetting<&TXGroupHUDSettings::MidDistance>>(
+        "procedure SetGUIGroupHUDMidDistance(aIndex: Integer; aValue: Float)", GuiArg()),
+    Row<&SetSetting<&TXGroupHUDSettings::MaxDistance>>(
+        "procedure SetGUIGroupHUDMaxDistance(aIndex: Integer; aValue: Float)", GuiArg()),
+    Row<&SetSetting<&TXGroupHUDSettings::MaxScaleDistance>>(
+        "procedure SetGUIGroupHUDMaxScaleDistance(aIndex: Integer; aValue: Float)", GuiArg()),
+    Row<&SetSetting<&TXGroupHUDSettings::MinScaleDistance>>(
+        "procedure SetGUIGroupHUDMinScaleDistance(aIndex: Integer; aValue: Float)", GuiArg()),
+    Row<&SetSetting<&TXGroupHUDSettings::MinScale>>("procedure SetGUIGroupHUDMinScale(aIndex: Integer; aValue: Float)",
+                                                    GuiArg()),
+    Row<&SetSetting<&TXGroupHUDSettings::MaxScale>>("procedure SetGUIGroupHUDMaxScale(aIndex: Integer; aValue: Float)",
+                                                    GuiArg()),
+    Row<&SetSetting<&TXGroupHUDSettings::AlwaysShow>>(
+        "procedure SetGUIGroupHUDAlwaysShow (aIndex: Integer; aValue: Boolean)", GuiArg()),
+    Row<&SetSetting<&TXGroupHUDSettings::TerrainOffset>>(
+        "procedure SetGUIGroupHUDTerrainOffset(aIndex: Integer; aValue: Float)", GuiArg()),
     // Items.
     Row<&ItemByGroup>(" function GetGUIGroupHUDCollectionItemByGroup(aIndex: Integer; aGroup: Integer):Integer",
                       GuiArg()),

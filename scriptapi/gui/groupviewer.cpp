@@ -16,29 +16,27 @@ namespace engine::scriptapi {
 
 namespace {
 
-using V = TXGroupDataViewer;
-
 constexpr TApiFailure GroupArg() { return HandleArg(THandleKind::Group); }
 constexpr TApiFailure PlayerArg() { return HandleArg(THandleKind::Player); }
 
-V* Viewer() {
+TXGroupDataViewer* Viewer() {
   TXProject* project = BoundProject();
-  return project ? dynamic_cast<V*>(project->RenderTree().GroupDataViewer()) : nullptr;
+  return project ? dynamic_cast<TXGroupDataViewer*>(project->RenderTree().GroupDataViewer()) : nullptr;
 }
 
 // ---------------------------------------------------------------------------
 // Current values
 
 void SetMaterialName(TScriptStringRef name) {
-  if (V* v = Viewer()) {
+  if (TXGroupDataViewer* v = Viewer()) {
     TXMaterialLibraryInterface* library = v->MaterialLibrary();
     v->CurrentLibMaterialIndex = library ? library->IndexOfMaterial(name.str()) : -1;
   }
 }
 template <auto Field>
-void SetCurrent(ArgOf<std::remove_reference_t<decltype(std::declval<V&>().*Field)>> value) {
-  using T = std::remove_reference_t<decltype(std::declval<V&>().*Field)>;
-  if (V* v = Viewer()) v->*Field = FromArg<T>(value);
+void SetCurrent(ArgOf<std::remove_reference_t<decltype(std::declval<TXGroupDataViewer&>().*Field)>> value) {
+  using FieldType = std::remove_reference_t<decltype(std::declval<TXGroupDataViewer&>().*Field)>;
+  if (TXGroupDataViewer* v = Viewer()) v->*Field = FromArg<FieldType>(value);
 }
 
 // ---------------------------------------------------------------------------
@@ -46,7 +44,7 @@ void SetCurrent(ArgOf<std::remove_reference_t<decltype(std::declval<V&>().*Field
 
 template <bool Fixed>
 TXGroupDataViewerCollection* Marks() {
-  V* v = Viewer();
+  TXGroupDataViewer* v = Viewer();
   if (!v) return nullptr;
   return Fixed ? &v->GroupDataViewerCollectionRenderFix() : &v->GroupDataViewerCollection();
 }
@@ -71,7 +69,7 @@ void ClearMarks() {
   if (TXGroupDataViewerCollection* marks = Marks<Fixed>()) marks->Clear();
 }
 void FullClear() {
-  if (V* v = Viewer()) v->ClearAll();
+  if (TXGroupDataViewer* v = Viewer()) v->ClearAll();
 }
 
 // ---------------------------------------------------------------------------
@@ -79,19 +77,19 @@ void FullClear() {
 
 void AddGroupZone(int32_t group) {
   TXGroup* g = ResolveGroupHandle(group);
-  if (V* v = Viewer(); v && g) v->GroupZonesCollection().ZoneForGroup(g);
+  if (TXGroupDataViewer* v = Viewer(); v && g) v->GroupZonesCollection().ZoneForGroup(g);
 }
 void DeleteGroupZone(int32_t group) {
   TXGroup* g = ResolveGroupHandle(group);
-  if (V* v = Viewer(); v && g) v->GroupZonesCollection().DeleteGroup(g);
+  if (TXGroupDataViewer* v = Viewer(); v && g) v->GroupZonesCollection().DeleteGroup(g);
 }
 bool GroupZoneExists(int32_t group) {
   TXGroup* g = ResolveGroupHandle(group);
-  V* v = Viewer();
+  TXGroupDataViewer* v = Viewer();
   return v && g && v->GroupZonesCollection().FindByGroup(g);
 }
 void ClearGroupZones() {
-  if (V* v = Viewer()) v->GroupZonesCollection().Clear();
+  if (TXGroupDataViewer* v = Viewer()) v->GroupZonesCollection().Clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -99,14 +97,14 @@ void ClearGroupZones() {
 
 // A player that does not resolve leaves no current display.
 void SelectPlayer(int32_t player) {
-  if (V* v = Viewer()) v->SelectionFor(CheckPlayerHandle(player));
+  if (TXGroupDataViewer* v = Viewer()) v->SelectionFor(CheckPlayerHandle(player));
 }
 void ClearSelections() {
-  if (V* v = Viewer()) v->ClearSelections();
+  if (TXGroupDataViewer* v = Viewer()) v->ClearSelections();
 }
 // A display whose player was freed is gone, and with it the current one.
 TXGroupSelectionViewer* Current() {
-  V* v = Viewer();
+  TXGroupDataViewer* v = Viewer();
   if (!v) return nullptr;
   v->DropGoneSelections();
   return v->CurrentSelectionViewer();
@@ -139,21 +137,21 @@ void EnableCurrent(int32_t value) {
 
 template <auto Field>
 void SetBorder(ArgOf<std::remove_reference_t<decltype(std::declval<TXGroupZonesCollection&>().*Field)>> value) {
-  using T = std::remove_reference_t<decltype(std::declval<TXGroupZonesCollection&>().*Field)>;
-  if (V* v = Viewer()) v->GroupZonesCollection().*Field = FromArg<T>(value);
+  using FieldType = std::remove_reference_t<decltype(std::declval<TXGroupZonesCollection&>().*Field)>;
+  if (TXGroupDataViewer* v = Viewer()) v->GroupZonesCollection().*Field = FromArg<FieldType>(value);
 }
 void BorderInside(float r, float g, float b, float a) {
-  if (V* v = Viewer()) v->GroupZonesCollection().BorderColorInside = {r, g, b, a};
+  if (TXGroupDataViewer* v = Viewer()) v->GroupZonesCollection().BorderColorInside = {r, g, b, a};
 }
 void BorderOutside(float r, float g, float b, float a) {
-  if (V* v = Viewer()) v->GroupZonesCollection().BorderColorOutside = {r, g, b, a};
+  if (TXGroupDataViewer* v = Viewer()) v->GroupZonesCollection().BorderColorOutside = {r, g, b, a};
 }
 
 // ---------------------------------------------------------------------------
 // Player and free zones
 
 TXPlayerZonesCollection* Zones() {
-  V* v = Viewer();
+  TXGroupDataViewer* v = Viewer();
   return v ? &v->PlayerZonesCollection() : nullptr;
 }
 TXPlayerZoneItem* Zone(int32_t index) {
@@ -243,22 +241,26 @@ void SetupZones(int32_t rayCast, float size, float offset, float step) {
   }
 }
 
-using Z = TXGroupZonesCollection;
-
 const auto kRows = Places<gui_order::GroupData + 1>({
     // Current values.
     Row<&SetMaterialName>("procedure GUISetGroupDataViewerMatName(const MatName:String)"),
-    Row<&SetCurrent<&V::CurrentBlinked>>("procedure GUISetGroupDataViewerBlinked(aValue:boolean)"),
-    Row<&SetCurrent<&V::CurrentBlinkingCount>>("procedure GUISetGroupDataViewerBlinkingCount(aValue:integer)"),
-    Row<&SetCurrent<&V::CurrentBlinkingFreq>>("procedure GUISetGroupDataViewerBlinkingFreq(aValue:Float)"),
-    Row<&SetCurrent<&V::CurrentFade>>("procedure GUISetGroupDataViewerFade(aValue:boolean)"),
-    Row<&SetCurrent<&V::CurrentFadeCount>>("procedure GUISetGroupDataViewerFadeCount(aValue:integer)"),
-    Row<&SetCurrent<&V::CurrentFadeFreq>>("procedure GUISetGroupDataViewerFadeFreq(aValue:Float)"),
-    Row<&SetCurrent<&V::CurrentSize>>("procedure GUISetGroupDataViewerSize(aValue:Float)"),
-    Row<&SetCurrent<&V::CurrentMinDistance>>("procedure GUISetGroupDataViewerMinDistance(aValue:Float)"),
-    Row<&SetCurrent<&V::CurrentMidDistance>>("procedure GUISetGroupDataViewerMidDistance(aValue:Float)"),
-    Row<&SetCurrent<&V::CurrentMaxDistance>>("procedure GUISetGroupDataViewerMaxDistance(aValue:Float)"),
-    Row<&SetCurrent<&V::CurrentAutoDestroy>>("procedure GUISetGroupDataViewerAutoDestroy(aValue:Boolean)"),
+    Row<&SetCurrent<&TXGroupDataViewer::CurrentBlinked>>("procedure GUISetGroupDataViewerBlinked(aValue:boolean)"),
+    Row<&SetCurrent<&TXGroupDataViewer::CurrentBlinkingCount>>(
+        "procedure GUISetGroupDataViewerBlinkingCount(aValue:integer)"),
+    Row<&SetCurrent<&TXGroupDataViewer::CurrentBlinkingFreq>>(
+        "procedure GUISetGroupDataViewerBlinkingFreq(aValue:Float)"),
+    Row<&SetCurrent<&TXGroupDataViewer::CurrentFade>>("procedure GUISetGroupDataViewerFade(aValue:boolean)"),
+    Row<&SetCurrent<&TXGroupDataViewer::CurrentFadeCount>>("procedure GUISetGroupDataViewerFadeCount(aValue:integer)"),
+    Row<&SetCurrent<&TXGroupDataViewer::CurrentFadeFreq>>("procedure GUISetGroupDataViewerFadeFreq(aValue:Float)"),
+    Row<&SetCurrent<&TXGroupDataViewer::CurrentSize>>("procedure GUISetGroupDataViewerSize(aValue:Float)"),
+    Row<&SetCurrent<&TXGroupDataViewer::CurrentMinDistance>>(
+        "procedure GUISetGroupDataViewerMinDistance(aValue:Float)"),
+    Row<&SetCurrent<&TXGroupDataViewer::CurrentMidDistance>>(
+        "procedure GUISetGroupDataViewerMidDistance(aValue:Float)"),
+    Row<&SetCurrent<&TXGroupDataViewer::CurrentMaxDistance>>(
+        "procedure GUISetGroupDataViewerMaxDistance(aValue:Float)"),
+    Row<&SetCurrent<&TXGroupDataViewer::CurrentAutoDestroy>>(
+        "procedure GUISetGroupDataViewerAutoDestroy(aValue:Boolean)"),
     // Marks.
     Row<&AddMark<false>>("procedure GUIAddGroupDataViewer(aGrHandle:integer)", GroupArg()),
     Row<&DeleteMark<false>>("procedure GUIDeleteGroupDataViewer(aGrHandle:integer)", GroupArg()),
@@ -284,21 +286,23 @@ const auto kRows = Places<gui_order::GroupData + 1>({
     Row<&ApplyToCurrent>("procedure GUICurrentGroupDataViewerSelectionApplyProperties"),
     Row<&EnableCurrent>("procedure GUISetGroupDataViewerCurrentSelectionEnabled(aValue: Boolean)"),
     // Outline of the group zones.
-    Row<&SetBorder<&Z::BorderRayCastEnabled>>(
+    Row<&SetBorder<&TXGroupZonesCollection::BorderRayCastEnabled>>(
         "procedure GUICurrentGroupDataViewerSelectionBorderRayCastEnabled(aRayCastEnabled : boolean)"),
     Row<&BorderInside>(
         "procedure GUICurrentGroupDataViewerSelectionBorderColorInside(r: Float; g: Float; b: Float; a: Float)"),
     Row<&BorderOutside>(
         "procedure GUICurrentGroupDataViewerSelectionBorderColorOutside(r: Float; g: Float; b: Float; a: Float)"),
-    Row<&SetBorder<&Z::BorderSize>>("procedure GUICurrentGroupDataViewerSelectionBorderSize(aSize : Float)"),
-    Row<&SetBorder<&Z::BorderOffset>>("procedure GUICurrentGroupDataViewerSelectionBorderOffset(aOffset : Float)"),
-    Row<&SetBorder<&Z::BorderTouchLength>>(
+    Row<&SetBorder<&TXGroupZonesCollection::BorderSize>>(
+        "procedure GUICurrentGroupDataViewerSelectionBorderSize(aSize : Float)"),
+    Row<&SetBorder<&TXGroupZonesCollection::BorderOffset>>(
+        "procedure GUICurrentGroupDataViewerSelectionBorderOffset(aOffset : Float)"),
+    Row<&SetBorder<&TXGroupZonesCollection::BorderTouchLength>>(
         "procedure GUICurrentGroupDataViewerSelectionBorderTouchLength(aTouchLength : Float)"),
-    Row<&SetBorder<&Z::BorderTouchEmptyLength>>(
+    Row<&SetBorder<&TXGroupZonesCollection::BorderTouchEmptyLength>>(
         "procedure GUICurrentGroupDataViewerSelectionBorderTouchEmptyLength(aTouchEmptyLength : Float)"),
-    Row<&SetBorder<&Z::BorderTouchEnabled>>(
+    Row<&SetBorder<&TXGroupZonesCollection::BorderTouchEnabled>>(
         "procedure GUICurrentGroupDataViewerSelectionBorderTouchEnabled(aTouchEnabled : boolean)"),
-    Row<&SetBorder<&Z::BorderAngleStep>>(
+    Row<&SetBorder<&TXGroupZonesCollection::BorderAngleStep>>(
         "procedure GUICurrentGroupDataViewerSelectionBorderAngleStep(aAngleStep : Float)"),
     // Player and free zones.
     Row<&AddPlayerZone>("procedure GUIAddPlayerDataViewerZone(cPlHandle : Integer)", PlayerArg()),

@@ -36,9 +36,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using R = TXBaseControl;
-using C = TKRTBaseGuiControl;
-
 constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind::Gui, argument); }
 
 // ---------------------------------------------------------------------------
@@ -93,41 +90,41 @@ std::string NameOfIndex(int32_t index) {
 }
 
 // A button's current look takes the index too.
-void SetElementCursor(C& c, int32_t index) {
+void SetElementCursor(TKRTBaseGuiControl& c, int32_t index) {
   c.Cursor = index;
   if (auto* button = dynamic_cast<TXButton*>(&c))
     if (TXButtonVisibleProperties* look = button->CurrentProperty()) look->CursorIndex = index;
 }
 void SetElementCursorByName(int32_t handle, TScriptStringRef name) {
-  OnGuiElement(handle, [&](R&, C& c) { SetElementCursor(c, IndexNamed(name)); });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { SetElementCursor(c, IndexNamed(name)); });
 }
 void SetElementCursorByIndex(int32_t handle, int32_t index) {
-  OnGuiElement(handle, [&](R&, C& c) { c.Cursor = index; });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.Cursor = index; });
 }
 void ElementCursorName(TScriptString* result, int32_t handle) {
-  C* c = ResolveLiveGuiHandle(handle);
+  TKRTBaseGuiControl* c = ResolveLiveGuiHandle(handle);
   Text(result, [&] { return c ? NameOfIndex(c->Cursor) : std::string("crDefault"); });
 }
 int32_t ElementCursorIndex(int32_t handle) {
-  return OnGuiElement<int32_t>(handle, [](R&, C& c) { return c.Cursor; });
+  return OnGuiElement<int32_t>(handle, [](TXBaseControl&, TKRTBaseGuiControl& c) { return c.Cursor; });
 }
 void SetRootCursorByName(TScriptStringRef name) {
-  OnGuiRoot([&](R& r) { r.Cursor = IndexNamed(name); });
+  OnGuiRoot([&](TXBaseControl& r) { r.Cursor = IndexNamed(name); });
 }
 void SetRootCursorByIndex(int32_t index) {
-  OnGuiRoot([&](R& r) { r.Cursor = index; });
+  OnGuiRoot([&](TXBaseControl& r) { r.Cursor = index; });
 }
 void RootCursorName(TScriptString* result) {
-  R* root = ScriptGuiRoot();
+  TXBaseControl* root = ScriptGuiRoot();
   Text(result, [&] { return root ? NameOfIndex(root->Cursor) : std::string("crDefault"); });
 }
 int32_t RootCursorIndex() {
-  return OnGuiRoot<int32_t>([](R& r) { return r.Cursor; });
+  return OnGuiRoot<int32_t>([](TXBaseControl& r) { return r.Cursor; });
 }
 // The root's index, then the cursor layer shows it (refreshing only when
 // the index changes).
 void ShowRootCursor() {
-  R* root = ScriptGuiRoot();
+  TXBaseControl* root = ScriptGuiRoot();
   if (TXCursorLayer* layer = root ? CursorLayer() : nullptr) layer->SetCursorIndex(root->Cursor);
 }
 void SetDirectCursorByName(TScriptStringRef name) {
@@ -161,16 +158,16 @@ void SetSelectionEnable(int32_t) {}
 bool SelectionEnable() { return false; }
 // A name that is no state of the GUI machine leaves the element none.
 void SetPressState(int32_t handle, TScriptStringRef state) {
-  OnGuiElement(handle, [&](R& r, C& c) { r.SetPressState(&c, state.str()); });
+  OnGuiElement(handle, [&](TXBaseControl& r, TKRTBaseGuiControl& c) { r.SetPressState(&c, state.str()); });
 }
 void PressState(TScriptString* result, int32_t handle) {
-  R* root = ScriptGuiRoot();
-  ActText(result, ResolveLiveGuiHandle(root, handle), [&](C& c) { return root->GetPressState(&c); });
+  TXBaseControl* root = ScriptGuiRoot();
+  ActText(result, ResolveLiveGuiHandle(root, handle), [&](TKRTBaseGuiControl& c) { return root->GetPressState(&c); });
 }
 // The registers of a real press, the press state (or the root's), the
 // event cleared.
 void EmulatePress(int32_t handle) {
-  OnGuiElement(handle, [](R& r, C& c) { r.ElementPress(&c); });
+  OnGuiElement(handle, [](TXBaseControl& r, TKRTBaseGuiControl& c) { r.ElementPress(&c); });
 }
 
 // ---------------------------------------------------------------------------
@@ -178,7 +175,7 @@ void EmulatePress(int32_t handle) {
 
 void Register(int32_t ignoreFocus, TScriptStringRef name, TScriptStringRef keys, const std::string& mask,
               TScriptStringRef pressType, TScriptStringRef state, int32_t tag) {
-  OnGuiRoot([&](R& r) {
+  OnGuiRoot([&](TXBaseControl& r) {
     r.RegisterShortCut(keys.str(), mask, ArgBool(ignoreFocus), tag, state.str(), name.str(),
                        ShortCutModeFromName(pressType.view()));
   });
@@ -195,22 +192,22 @@ void RegisterShortcutIgnoreShift(int32_t ignoreFocus, TScriptStringRef name, TSc
   Register(ignoreFocus, name, keys, mask.str(), pressType, state, tag);
 }
 void ShortcutText(TScriptString* result, TScriptStringRef name) {
-  R* root = ScriptGuiRoot();
+  TXBaseControl* root = ScriptGuiRoot();
   ActText(result, root ? root->FindShortCut(name.str()) : nullptr, [](TXShortCutInfo& s) { return s.KeyText; });
 }
 bool ShortcutPressed(TScriptStringRef name) {
-  R* root = ScriptGuiRoot();
+  TXBaseControl* root = ScriptGuiRoot();
   TXShortCutInfo* shortCut = root ? root->FindShortCut(name.str()) : nullptr;
   return shortCut && shortCut->Down;
 }
 void Unregister(TScriptStringRef name) {
-  OnGuiRoot([&](R& r) { r.UnregisterShortCut(name.str()); });
+  OnGuiRoot([&](TXBaseControl& r) { r.UnregisterShortCut(name.str()); });
 }
 void UnregisterAll() {
-  OnGuiRoot([](R& r) { r.UnregisterAllShortCuts(); });
+  OnGuiRoot([](TXBaseControl& r) { r.UnregisterAllShortCuts(); });
 }
 void Emulate(TScriptStringRef name) {
-  OnGuiRoot([&](R& r) { r.EmulateShortCut(name.str()); });
+  OnGuiRoot([&](TXBaseControl& r) { r.EmulateShortCut(name.str()); });
 }
 
 // ---------------------------------------------------------------------------
@@ -218,18 +215,18 @@ void Emulate(TScriptStringRef name) {
 
 // A handle that does not resolve clears the camera control.
 void SetCameraControl(int32_t handle) {
-  OnGuiRoot([&](R& r) { r.CameraControl = ResolveLiveGuiHandle(&r, handle); });
+  OnGuiRoot([&](TXBaseControl& r) { r.CameraControl = ResolveLiveGuiHandle(&r, handle); });
 }
 void PreviousMouse(int32_t* x, int32_t* y) {
   ZeroVars(x, y);
-  OnGuiRoot([&](R& r) {
+  OnGuiRoot([&](TXBaseControl& r) {
     *x = r.PrevMouseX;
     *y = r.PrevMouseY;
   });
 }
 void CurrentMouse(int32_t* x, int32_t* y) {
   ZeroVars(x, y);
-  OnGuiRoot([&](R& r) {
+  OnGuiRoot([&](TXBaseControl& r) {
     *x = r.MouseX;
     *y = r.MouseY;
   });
@@ -245,13 +242,13 @@ void MouseWorld(float* x, float* y, float* z) {
 }
 // 0 over the root or a layer.
 int32_t ElementUnderMouse() {
-  return OnGuiRoot<int32_t>([](R& r) { return GuiHandleOf(&r, r.GetElementUnderMouse()); });
+  return OnGuiRoot<int32_t>([](TXBaseControl& r) { return GuiHandleOf(&r, r.GetElementUnderMouse()); });
 }
 // A handle that does not resolve takes the focus away from the control
 // that has it.
 void SetFocused(int32_t handle) {
-  OnGuiRoot([&](R& r) {
-    if (C* c = ResolveLiveGuiHandle(&r, handle)) {
+  OnGuiRoot([&](TXBaseControl& r) {
+    if (TKRTBaseGuiControl* c = ResolveLiveGuiHandle(&r, handle)) {
       c->SetFocused(true);
     } else if (TKRTGuiState* state = r.GuiState(); state && state->FocusedControl) {
       state->FocusedControl->SetFocused(false);
@@ -259,10 +256,10 @@ void SetFocused(int32_t handle) {
   });
 }
 bool IsFocused(int32_t handle) {
-  return OnGuiElement<bool>(handle, [](R&, C& c) { return c.IsFocused(); });
+  return OnGuiElement<bool>(handle, [](TXBaseControl&, TKRTBaseGuiControl& c) { return c.IsFocused(); });
 }
 int32_t FocusedHandle() {
-  return OnGuiRoot<int32_t>([](R& r) {
+  return OnGuiRoot<int32_t>([](TXBaseControl& r) {
     const TKRTGuiState* state = r.GuiState();
     return state ? GuiHandleOf(&r, state->FocusedControl) : 0;
   });
@@ -274,17 +271,17 @@ void InvokeMouseMove() {
 void MouseMoveNormalised(int32_t x, int32_t y) { platform::MovePointerNormalised(x, y); }
 // At the root's current position, no buttons held.
 void InternalMouseMove(int32_t handle) {
-  OnGuiElement(handle, [](R& r, C& c) { c.MouseMove(&r, 0, r.MouseX, r.MouseY); });
+  OnGuiElement(handle, [](TXBaseControl& r, TKRTBaseGuiControl& c) { c.MouseMove(&r, 0, r.MouseX, r.MouseY); });
 }
 void InternalMouseEnter(int32_t handle) {
-  OnGuiElement(handle, [](R& r, C& c) { c.DoMouseEnter(0, r.MouseX, r.MouseY); });
+  OnGuiElement(handle, [](TXBaseControl& r, TKRTBaseGuiControl& c) { c.DoMouseEnter(0, r.MouseX, r.MouseY); });
 }
 // May answer the root's or a layer's handle.
 int32_t TestUnderMouse() {
-  return OnGuiRoot<int32_t>([](R& r) { return GuiHandleOf(&r, r.TestElementUnderMouse()); });
+  return OnGuiRoot<int32_t>([](TXBaseControl& r) { return GuiHandleOf(&r, r.TestElementUnderMouse()); });
 }
 int32_t UpdateUnderMouse() {
-  return OnGuiRoot<int32_t>([](R& r) { return GuiHandleOf(&r, r.UpdateElementUnderMouse()); });
+  return OnGuiRoot<int32_t>([](TXBaseControl& r) { return GuiHandleOf(&r, r.UpdateElementUnderMouse()); });
 }
 
 // ---------------------------------------------------------------------------

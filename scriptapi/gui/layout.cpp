@@ -20,8 +20,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using R = TXBaseControl;
-using C = TKRTBaseGuiControl;
 using TextEl = TKRTBaseGuiTextControl;
 using Image = TKRTImageGuiControl;
 
@@ -39,70 +37,72 @@ TKRTVAlign VAlignNamed(TScriptStringRef name) { return EnumFromName(name.view(),
 // Position and scale
 
 int32_t PositionX(int32_t handle) {
-  return OnGuiElement<int32_t>(handle, [](R&, C& c) { return c.PositionX; });
+  return OnGuiElement<int32_t>(handle, [](TXBaseControl&, TKRTBaseGuiControl& c) { return c.PositionX; });
 }
 int32_t PositionY(int32_t handle) {
-  return OnGuiElement<int32_t>(handle, [](R&, C& c) { return c.PositionY; });
+  return OnGuiElement<int32_t>(handle, [](TXBaseControl&, TKRTBaseGuiControl& c) { return c.PositionY; });
 }
 void SetPositionX(int32_t handle, int32_t x) {
-  OnGuiElement(handle, [&](R&, C& c) { c.PositionX = x; });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.PositionX = x; });
 }
 void SetPositionY(int32_t handle, int32_t y) {
-  OnGuiElement(handle, [&](R&, C& c) { c.PositionY = y; });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.PositionY = y; });
 }
 void SetPosition(int32_t handle, int32_t x, int32_t y) {
-  OnGuiElement(handle, [&](R&, C& c) { c.PositionX = x, c.PositionY = y; });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.PositionX = x, c.PositionY = y; });
 }
 // Both components in one change.
 void SetScale(int32_t handle, float x, float y) {
-  OnGuiElement(handle, [&](R&, C& c) {
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) {
     TKRTCoordinates& s = c.Scale();
     s.SetXYZW(x, y, s.Z(), s.W());
   });
 }
 void GetScale(int32_t handle, float* x, float* y) {
-  C* c = ResolveLiveGuiHandle(handle);
+  TKRTBaseGuiControl* c = ResolveLiveGuiHandle(handle);
   if (x) *x = c ? c->Scale().X() : 1.0f;
   if (y) *y = c ? c->Scale().Y() : 1.0f;
 }
 float ScaleX(int32_t handle) {
   return OnGuiElement<float>(
-      handle, [](R&, C& c) { return c.Scale().X(); }, 1);
+      handle, [](TXBaseControl&, TKRTBaseGuiControl& c) { return c.Scale().X(); }, 1);
 }
 float ScaleY(int32_t handle) {
   return OnGuiElement<float>(
-      handle, [](R&, C& c) { return c.Scale().Y(); }, 1);
+      handle, [](TXBaseControl&, TKRTBaseGuiControl& c) { return c.Scale().Y(); }, 1);
 }
 void SetScaleX(int32_t handle, float x) {
-  OnGuiElement(handle, [&](R&, C& c) { c.Scale().SetX(x); });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.Scale().SetX(x); });
 }
 void SetScaleY(int32_t handle, float y) {
-  OnGuiElement(handle, [&](R&, C& c) { c.Scale().SetY(y); });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.Scale().SetY(y); });
 }
 
 // ---------------------------------------------------------------------------
 // Anchors
 
 void GetVAlign(TScriptString* result, int32_t handle) {
-  ActText(result, ResolveLiveGuiHandle(handle), [](C& c) { return std::string(EnumToName(c.VAlign)); });
+  ActText(result, ResolveLiveGuiHandle(handle),
+          [](TKRTBaseGuiControl& c) { return std::string(EnumToName(c.VAlign)); });
 }
 void GetHAlign(TScriptString* result, int32_t handle) {
-  ActText(result, ResolveLiveGuiHandle(handle), [](C& c) { return std::string(EnumToName(c.HAlign)); });
+  ActText(result, ResolveLiveGuiHandle(handle),
+          [](TKRTBaseGuiControl& c) { return std::string(EnumToName(c.HAlign)); });
 }
 void SetVAlign(int32_t handle, TScriptStringRef name) {
-  OnGuiElement(handle, [&](R&, C& c) { c.VAlign = VAlignNamed(name); });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.VAlign = VAlignNamed(name); });
 }
 void SetHAlign(int32_t handle, TScriptStringRef name) {
-  OnGuiElement(handle, [&](R&, C& c) { c.HAlign = HAlignNamed(name); });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.HAlign = HAlignNamed(name); });
 }
 void SetAlign(int32_t handle, TScriptStringRef h, TScriptStringRef v) {
-  OnGuiElement(handle, [&](R&, C& c) {
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) {
     c.HAlign = HAlignNamed(h);
     c.VAlign = VAlignNamed(v);
   });
 }
 void SetTextAlign(int32_t handle, TScriptStringRef h, TScriptStringRef v, int32_t x, int32_t y) {
-  OnGuiElement<void, TextEl>(handle, [&](R&, TextEl& t) {
+  OnGuiElement<void, TextEl>(handle, [&](TXBaseControl&, TextEl& t) {
     t.TextHAlign = HAlignNamed(h);
     t.TextVAlign = VAlignNamed(v);
     t.TextOffsetX = x;
@@ -111,7 +111,7 @@ void SetTextAlign(int32_t handle, TScriptStringRef h, TScriptStringRef v, int32_
 }
 // Where the anchors put the element now, in buffer pixels from the top-left.
 void AlignPosition(int32_t handle, int32_t* x, int32_t* y) {
-  OnGuiElement(handle, [&](R&, C& c) {
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) {
     if (x) *x = c.AlignedX();
     if (y) *y = c.AlignedY();
   });
@@ -121,82 +121,84 @@ void AlignPosition(int32_t handle, int32_t* x, int32_t* y) {
 // Switches
 
 bool Visible(int32_t handle) {
-  return OnGuiElement<bool>(handle, [](R&, C& c) { return c.Visible(); });
+  return OnGuiElement<bool>(handle, [](TXBaseControl&, TKRTBaseGuiControl& c) { return c.Visible(); });
 }
 void SetVisible(int32_t handle, int32_t visible) {
-  OnGuiElement(handle, [&](R&, C& c) { c.SetVisible(ArgBool(visible)); });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.SetVisible(ArgBool(visible)); });
 }
 bool Instanced(int32_t handle) {
-  return OnGuiElement<bool>(handle, [](R&, C& c) { return c.Instanced; });
+  return OnGuiElement<bool>(handle, [](TXBaseControl&, TKRTBaseGuiControl& c) { return c.Instanced; });
 }
 void SetInstanced(int32_t handle, int32_t value) {
-  OnGuiElement(handle, [&](R&, C& c) { c.Instanced = ArgBool(value); });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.Instanced = ArgBool(value); });
 }
 bool AbsScaled(int32_t handle) {
-  return OnGuiElement<bool>(handle, [](R&, C& c) { return c.AbsScaled; });
+  return OnGuiElement<bool>(handle, [](TXBaseControl&, TKRTBaseGuiControl& c) { return c.AbsScaled; });
 }
 void SetAbsScaled(int32_t handle, int32_t value) {
-  OnGuiElement(handle, [&](R&, C& c) { c.AbsScaled = ArgBool(value); });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.AbsScaled = ArgBool(value); });
 }
 
 // ---------------------------------------------------------------------------
 // Sizes
 
 int32_t Width(int32_t handle) {
-  return OnGuiElement<int32_t>(handle, [](R&, C& c) { return c.Width; });
+  return OnGuiElement<int32_t>(handle, [](TXBaseControl&, TKRTBaseGuiControl& c) { return c.Width; });
 }
 int32_t Height(int32_t handle) {
-  return OnGuiElement<int32_t>(handle, [](R&, C& c) { return c.Height; });
+  return OnGuiElement<int32_t>(handle, [](TXBaseControl&, TKRTBaseGuiControl& c) { return c.Height; });
 }
 void SetWidth(int32_t handle, int32_t w) {
-  OnGuiElement(handle, [&](R&, C& c) { c.Width = w; });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.Width = w; });
 }
 void SetHeight(int32_t handle, int32_t h) {
-  OnGuiElement(handle, [&](R&, C& c) { c.Height = h; });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.Height = h; });
 }
 int32_t LogicWidth(int32_t handle) {
-  return OnGuiElement<int32_t>(handle, [](R&, C& c) { return c.LogicWidth(); });
+  return OnGuiElement<int32_t>(handle, [](TXBaseControl&, TKRTBaseGuiControl& c) { return c.LogicWidth(); });
 }
 int32_t LogicHeight(int32_t handle) {
-  return OnGuiElement<int32_t>(handle, [](R&, C& c) { return c.LogicHeight(); });
+  return OnGuiElement<int32_t>(handle, [](TXBaseControl&, TKRTBaseGuiControl& c) { return c.LogicHeight(); });
 }
 void SetLogicWidth(int32_t handle, int32_t w) {
-  OnGuiElement(handle, [&](R&, C& c) { c.SetLogicWidth(w); });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.SetLogicWidth(w); });
 }
 void SetLogicHeight(int32_t handle, int32_t h) {
-  OnGuiElement(handle, [&](R&, C& c) { c.SetLogicHeight(h); });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.SetLogicHeight(h); });
 }
 void SetRect(int32_t handle, int32_t w, int32_t h) {
-  OnGuiElement(handle, [&](R&, C& c) { c.Width = w, c.Height = h; });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.Width = w, c.Height = h; });
 }
 void SetLogicRect(int32_t handle, int32_t w, int32_t h) {
-  OnGuiElement(handle, [&](R&, C& c) {
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) {
     c.SetLogicWidth(w);
     c.SetLogicHeight(h);
   });
 }
 // The full size follows what the setters made of the logic size.
-void SizeBoth(C& c, int32_t w, int32_t h) {
+void SizeBoth(TKRTBaseGuiControl& c, int32_t w, int32_t h) {
   c.SetLogicWidth(w);
   c.SetLogicHeight(h);
   c.Width = c.LogicWidth();
   c.Height = c.LogicHeight();
 }
 void SetAllRect(int32_t handle, int32_t w, int32_t h) {
-  OnGuiElement(handle, [&](R&, C& c) { SizeBoth(c, w, h); });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { SizeBoth(c, w, h); });
 }
 void SetPositionRect(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) {
-  OnGuiElement(handle, [&](R&, C& c) { c.PositionX = x, c.PositionY = y, c.Width = w, c.Height = h; });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) {
+    c.PositionX = x, c.PositionY = y, c.Width = w, c.Height = h;
+  });
 }
 void SetLogicPositionRect(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) {
-  OnGuiElement(handle, [&](R&, C& c) {
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) {
     c.PositionX = x, c.PositionY = y;
     c.SetLogicWidth(w);
     c.SetLogicHeight(h);
   });
 }
 void SetAllPositionRect(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t h) {
-  OnGuiElement(handle, [&](R&, C& c) {
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) {
     c.PositionX = x, c.PositionY = y;
     SizeBoth(c, w, h);
   });
@@ -207,7 +209,7 @@ void SetAllPositionRect(int32_t handle, int32_t x, int32_t y, int32_t w, int32_t
 
 void Box(int32_t handle, bool logic, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
   TRect r{0, 0, 0, 0};
-  if (C* c = ResolveLiveGuiHandle(handle)) {
+  if (TKRTBaseGuiControl* c = ResolveLiveGuiHandle(handle)) {
     if (logic)
       c->GetLogicBoundsRect(r);
     else
@@ -225,33 +227,33 @@ void BoundingLogicBox(int32_t handle, int32_t* x, int32_t* y, int32_t* w, int32_
 // Image tiling and scrolling
 
 void SetTileScales(int32_t handle, float x, float y) {
-  OnGuiElement<void, Image>(handle, [&](R&, Image& i) { i.TileScaleX = x, i.TileScaleY = y; });
+  OnGuiElement<void, Image>(handle, [&](TXBaseControl&, Image& i) { i.TileScaleX = x, i.TileScaleY = y; });
 }
 void GetTileScales(int32_t handle, float* x, float* y) {
-  OnGuiElement<void, Image>(handle, [&](R&, Image& i) {
+  OnGuiElement<void, Image>(handle, [&](TXBaseControl&, Image& i) {
     if (x) *x = i.TileScaleX;
     if (y) *y = i.TileScaleY;
   });
 }
 void SetAllowScroll(int32_t handle, int32_t allow) {
-  OnGuiElement(handle, [&](R&, C& c) { c.AllowScroll = ArgBool(allow); });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.AllowScroll = ArgBool(allow); });
 }
 bool AllowScroll(int32_t handle) {
   return OnGuiElement<bool>(
-      handle, [](R&, C& c) { return c.AllowScroll; }, 1);
+      handle, [](TXBaseControl&, TKRTBaseGuiControl& c) { return c.AllowScroll; }, 1);
 }
 
 // ---------------------------------------------------------------------------
 // Recomputing blend, scale, position and clip rectangle now
 
 void InvalidateChildren(int32_t handle) {
-  OnGuiRoot([&](R& r) {
-    C* c = ResolveLiveGuiHandle(handle);
+  OnGuiRoot([&](TXBaseControl& r) {
+    TKRTBaseGuiControl* c = ResolveLiveGuiHandle(handle);
     (c ? c : &r)->UpdateLayout();
   });
 }
 void InvalidateParents(int32_t handle) {
-  OnGuiElement(handle, [](R&, C& c) { c.UpdateLayoutFromRoot(); });
+  OnGuiElement(handle, [](TXBaseControl&, TKRTBaseGuiControl& c) { c.UpdateLayoutFromRoot(); });
 }
 
 const auto kRows = Places<gui_order::Layout + 1>({

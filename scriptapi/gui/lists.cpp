@@ -30,8 +30,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using R = TXBaseControl;
-using C = TKRTBaseGuiControl;
 using List = TXGuiListBox;
 using Combo = TXGuiComboBox;
 using Pages = TXGuiPageControl;
@@ -40,14 +38,14 @@ constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind
 constexpr TApiFailure GuiStated(int32_t value) { return HandleArg(THandleKind::Gui, value, TVarsOnFailure::Left); }
 
 // The list box a handle names: a list box, or a combo box's list.
-List* ListOf(C* element) {
+List* ListOf(TKRTBaseGuiControl* element) {
   if (auto* combo = dynamic_cast<Combo*>(element)) return &combo->ListBox();
   return dynamic_cast<List*>(element);
 }
 
 template <class Ret = void, class F>
 Ret OnList(int32_t handle, F&& body, int32_t stated = 0) {
-  R* root = ScriptGuiRoot();
+  TXBaseControl* root = ScriptGuiRoot();
   return Act<Ret>(
       ListOf(ResolveLiveGuiHandle(root, handle)), [&](List& l) { return body(*root, l); }, stated);
 }
@@ -90,7 +88,7 @@ std::u16string ItemWide(const List& l, int32_t index) {
 
 // Every row keeps its text (converted) and tag.
 void SetWideMode(int32_t handle, int32_t mode) {
-  OnList(handle, [&](R&, List& l) {
+  OnList(handle, [&](TXBaseControl&, List& l) {
     const bool wide = ArgBool(mode);
     if (wide == l.WideMode()) return;
     std::vector<std::u16string> texts;
@@ -106,41 +104,41 @@ void SetWideMode(int32_t handle, int32_t mode) {
   });
 }
 bool WideMode(int32_t handle) {
-  return OnList<bool>(handle, [](R&, List& l) { return l.WideMode(); });
+  return OnList<bool>(handle, [](TXBaseControl&, List& l) { return l.WideMode(); });
 }
 void SetSelectedMaterial(int32_t handle, TScriptStringRef name) {
-  OnList(handle, [&](R&, List& l) { l.SelectedMaterial().SetLibMaterialName(name.str()); });
+  OnList(handle, [&](TXBaseControl&, List& l) { l.SelectedMaterial().SetLibMaterialName(name.str()); });
 }
 void SetScrollerMaterial(int32_t handle, TScriptStringRef name) {
-  OnList(handle, [&](R&, List& l) { l.Scroller().SetLibMaterialName(name.str()); });
+  OnList(handle, [&](TXBaseControl&, List& l) { l.Scroller().SetLibMaterialName(name.str()); });
 }
 void SetMouseTrackMaterial(int32_t handle, TScriptStringRef name) {
-  OnList(handle, [&](R&, List& l) { l.MouseTrackMaterial().SetLibMaterialName(name.str()); });
+  OnList(handle, [&](TXBaseControl&, List& l) { l.MouseTrackMaterial().SetLibMaterialName(name.str()); });
 }
 void SetMouseTrackFontColor(int32_t handle, float r, float g, float b, float a) {
-  OnList(handle, [&](R&, List& l) { l.MouseTrackFontColor = {r, g, b, a}; });
+  OnList(handle, [&](TXBaseControl&, List& l) { l.MouseTrackFontColor = {r, g, b, a}; });
 }
 
 // ---------------------------------------------------------------------------
 // Rows
 
 int32_t ItemsCount(int32_t handle) {
-  return OnList<int32_t>(handle, [](R&, List& l) { return l.GetCount(); });
+  return OnList<int32_t>(handle, [](TXBaseControl&, List& l) { return l.GetCount(); });
 }
 void Clear(int32_t handle) {
-  OnList(handle, [](R&, List& l) { l.Clear(); });
+  OnList(handle, [](TXBaseControl&, List& l) { l.Clear(); });
 }
 void ClearSilent(int32_t handle) {
-  OnList(handle, [](R&, List& l) { Silently(l, [&] { l.Clear(); }); });
+  OnList(handle, [](TXBaseControl&, List& l) { Silently(l, [&] { l.Clear(); }); });
 }
 void AddItem(int32_t handle, TScriptStringRef value, int32_t tag) {
-  OnList(handle, [&](R&, List& l) { AddText(l, value.view(), tag); });
+  OnList(handle, [&](TXBaseControl&, List& l) { AddText(l, value.view(), tag); });
 }
 void AddWideItem(int32_t handle, int32_t reg, int32_t tag) {
-  OnList(handle, [&](R&, List& l) { AddWide(l, WideStringRegister(reg), tag); });
+  OnList(handle, [&](TXBaseControl&, List& l) { AddWide(l, WideStringRegister(reg), tag); });
 }
 void InsertItem(int32_t handle, int32_t index, TScriptStringRef value, int32_t tag) {
-  OnList(handle, [&](R&, List& l) {
+  OnList(handle, [&](TXBaseControl&, List& l) {
     if (l.WideMode())
       l.InsertWideItem(index, CodePageToWide(value.view()), tag);
     else
@@ -148,7 +146,7 @@ void InsertItem(int32_t handle, int32_t index, TScriptStringRef value, int32_t t
   });
 }
 void InsertWideItem(int32_t handle, int32_t index, int32_t reg, int32_t tag) {
-  OnList(handle, [&](R&, List& l) {
+  OnList(handle, [&](TXBaseControl&, List& l) {
     const std::u16string& text = WideStringRegister(reg);
     if (l.WideMode())
       l.InsertWideItem(index, text, tag);
@@ -157,13 +155,13 @@ void InsertWideItem(int32_t handle, int32_t index, int32_t reg, int32_t tag) {
   });
 }
 void DeleteItem(int32_t handle, int32_t index) {
-  OnList(handle, [&](R&, List& l) { l.DeleteItem(index); });
+  OnList(handle, [&](TXBaseControl&, List& l) { l.DeleteItem(index); });
 }
 void DeleteItemSilent(int32_t handle, int32_t index) {
-  OnList(handle, [&](R&, List& l) { Silently(l, [&] { l.DeleteItem(index); }); });
+  OnList(handle, [&](TXBaseControl&, List& l) { Silently(l, [&] { l.DeleteItem(index); }); });
 }
 void SetItemValue(int32_t handle, int32_t index, TScriptStringRef value) {
-  OnList(handle, [&](R&, List& l) {
+  OnList(handle, [&](TXBaseControl&, List& l) {
     if (l.WideMode())
       l.SetItemWideText(index, CodePageToWide(value.view()));
     else
@@ -171,7 +169,7 @@ void SetItemValue(int32_t handle, int32_t index, TScriptStringRef value) {
   });
 }
 void SetItemWideValue(int32_t handle, int32_t index, int32_t reg) {
-  OnList(handle, [&](R&, List& l) {
+  OnList(handle, [&](TXBaseControl&, List& l) {
     const std::u16string& text = WideStringRegister(reg);
     if (l.WideMode())
       l.SetItemWideText(index, text);
@@ -189,41 +187,41 @@ void ItemWideValue(int32_t handle, int32_t index, int32_t reg) {
   });
 }
 void SetItemTag(int32_t handle, int32_t index, int32_t tag) {
-  OnList(handle, [&](R&, List& l) { l.SetItemTag(index, tag); });
+  OnList(handle, [&](TXBaseControl&, List& l) { l.SetItemTag(index, tag); });
 }
 int32_t ItemTag(int32_t handle, int32_t index) {
-  return OnList<int32_t>(handle, [&](R&, List& l) { return l.GetItemTag(index); });
+  return OnList<int32_t>(handle, [&](TXBaseControl&, List& l) { return l.GetItemTag(index); });
 }
 
 // ---------------------------------------------------------------------------
 // Selection and view
 
 void SetTopIndex(int32_t handle, int32_t index) {
-  OnList(handle, [&](R&, List& l) { l.SetTopIndex(index); });
+  OnList(handle, [&](TXBaseControl&, List& l) { l.SetTopIndex(index); });
 }
 int32_t TopIndex(int32_t handle) {
-  return OnList<int32_t>(handle, [](R&, List& l) { return l.TopIndex(); });
+  return OnList<int32_t>(handle, [](TXBaseControl&, List& l) { return l.TopIndex(); });
 }
 // Clamped to -1 .. count - 1; a change fires the change event; the combo
 // box closes; the root's hook hears geSelect in any case.
 void SetItemIndex(int32_t handle, int32_t index) {
-  OnList(handle, [&](R&, List& l) {
+  OnList(handle, [&](TXBaseControl&, List& l) {
     l.SetItemIndex(index);
     if (l.ComboBox) l.ComboBox->CloseUp();
     l.NotifyGuiEvent(&l, TKRTGuiEventKind::geSelect);
   });
 }
 void SetItemIndexSilent(int32_t handle, int32_t index) {
-  OnList(handle, [&](R&, List& l) { Silently(l, [&] { l.SetItemIndex(index); }); });
+  OnList(handle, [&](TXBaseControl&, List& l) { Silently(l, [&] { l.SetItemIndex(index); }); });
 }
 int32_t ItemIndex(int32_t handle) {
   return OnList<int32_t>(
-      handle, [](R&, List& l) { return l.ItemIndex(); }, -1);
+      handle, [](TXBaseControl&, List& l) { return l.ItemIndex(); }, -1);
 }
 int32_t IndexOfValue(int32_t handle, TScriptStringRef value) {
   return OnList<int32_t>(
       handle,
-      [&](R&, List& l) {
+      [&](TXBaseControl&, List& l) {
         return l.WideMode() ? l.IndexOfWideText(CodePageToWide(value.view())) : l.IndexOfText(value.view());
       },
       -1);
@@ -231,7 +229,7 @@ int32_t IndexOfValue(int32_t handle, TScriptStringRef value) {
 int32_t IndexOfWideValue(int32_t handle, int32_t reg) {
   return OnList<int32_t>(
       handle,
-      [&](R&, List& l) {
+      [&](TXBaseControl&, List& l) {
         const std::u16string& text = WideStringRegister(reg);
         return l.WideMode() ? l.IndexOfWideText(text) : l.IndexOfText(WideToCodePage(text));
       },
@@ -239,41 +237,41 @@ int32_t IndexOfWideValue(int32_t handle, int32_t reg) {
 }
 int32_t IndexOfTag(int32_t handle, int32_t tag) {
   return OnList<int32_t>(
-      handle, [&](R&, List& l) { return l.IndexOfTag(tag); }, -1);
+      handle, [&](TXBaseControl&, List& l) { return l.IndexOfTag(tag); }, -1);
 }
 void SetRowHeight(int32_t handle, int32_t height) {
-  OnList(handle, [&](R&, List& l) { l.SetRowHeight(height); });
+  OnList(handle, [&](TXBaseControl&, List& l) { l.SetRowHeight(height); });
 }
 int32_t RowHeight(int32_t handle) {
   return OnList<int32_t>(
-      handle, [](R&, List& l) { return l.RowHeight(); }, 1);
+      handle, [](TXBaseControl&, List& l) { return l.RowHeight(); }, 1);
 }
 void SetVisibleRows(int32_t handle, int32_t rows) {
-  OnList(handle, [&](R&, List& l) { l.SetVisibleRows(rows); });
+  OnList(handle, [&](TXBaseControl&, List& l) { l.SetVisibleRows(rows); });
 }
 int32_t VisibleRows(int32_t handle) {
   return OnList<int32_t>(
-      handle, [](R&, List& l) { return l.VisibleRows(); }, 1);
+      handle, [](TXBaseControl&, List& l) { return l.VisibleRows(); }, 1);
 }
 void SetMouseTrack(int32_t handle, int32_t track) {
-  OnList(handle, [&](R&, List& l) { l.MouseTrack = uint8_t(track & 0xFF); });
+  OnList(handle, [&](TXBaseControl&, List& l) { l.MouseTrack = uint8_t(track & 0xFF); });
 }
 
 // ---------------------------------------------------------------------------
 // Related elements
 
 int32_t ComboListHandle(int32_t handle) {
-  return OnList<int32_t>(handle, [](R& r, List& l) { return r.ScriptGuiHandle(&l); });
+  return OnList<int32_t>(handle, [](TXBaseControl& r, List& l) { return r.ScriptGuiHandle(&l); });
 }
 int32_t ListComboHandle(int32_t handle) {
-  return OnGuiElement<int32_t>(handle, [](R& r, C& c) -> int32_t {
+  return OnGuiElement<int32_t>(handle, [](TXBaseControl& r, TKRTBaseGuiControl& c) -> int32_t {
     if (auto* combo = dynamic_cast<Combo*>(&c)) return r.ScriptGuiHandle(combo);
     auto* list = dynamic_cast<List*>(&c);
     return list && list->ComboBox ? r.ScriptGuiHandle(list->ComboBox) : 0;
   });
 }
 int32_t ScrollerHandle(int32_t handle) {
-  return OnList<int32_t>(handle, [](R& r, List& l) { return r.ScriptGuiHandle(&l.Scroller()); });
+  return OnList<int32_t>(handle, [](TXBaseControl& r, List& l) { return r.ScriptGuiHandle(&l.Scroller()); });
 }
 
 // ---------------------------------------------------------------------------
@@ -281,7 +279,7 @@ int32_t ScrollerHandle(int32_t handle) {
 
 // One row per child of the active node: its value and its integer "Tag".
 void FromActiveParser(int32_t handle) {
-  OnList(handle, [](R&, List& l) {
+  OnList(handle, [](TXBaseControl&, List& l) {
     l.Clear();
     const TKRTParserStruct* node = ActiveParser();
     if (!node) return;
@@ -292,7 +290,7 @@ void FromActiveParser(int32_t handle) {
 // The active node emptied, then one child "*" per row with the row's text
 // as its value and its tag under "Tag".
 void ToActiveParser(int32_t handle) {
-  OnList(handle, [](R&, List& l) {
+  OnList(handle, [](TXBaseControl&, List& l) {
     TKRTParserStruct* node = ActiveParser();
     if (!node) return;
     node->Clear();
@@ -310,11 +308,11 @@ void ToActiveParser(int32_t handle) {
 // Tabs
 
 int32_t TabsCount(int32_t handle) {
-  return OnList<int32_t>(handle, [](R&, List& l) { return l.GetTabCount(); });
+  return OnList<int32_t>(handle, [](TXBaseControl&, List& l) { return l.GetTabCount(); });
 }
 // The second and third values are blue and green, as they always were.
 void TabProperty(int32_t handle, int32_t index, float* cr, float* cb, float* cg, float* ca, int32_t* width) {
-  OnList(handle, [&](R&, List& l) {
+  OnList(handle, [&](TXBaseControl&, List& l) {
     const TXGuiListTab* tab = l.GetTab(index);
     const TVector4f colour = tab ? tab->Color : TVector4f{1, 1, 1, 1};
     if (cr) *cr = colour.x;
@@ -326,17 +324,19 @@ void TabProperty(int32_t handle, int32_t index, float* cr, float* cb, float* cg,
 }
 // The second and third values fill green and blue, in that order.
 void AddTab(int32_t handle, float cr, float cb, float cg, float ca, int32_t width, TScriptStringRef style) {
-  OnList(handle, [&](R&, List& l) { l.AddTab({cr, cb, cg, ca}, width, ListTabStyleFromName(style.view())); });
+  OnList(handle, [&](TXBaseControl&, List& l) {
+    l.AddTab({cr, cb, cg, ca}, width, ListTabStyleFromName(style.view()));
+  });
 }
 void DeleteTab(int32_t handle, int32_t index) {
-  OnList(handle, [&](R&, List& l) { l.DeleteTab(index); });
+  OnList(handle, [&](TXBaseControl&, List& l) { l.DeleteTab(index); });
 }
 
 // ---------------------------------------------------------------------------
 // Combo boxes
 
 void SetDropDown(int32_t handle, int32_t drop) {
-  OnGuiElement<void, Combo>(handle, [&](R&, Combo& c) {
+  OnGuiElement<void, Combo>(handle, [&](TXBaseControl&, Combo& c) {
     if (ArgBool(drop))
       c.DropDown();
     else
@@ -344,10 +344,10 @@ void SetDropDown(int32_t handle, int32_t drop) {
   });
 }
 bool DropDown(int32_t handle) {
-  return OnGuiElement<bool, Combo>(handle, [](R&, Combo& c) { return c.IsDroppedDown(); });
+  return OnGuiElement<bool, Combo>(handle, [](TXBaseControl&, Combo& c) { return c.IsDroppedDown(); });
 }
 int32_t CurrentCombo() {
-  return OnGuiRoot<int32_t>([](R& r) -> int32_t {
+  return OnGuiRoot<int32_t>([](TXBaseControl& r) -> int32_t {
     Combo* combo = Combo::DroppedComboBox();
     return combo && r.HoldsElement(combo) ? r.ScriptGuiHandle(combo) : 0;
   });
@@ -357,7 +357,7 @@ int32_t CurrentCombo() {
 // Page controls
 
 int32_t AddNewPage(int32_t handle, TScriptStringRef name, int32_t tag) {
-  return OnGuiElement<int32_t, Pages>(handle, [&](R& r, Pages& p) {
+  return OnGuiElement<int32_t, Pages>(handle, [&](TXBaseControl& r, Pages& p) {
     TXGuiPageControlItem* page = p.AddPage(name.str());
     page->Tag = tag;
     return r.ScriptGuiHandle(page);
@@ -366,29 +366,29 @@ int32_t AddNewPage(int32_t handle, TScriptStringRef name, int32_t tag) {
 // The page goes as the root frees elements (a page whose own event runs
 // is parked until it returns); the page control then forgets the name.
 void RemovePage(int32_t handle, TScriptStringRef name) {
-  OnGuiElement<void, Pages>(handle, [&](R& r, Pages& p) {
+  OnGuiElement<void, Pages>(handle, [&](TXBaseControl& r, Pages& p) {
     if (TXGuiPageControlItem* page = p.FindPage(name.str())) r.FreeElement(page);
     p.RemovePage(name.str());
   });
 }
 int32_t ActivePage(int32_t handle) {
-  return OnGuiElement<int32_t, Pages>(handle, [](R& r, Pages& p) -> int32_t {
+  return OnGuiElement<int32_t, Pages>(handle, [](TXBaseControl& r, Pages& p) -> int32_t {
     TXGuiPageControlItem* page = p.GetActivePage();
     return page ? r.ScriptGuiHandle(page) : 0;
   });
 }
 void SetActivePageByName(int32_t handle, TScriptStringRef name) {
-  OnGuiElement<void, Pages>(handle, [&](R&, Pages& p) { p.SetActivePage(name.str()); });
+  OnGuiElement<void, Pages>(handle, [&](TXBaseControl&, Pages& p) { p.SetActivePage(name.str()); });
 }
 // 0 deactivates every page; a handle that names no page of the control
 // changes nothing.
 void SetActivePage(int32_t handle, int32_t page) {
-  OnGuiElement<void, Pages>(handle, [&](R& r, Pages& p) {
+  OnGuiElement<void, Pages>(handle, [&](TXBaseControl& r, Pages& p) {
     if (page == 0) {
       p.SetActivePageByControl(nullptr);
       return;
     }
-    if (C* control = ResolveLiveGuiHandle(&r, page)) p.SetActivePageByControl(control);
+    if (TKRTBaseGuiControl* control = ResolveLiveGuiHandle(&r, page)) p.SetActivePageByControl(control);
   });
 }
 

@@ -23,8 +23,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using M = TXMiniMap;
-
 // The root's minimap, for a bound project only.
 TXMiniMap* ScriptMiniMap() {
   if (!BoundProject()) return nullptr;
@@ -48,99 +46,99 @@ int32_t TextureSide(int32_t value) { return std::clamp(value, 1, MaxTextureSide(
 // The minimap
 
 bool Visible() {
-  return OnMiniMap<bool>([](M& m) { return m.Visible(); });
+  return OnMiniMap<bool>([](TXMiniMap& m) { return m.Visible(); });
 }
 void SetVisible(int32_t visible) {
-  OnMiniMap([&](M& m) { m.SetVisible(ArgBool(visible)); });
+  OnMiniMap([&](TXMiniMap& m) { m.SetVisible(ArgBool(visible)); });
 }
 void Update() {
-  OnMiniMap([](M& m) { m.Changed = false; });
+  OnMiniMap([](TXMiniMap& m) { m.Changed = false; });
 }
 float Width() {
-  return OnMiniMap<float>([](M& m) { return m.Width(); });
+  return OnMiniMap<float>([](TXMiniMap& m) { return m.Width(); });
 }
 float Height() {
-  return OnMiniMap<float>([](M& m) { return m.Height(); });
+  return OnMiniMap<float>([](TXMiniMap& m) { return m.Height(); });
 }
 void SetWidth(float width) {
-  OnMiniMap([&](M& m) { m.SetWidth(width); });
+  OnMiniMap([&](TXMiniMap& m) { m.SetWidth(width); });
 }
 void SetHeight(float height) {
-  OnMiniMap([&](M& m) { m.SetHeight(height); });
+  OnMiniMap([&](TXMiniMap& m) { m.SetHeight(height); });
 }
 void SetTextureSize(int32_t width, int32_t height) {
-  OnMiniMap([&](M& m) {
+  OnMiniMap([&](TXMiniMap& m) {
     m.SetTextureWidth(TextureSide(width));
     m.SetTextureHeight(TextureSide(height));
   });
 }
 int32_t TextureWidth() {
-  return OnMiniMap<int32_t>([](M& m) { return m.TextureWidth(); });
+  return OnMiniMap<int32_t>([](TXMiniMap& m) { return m.TextureWidth(); });
 }
 int32_t TextureHeight() {
-  return OnMiniMap<int32_t>([](M& m) { return m.TextureHeight(); });
+  return OnMiniMap<int32_t>([](TXMiniMap& m) { return m.TextureHeight(); });
 }
 void SaveToBitmap(TScriptStringRef fileName) {
-  OnMiniMap([&](M& m) {
+  OnMiniMap([&](TXMiniMap& m) {
     const std::string target = ScreenshotWriteName(fileName.str());
     if (!target.empty()) m.WriteBitmapFile(target);
   });
 }
 bool UseCustomMaterial() {
-  return OnMiniMap<bool>([](M& m) { return m.UseCustomMaterial; });
+  return OnMiniMap<bool>([](TXMiniMap& m) { return m.UseCustomMaterial; });
 }
 void SetUseCustomMaterial(int32_t use) {
-  OnMiniMap([&](M& m) { m.UseCustomMaterial = ArgBool(use); });
+  OnMiniMap([&](TXMiniMap& m) { m.UseCustomMaterial = ArgBool(use); });
 }
 void LoadCustomMaterial(TScriptStringRef fileName) {
-  OnMiniMap([&](M& m) {
+  OnMiniMap([&](TXMiniMap& m) {
     const std::string name = GuiFileReadName(fileName.str());
     if (!name.empty()) m.LoadCustomMaterial(name);
   });
 }
 // A refused name counts as a missing file: the texture is switched off.
 void LoadCustomTexture(TScriptStringRef fileName) {
-  OnMiniMap([&](M& m) { m.LoadCustomTexture(GuiFileReadName(fileName.str())); });
+  OnMiniMap([&](TXMiniMap& m) { m.LoadCustomTexture(GuiFileReadName(fileName.str())); });
 }
 void VAlign(TScriptString* result) {
-  ActText(result, ScriptMiniMap(), [](M& m) { return std::string(EnumToName(m.VAlign)); });
+  ActText(result, ScriptMiniMap(), [](TXMiniMap& m) { return std::string(EnumToName(m.VAlign)); });
 }
 void HAlign(TScriptString* result) {
-  ActText(result, ScriptMiniMap(), [](M& m) { return std::string(EnumToName(m.HAlign)); });
+  ActText(result, ScriptMiniMap(), [](TXMiniMap& m) { return std::string(EnumToName(m.HAlign)); });
 }
 void SetVAlign(TScriptStringRef name) {
-  OnMiniMap([&](M& m) { m.VAlign = EnumFromName(name.view(), TKRTVAlign::valTop); });
+  OnMiniMap([&](TXMiniMap& m) { m.VAlign = EnumFromName(name.view(), TKRTVAlign::valTop); });
 }
 void SetHAlign(TScriptStringRef name) {
-  OnMiniMap([&](M& m) { m.HAlign = EnumFromName(name.view(), TKRTHAlign::halLeft); });
+  OnMiniMap([&](TXMiniMap& m) { m.HAlign = EnumFromName(name.view(), TKRTHAlign::halLeft); });
 }
 float PositionX() {
-  return OnMiniMap<float>([](M& m) { return m.Position().X(); });
+  return OnMiniMap<float>([](TXMiniMap& m) { return m.Position().X(); });
 }
 float PositionY() {
-  return OnMiniMap<float>([](M& m) { return m.Position().Y(); });
+  return OnMiniMap<float>([](TXMiniMap& m) { return m.Position().Y(); });
 }
 float PositionZ() {
-  return OnMiniMap<float>([](M& m) { return m.Position().Z(); });
+  return OnMiniMap<float>([](TXMiniMap& m) { return m.Position().Z(); });
 }
 void SetPosition(float x, float y, float z) {
-  OnMiniMap([&](M& m) {
+  OnMiniMap([&](TXMiniMap& m) {
     m.Position().SetX(x);
     m.Position().SetY(y);
     m.Position().SetZ(z);
   });
 }
 bool FrustumVisible() {
-  return OnMiniMap<bool>([](M& m) { return m.FrustumVisible; });
+  return OnMiniMap<bool>([](TXMiniMap& m) { return m.FrustumVisible; });
 }
 void SetFrustumVisible(int32_t visible) {
-  OnMiniMap([&](M& m) { m.FrustumVisible = ArgBool(visible); });
+  OnMiniMap([&](TXMiniMap& m) { m.FrustumVisible = ArgBool(visible); });
 }
 void SetZoom(float zoom) {
-  OnMiniMap([&](M& m) { m.Zoom = zoom; });
+  OnMiniMap([&](TXMiniMap& m) { m.Zoom = zoom; });
 }
 float Zoom() {
-  return OnMiniMap<float>([](M& m) { return m.Zoom; });
+  return OnMiniMap<float>([](TXMiniMap& m) { return m.Zoom; });
 }
 // The root's current mouse position against the minimap's rectangle.
 bool UnderMouse() {
@@ -152,7 +150,7 @@ bool UnderMouse() {
 
 // The new marker's place; the count when no template has the name.
 int32_t CreateMarker(TScriptStringRef name) {
-  return OnMiniMap<int32_t>([&](M& m) {
+  return OnMiniMap<int32_t>([&](TXMiniMap& m) {
     const int32_t count = m.GetPrimitiveCount();
     m.AddPrimitive(name.str());
     return count;
@@ -168,7 +166,7 @@ void SetMarkerTag(int32_t index, int32_t tag) {
   OnMarker(index, [&](TXPrimitive& p) { p.Tag = tag; });
 }
 void SetMarkerName(int32_t index, TScriptStringRef name) {
-  OnMiniMap([&](M& m) {
+  OnMiniMap([&](TXMiniMap& m) {
     TXPrimitive* marker = m.GetPrimitive(index);
     const int32_t item = m.PrimitivesCollection().IndexOfName(name.view());
     if (marker && item >= 0) marker->TemplateIndex = item;
@@ -188,10 +186,10 @@ void SetMarkerVisible(int32_t index, int32_t visible) {
   OnMarker(index, [&](TXPrimitive& p) { p.Visible = ArgBool(visible); });
 }
 void ClearMarkers() {
-  OnMiniMap([](M& m) { m.ClearPrimitives(); });
+  OnMiniMap([](TXMiniMap& m) { m.ClearPrimitives(); });
 }
 void RemoveMarker(int32_t index) {
-  OnMiniMap([&](M& m) { m.RemovePrimitive(m.GetPrimitive(index)); });
+  OnMiniMap([&](TXMiniMap& m) { m.RemovePrimitive(m.GetPrimitive(index)); });
 }
 int32_t MarkerTag(int32_t index) {
   return OnMarker<int32_t>(index, [](TXPrimitive& p) { return p.Tag; });
@@ -200,11 +198,11 @@ bool MarkerVisible(int32_t index) {
   return OnMarker<bool>(index, [](TXPrimitive& p) { return p.Visible; });
 }
 int32_t MarkerCount() {
-  return OnMiniMap<int32_t>([](M& m) { return m.GetPrimitiveCount(); });
+  return OnMiniMap<int32_t>([](TXMiniMap& m) { return m.GetPrimitiveCount(); });
 }
 int32_t MarkerOfTag(int32_t tag) {
   return OnMiniMap<int32_t>(
-      [&](M& m) {
+      [&](TXMiniMap& m) {
         for (int32_t i = 0; i < m.GetPrimitiveCount(); ++i)
           if (m.GetPrimitive(i)->Tag == tag) return i;
         return -1;

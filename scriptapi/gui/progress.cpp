@@ -197,23 +197,21 @@ void SetPlayer(int32_t handle) {
     project->GameManager().SetPlayer(player);
 }
 
-using M = TXMap;
-
 const auto kRows = Places<gui_order::Screens + 1>({
     // Loading and saving screens.
-    Row<&SetActiveIndex<&M::PBarActiveLoadIndex>>("procedure SetGUILoadProgressBarActiveIndex(Index: Integer)"),
-    Row<&SetActiveName<&M::PBarActiveLoadIndex>>("procedure SetGUILoadProgressBarActiveName(const Name: String)"),
-    Row<&SetActiveIndex<&M::PBarActiveSaveIndex>>("procedure SetGUISaveProgressBarActiveIndex(Index: Integer)"),
-    Row<&SetActiveName<&M::PBarActiveSaveIndex>>("procedure SetGUISaveProgressBarActiveName(const Name: String)"),
-    Row<&ActiveIndex<&M::PBarActiveSaveIndex>>(" function GetGUISaveProgressBarActiveIndex(): Integer"),
-    Row<&ActiveName<&M::PBarActiveSaveIndex>>(" function GetGUISaveProgressBarActiveName(): String"),
-    Row<&ActiveIndex<&M::PBarActiveLoadIndex>>(" function GetGUILoadProgressBarActiveIndex(): Integer"),
-    Row<&ActiveName<&M::PBarActiveLoadIndex>>(" function GetGUILoadProgressBarActiveName(): String"),
+    Row<&SetActiveIndex<&TXMap::PBarActiveLoadIndex>>("procedure SetGUILoadProgressBarActiveIndex(Index: Integer)"),
+    Row<&SetActiveName<&TXMap::PBarActiveLoadIndex>>("procedure SetGUILoadProgressBarActiveName(const Name: String)"),
+    Row<&SetActiveIndex<&TXMap::PBarActiveSaveIndex>>("procedure SetGUISaveProgressBarActiveIndex(Index: Integer)"),
+    Row<&SetActiveName<&TXMap::PBarActiveSaveIndex>>("procedure SetGUISaveProgressBarActiveName(const Name: String)"),
+    Row<&ActiveIndex<&TXMap::PBarActiveSaveIndex>>(" function GetGUISaveProgressBarActiveIndex(): Integer"),
+    Row<&ActiveName<&TXMap::PBarActiveSaveIndex>>(" function GetGUISaveProgressBarActiveName(): String"),
+    Row<&ActiveIndex<&TXMap::PBarActiveLoadIndex>>(" function GetGUILoadProgressBarActiveIndex(): Integer"),
+    Row<&ActiveName<&TXMap::PBarActiveLoadIndex>>(" function GetGUILoadProgressBarActiveName(): String"),
     Row<&ScreenHandle>(" function GetGUIProgressBarElementHandle(): Integer"),
     Row<&SetFullScreen>("procedure SetGUPProgressBarFullScreen(Value: Boolean)"),
     Row<&FullScreen>(" function GetGUPProgressBarFullScreen(): Boolean"),
-    Row<&Reload<&M::PBarActiveLoadIndex>>("procedure ReloadGUILoadProgressBar()"),
-    Row<&Reload<&M::PBarActiveSaveIndex>>("procedure ReloadGUISaveProgressBar()"),
+    Row<&Reload<&TXMap::PBarActiveLoadIndex>>("procedure ReloadGUILoadProgressBar()"),
+    Row<&Reload<&TXMap::PBarActiveSaveIndex>>("procedure ReloadGUISaveProgressBar()"),
     // Stretch brush and the click formation logic.
     Row<&SetBrushVisualizer>("procedure SetGUIVisibleStretchBrushVisualizer(PlHandle: Integer; bUseTarget: Boolean)",
                              HandleArg(THandleKind::Player)),

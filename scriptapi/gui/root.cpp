@@ -48,97 +48,94 @@ std::string GuiFileReadName(const std::string& name) {
 
 namespace {
 
-using R = TXBaseControl;
-using C = TKRTBaseGuiControl;
-
 constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind::Gui, argument); }
 
 // The root, its layers, the minimap and the loading screen stay where
 // their owners put them.
-bool Pinned(R& r, const C& c) { return r.IsFixedElement(&c) || &c == GuiLoadingScreen(); }
+bool Pinned(TXBaseControl& r, const TKRTBaseGuiControl& c) { return r.IsFixedElement(&c) || &c == GuiLoadingScreen(); }
 
 // ---------------------------------------------------------------------------
 // Values of the GUI machine
 
-TXStateMachine& Machine(R& root) { return root.StateMachine(); }
+TXStateMachine& Machine(TXBaseControl& root) { return root.StateMachine(); }
 
 void SetValue(TScriptStringRef key, TScriptStringRef value) {
-  OnGuiRoot([&](R& r) { Machine(r).SetValueByName(key.str(), value.str()); });
+  OnGuiRoot([&](TXBaseControl& r) { Machine(r).SetValueByName(key.str(), value.str()); });
 }
 void GetValue(TScriptString* result, TScriptStringRef key) {
-  ActText(result, ScriptGuiRoot(), [&](R& r) { return Machine(r).GetValueByName(key.view()); });
+  ActText(result, ScriptGuiRoot(), [&](TXBaseControl& r) { return Machine(r).GetValueByName(key.view()); });
 }
 void SetIntValue(TScriptStringRef key, int32_t value) {
-  OnGuiRoot([&](R& r) { Machine(r).SetIntValueByName(key.str(), value); });
+  OnGuiRoot([&](TXBaseControl& r) { Machine(r).SetIntValueByName(key.str(), value); });
 }
 int32_t GetIntValue(TScriptStringRef key) {
-  return OnGuiRoot<int32_t>([&](R& r) { return Machine(r).GetIntValueByName(key.view()); });
+  return OnGuiRoot<int32_t>([&](TXBaseControl& r) { return Machine(r).GetIntValueByName(key.view()); });
 }
 void SetFloatValue(TScriptStringRef key, float value) {
-  OnGuiRoot([&](R& r) { Machine(r).SetFloatValueByName(key.str(), value); });
+  OnGuiRoot([&](TXBaseControl& r) { Machine(r).SetFloatValueByName(key.str(), value); });
 }
 float GetFloatValue(TScriptStringRef key) {
-  return OnGuiRoot<float>([&](R& r) { return Machine(r).GetFloatValueByName(key.view()); });
+  return OnGuiRoot<float>([&](TXBaseControl& r) { return Machine(r).GetFloatValueByName(key.view()); });
 }
 bool GetBoolValue(TScriptStringRef key) {
-  return OnGuiRoot<bool>([&](R& r) { return Machine(r).GetBoolValueByName(key.view()); });
+  return OnGuiRoot<bool>([&](TXBaseControl& r) { return Machine(r).GetBoolValueByName(key.view()); });
 }
 void SetBoolValue(TScriptStringRef key, int32_t value) {
-  OnGuiRoot([&](R& r) { Machine(r).SetBoolValueByName(key.str(), ArgBool(value)); });
+  OnGuiRoot([&](TXBaseControl& r) { Machine(r).SetBoolValueByName(key.str(), ArgBool(value)); });
 }
 void SetValueInd(int32_t index, TScriptStringRef value) {
-  OnGuiRoot([&](R& r) { Machine(r).SetValueByIndex(index, value.str()); });
+  OnGuiRoot([&](TXBaseControl& r) { Machine(r).SetValueByIndex(index, value.str()); });
 }
 void GetValueInd(TScriptString* result, int32_t index) {
-  ActText(result, ScriptGuiRoot(), [&](R& r) { return Machine(r).GetValueByIndex(index); });
+  ActText(result, ScriptGuiRoot(), [&](TXBaseControl& r) { return Machine(r).GetValueByIndex(index); });
 }
 int32_t GetIntValueInd(int32_t index) {
-  return OnGuiRoot<int32_t>([&](R& r) { return Machine(r).GetIntValueByIndex(index); });
+  return OnGuiRoot<int32_t>([&](TXBaseControl& r) { return Machine(r).GetIntValueByIndex(index); });
 }
 void SetIntValueInd(int32_t index, int32_t value) {
-  OnGuiRoot([&](R& r) { Machine(r).SetIntValueByIndex(index, value); });
+  OnGuiRoot([&](TXBaseControl& r) { Machine(r).SetIntValueByIndex(index, value); });
 }
 float GetFloatValueInd(int32_t index) {
-  return OnGuiRoot<float>([&](R& r) { return Machine(r).GetFloatValueByIndex(index); });
+  return OnGuiRoot<float>([&](TXBaseControl& r) { return Machine(r).GetFloatValueByIndex(index); });
 }
 void SetFloatValueInd(int32_t index, float value) {
-  OnGuiRoot([&](R& r) { Machine(r).SetFloatValueByIndex(index, value); });
+  OnGuiRoot([&](TXBaseControl& r) { Machine(r).SetFloatValueByIndex(index, value); });
 }
 bool GetBoolValueInd(int32_t index) {
-  return OnGuiRoot<bool>([&](R& r) { return Machine(r).GetBoolValueByIndex(index); });
+  return OnGuiRoot<bool>([&](TXBaseControl& r) { return Machine(r).GetBoolValueByIndex(index); });
 }
 void SetBoolValueInd(int32_t index, int32_t value) {
-  OnGuiRoot([&](R& r) { Machine(r).SetBoolValueByIndex(index, ArgBool(value)); });
+  OnGuiRoot([&](TXBaseControl& r) { Machine(r).SetBoolValueByIndex(index, ArgBool(value)); });
 }
 
 // ---------------------------------------------------------------------------
 // The root
 
 bool RootVisible() {
-  return OnGuiRoot<bool>([](R& r) { return r.Visible(); });
+  return OnGuiRoot<bool>([](TXBaseControl& r) { return r.Visible(); });
 }
 void SetRootVisible(int32_t visible) {
-  OnGuiRoot([&](R& r) { r.SetVisible(ArgBool(visible)); });
+  OnGuiRoot([&](TXBaseControl& r) { r.SetVisible(ArgBool(visible)); });
 }
 void RootClear() {
-  OnGuiRoot([](R& r) {
+  OnGuiRoot([](TXBaseControl& r) {
     r.CameraControl = nullptr;
     r.FreeChildren();
     r.ClearAll();
   });
 }
 void ClearElements() {
-  OnGuiRoot([](R& r) { r.ClearAll(); });
+  OnGuiRoot([](TXBaseControl& r) { r.ClearAll(); });
 }
 void DelayClearElements() {
-  OnGuiRoot([](R& r) { r.DelayClearAll(); });
+  OnGuiRoot([](TXBaseControl& r) { r.DelayClearAll(); });
 }
 // Only in game mode (the root checks).
 void NeedRestart() {
-  OnGuiRoot([](R& r) { r.RequestRestart(); });
+  OnGuiRoot([](TXBaseControl& r) { r.RequestRestart(); });
 }
 void PrepareLoad() {
-  OnGuiRoot([](R& r) {
+  OnGuiRoot([](TXBaseControl& r) {
     if (GLGetCurrentContext()) r.PrecacheTextures();
   });
 }
@@ -148,41 +145,42 @@ void PrepareLoad() {
 
 // The parent's identity: never the root's or a layer's fixed handle.
 int32_t ParentOf(int32_t handle) {
-  return OnGuiElement<int32_t>(handle, [](R& r, C& c) -> int32_t {
+  return OnGuiElement<int32_t>(handle, [](TXBaseControl& r, TKRTBaseGuiControl& c) -> int32_t {
     TKRTBaseSceneObject* parent = c.Parent();
     if (!parent) return 0;
-    auto* control = dynamic_cast<C*>(parent);
+    auto* control = dynamic_cast<TKRTBaseGuiControl*>(parent);
     return control && !r.IsFixedElement(control) ? r.ScriptGuiHandle(control) : SceneObjectHandle(parent);
   });
 }
 int32_t ChildAt(int32_t handle, int32_t index) {
-  return OnGuiElement<int32_t>(handle, [&](R& r, C& c) -> int32_t {
+  return OnGuiElement<int32_t>(handle, [&](TXBaseControl& r, TKRTBaseGuiControl& c) -> int32_t {
     if (index < 0 || index >= c.GetChildCount()) return 0;
-    if (C* child = c.GuiControlChild(index)) return r.ScriptGuiHandle(child);
+    if (TKRTBaseGuiControl* child = c.GuiControlChild(index)) return r.ScriptGuiHandle(child);
     return SceneObjectHandle(c.GetChild(index));
   });
 }
 int32_t ChildCount(int32_t handle) {
-  return OnGuiElement<int32_t>(handle, [](R&, C& c) { return c.GetChildCount(); });
+  return OnGuiElement<int32_t>(handle, [](TXBaseControl&, TKRTBaseGuiControl& c) { return c.GetChildCount(); });
 }
 int32_t FindUnder(TScriptStringRef path, int32_t parent) {
-  return OnGuiElement<int32_t>(parent, [&](R& r, C& c) { return r.ScriptGuiHandle(c.FindByPath(path.view())); });
+  return OnGuiElement<int32_t>(
+      parent, [&](TXBaseControl& r, TKRTBaseGuiControl& c) { return r.ScriptGuiHandle(c.FindByPath(path.view())); });
 }
 int32_t FindInTop(TScriptStringRef path) { return FindUnder(path, GuiTopLayerHandle); }
 void NameOf(TScriptString* result, int32_t handle) {
-  ActText(result, ResolveLiveGuiHandle(handle), [](C& c) { return c.ElementName; });
+  ActText(result, ResolveLiveGuiHandle(handle), [](TKRTBaseGuiControl& c) { return c.ElementName; });
 }
 void SetName(int32_t handle, TScriptStringRef name) {
-  OnGuiElement(handle, [&](R&, C& c) { c.ElementName = name.str(); });
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) { c.ElementName = name.str(); });
 }
 void Attach(int32_t handle, int32_t attachTo) {
-  OnGuiElement(handle, [&](R& r, C& c) {
-    if (C* parent = ResolveLiveGuiHandle(attachTo); parent && !Pinned(r, c)) r.MoveElement(&c, parent);
+  OnGuiElement(handle, [&](TXBaseControl& r, TKRTBaseGuiControl& c) {
+    if (TKRTBaseGuiControl* parent = ResolveLiveGuiHandle(attachTo); parent && !Pinned(r, c)) r.MoveElement(&c, parent);
   });
 }
 // Among its siblings; the loading screen's are the render tree's.
 void SetZOrder(int32_t handle, int32_t z) {
-  OnGuiElement(handle, [&](R&, C& c) {
+  OnGuiElement(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) {
     TKRTBaseSceneObject* parent = c.Parent();
     if (!parent || &c == GuiLoadingScreen()) return;
     const int32_t last = parent->GetChildCount() - 1;
@@ -190,15 +188,16 @@ void SetZOrder(int32_t handle, int32_t z) {
   });
 }
 int32_t ZOrder(int32_t handle) {
-  return OnGuiElement<int32_t>(handle, [](R&, C& c) { return c.Parent() ? c.GetIndexInParent() : 0; });
+  return OnGuiElement<int32_t>(
+      handle, [](TXBaseControl&, TKRTBaseGuiControl& c) { return c.Parent() ? c.GetIndexInParent() : 0; });
 }
 void BringToFront(int32_t handle) {
-  OnGuiElement(handle, [](R&, C& c) {
+  OnGuiElement(handle, [](TXBaseControl&, TKRTBaseGuiControl& c) {
     if (&c != GuiLoadingScreen()) c.BringToFront();
   });
 }
 void SendToBack(int32_t handle) {
-  OnGuiElement(handle, [](R&, C& c) {
+  OnGuiElement(handle, [](TXBaseControl&, TKRTBaseGuiControl& c) {
     if (&c != GuiLoadingScreen()) c.SendToBack();
   });
 }
@@ -207,28 +206,30 @@ void SendToBack(int32_t handle) {
 // Creating elements
 
 int32_t AddTop(TScriptStringRef button, TScriptStringRef name, int32_t tag) {
-  return OnGuiRoot<int32_t>(
-      [&](R& r) { return r.ScriptGuiHandle(r.AddNewElement(button.str(), name.str(), r.TopLayer(), tag)); });
+  return OnGuiRoot<int32_t>([&](TXBaseControl& r) {
+    return r.ScriptGuiHandle(r.AddNewElement(button.str(), name.str(), r.TopLayer(), tag));
+  });
 }
 int32_t AddUnder(TScriptStringRef button, TScriptStringRef name, int32_t tag, int32_t parent) {
-  return OnGuiElement<int32_t>(
-      parent, [&](R& r, C& p) { return r.ScriptGuiHandle(r.AddNewElement(button.str(), name.str(), &p, tag)); });
+  return OnGuiElement<int32_t>(parent, [&](TXBaseControl& r, TKRTBaseGuiControl& p) {
+    return r.ScriptGuiHandle(r.AddNewElement(button.str(), name.str(), &p, tag));
+  });
 }
 // An empty layer, set up no further.
 int32_t AddContainer(TScriptStringRef name, int32_t parent) {
-  return OnGuiElement<int32_t>(parent, [&](R& r, C& p) {
+  return OnGuiElement<int32_t>(parent, [&](TXBaseControl& r, TKRTBaseGuiControl& p) {
     auto* layer = p.CreateChild<TXGuiLayer>();
     layer->ElementName = name.str();
     return r.ScriptGuiHandle(layer);
   });
 }
 int32_t AddTopByClass(TScriptStringRef name, TScriptStringRef className, int32_t tag) {
-  return OnGuiRoot<int32_t>([&](R& r) {
+  return OnGuiRoot<int32_t>([&](TXBaseControl& r) {
     return r.ScriptGuiHandle(r.AddNewElementByClassName(name.str(), className.str(), r.TopLayer(), tag));
   });
 }
 int32_t AddByClassUnder(TScriptStringRef name, TScriptStringRef className, int32_t tag, int32_t parent) {
-  return OnGuiElement<int32_t>(parent, [&](R& r, C& p) {
+  return OnGuiElement<int32_t>(parent, [&](TXBaseControl& r, TKRTBaseGuiControl& p) {
     return r.ScriptGuiHandle(r.AddNewElementByClassName(name.str(), className.str(), &p, tag));
   });
 }
@@ -236,7 +237,7 @@ int32_t AddByClassUnder(TScriptStringRef name, TScriptStringRef className, int32
 // no handlers and shows its button's cursor.
 int32_t AddLayer(int32_t handle, TScriptStringRef buttonName) {
   if (!BoundProject()) return 0;
-  return OnGuiElement<int32_t, TXButton>(handle, [&](R& r, TXButton& b) {
+  return OnGuiElement<int32_t, TXButton>(handle, [&](TXBaseControl& r, TXButton& b) {
     TXButtonCollection* buttons = r.ButtonCollection();
     TXButton* layer = buttons ? buttons->CreateButton(&b, buttonName.view()) : nullptr;
     if (!layer) return 0;
@@ -256,7 +257,7 @@ int32_t AddLayer(int32_t handle, TScriptStringRef buttonName) {
 template <class F>
 void OnFreeable(int32_t handle, F&& body) {
   if (IsFixedGuiHandle(handle)) return;
-  OnGuiElement(handle, [&](R& r, C& c) {
+  OnGuiElement(handle, [&](TXBaseControl& r, TKRTBaseGuiControl& c) {
     if (!Pinned(r, c)) body(r, c);
   });
 }
@@ -265,57 +266,61 @@ void OnFreeable(int32_t handle, F&& body) {
 template <class F>
 void OnChildrenOf(int32_t handle, F&& body) {
   if (IsFixedGuiHandle(handle)) return;
-  OnGuiElement(handle, [&](R& r, C& c) {
+  OnGuiElement(handle, [&](TXBaseControl& r, TKRTBaseGuiControl& c) {
     if (!r.IsFixedElement(&c)) body(r, c);
   });
 }
 // The GUI controls among the children, from the last to the first.
 template <class F>
-void EachChildControl(C& parent, F&& body) {
+void EachChildControl(TKRTBaseGuiControl& parent, F&& body) {
   for (int i = parent.GetChildCount(); i-- > 0;)
     if (i < parent.GetChildCount())
-      if (auto* child = dynamic_cast<C*>(parent.GetChild(i))) body(*child);
+      if (auto* child = dynamic_cast<TKRTBaseGuiControl*>(parent.GetChild(i))) body(*child);
 }
 
 void Remove(int32_t handle) {
-  OnFreeable(handle, [](R& r, C& c) { r.DelayFree(&c); });
+  OnFreeable(handle, [](TXBaseControl& r, TKRTBaseGuiControl& c) { r.DelayFree(&c); });
 }
 void RemoveChildren(int32_t handle) {
-  OnChildrenOf(handle, [](R& r, C& c) { EachChildControl(c, [&](C& child) { r.DelayFree(&child); }); });
+  OnChildrenOf(handle, [](TXBaseControl& r, TKRTBaseGuiControl& c) {
+    EachChildControl(c, [&](TKRTBaseGuiControl& child) { r.DelayFree(&child); });
+  });
 }
 void Destroy(int32_t handle) {
-  OnFreeable(handle, [](R& r, C& c) { r.FreeElement(&c); });
+  OnFreeable(handle, [](TXBaseControl& r, TKRTBaseGuiControl& c) { r.FreeElement(&c); });
 }
 void DestroyChildren(int32_t handle) {
-  OnChildrenOf(handle, [](R& r, C& c) { EachChildControl(c, [&](C& child) { r.FreeElement(&child); }); });
+  OnChildrenOf(handle, [](TXBaseControl& r, TKRTBaseGuiControl& c) {
+    EachChildControl(c, [&](TKRTBaseGuiControl& child) { r.FreeElement(&child); });
+  });
 }
 void AddTimeFree(int32_t handle, float seconds) {
-  OnFreeable(handle, [&](R& r, C& c) { r.DelayTimeFree(&c, seconds); });
+  OnFreeable(handle, [&](TXBaseControl& r, TKRTBaseGuiControl& c) { r.DelayTimeFree(&c, seconds); });
 }
 bool IsTimeFree(int32_t handle) {
-  return OnGuiElement<bool>(handle, [](R& r, C& c) { return r.IsDelayTimeFree(&c); });
+  return OnGuiElement<bool>(handle, [](TXBaseControl& r, TKRTBaseGuiControl& c) { return r.IsDelayTimeFree(&c); });
 }
 void RemoveTimeFree(int32_t handle) {
-  OnGuiElement(handle, [](R& r, C& c) { r.RemoveDelayTimeFree(&c); });
+  OnGuiElement(handle, [](TXBaseControl& r, TKRTBaseGuiControl& c) { r.RemoveDelayTimeFree(&c); });
 }
 
 // ---------------------------------------------------------------------------
 // Subtrees in files and templates
 
 void StoreToFile(int32_t handle, TScriptStringRef fileName) {
-  OnGuiElement(handle, [&](R& r, C& c) {
+  OnGuiElement(handle, [&](TXBaseControl& r, TKRTBaseGuiControl& c) {
     const std::string name = GuiFileWriteName(fileName.str());
     if (!name.empty()) r.StoreElementToFile(&c, name);
   });
 }
 void SetupFromFile(int32_t handle, TScriptStringRef fileName) {
-  OnGuiElement(handle, [&](R& r, C& c) {
+  OnGuiElement(handle, [&](TXBaseControl& r, TKRTBaseGuiControl& c) {
     const std::string name = GuiFileReadName(fileName.str());
     if (!name.empty()) r.SetupElementFromFile(&c, name);
   });
 }
 void SetupFromCollection(int32_t handle, TScriptStringRef itemName) {
-  OnGuiElement(handle, [&](R& r, C& c) {
+  OnGuiElement(handle, [&](TXBaseControl& r, TKRTBaseGuiControl& c) {
     if (TXButtonCollection* buttons = r.ButtonCollection()) buttons->ApplyDefinition(&c, itemName.view());
   });
 }

@@ -55,7 +55,6 @@ void GiveFontByName(TKRTBaseGuiTextControl& text, const GuiFont& font) {
 
 namespace {
 
-using R = TXBaseControl;
 using TextEl = TKRTBaseGuiTextControl;
 
 constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind::Gui, argument); }
@@ -119,19 +118,19 @@ void ElementFont(TScriptString* result, int32_t handle) {
 // FontName is kept even when no font has the name (the element then draws
 // nothing).
 void SetElementFont(int32_t handle, TScriptStringRef font) {
-  OnGuiElement<void, TextEl>(handle, [&](R& r, TextEl& t) {
+  OnGuiElement<void, TextEl>(handle, [&](TXBaseControl& r, TextEl& t) {
     GiveFontByName(t, FindGuiFont(&r, font.view()));
     t.FontName = font.str();
   });
 }
 void SetText(int32_t handle, TScriptStringRef text) {
-  OnGuiElement<void, TextEl>(handle, [&](R&, TextEl& t) { t.SetText(text.view()); });
+  OnGuiElement<void, TextEl>(handle, [&](TXBaseControl&, TextEl& t) { t.SetText(text.view()); });
 }
 void GetText(TScriptString* result, int32_t handle) {
   ActText(result, GuiElementAs<TextEl>(handle), [](TextEl& t) { return t.Caption(); });
 }
 void SetWideText(int32_t handle, int32_t reg) {
-  OnGuiElement<void, TextEl>(handle, [&](R&, TextEl& t) { t.SetWideText(WideStringRegister(reg)); });
+  OnGuiElement<void, TextEl>(handle, [&](TXBaseControl&, TextEl& t) { t.SetWideText(WideStringRegister(reg)); });
 }
 void GetWideText(int32_t handle, int32_t reg) {
   const TextEl* t = GuiElementAs<TextEl>(handle);
@@ -141,7 +140,7 @@ void GetWideText(int32_t handle, int32_t reg) {
 // False and 0 x 0.
 bool ElementTextRect(int32_t handle, TScriptStringRef text, int32_t* width, int32_t* height) {
   SizeInto(0, 0, width, height);
-  return OnGuiElement<bool>(handle, [&](R&, TKRTBaseGuiControl& c) {
+  return OnGuiElement<bool>(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) {
     int32_t w = 0, h = 0;
     if (auto* t = dynamic_cast<TextEl*>(&c)) t->MeasureText(text.view(), w, h);
     SizeInto(w, h, width, height);
@@ -150,7 +149,7 @@ bool ElementTextRect(int32_t handle, TScriptStringRef text, int32_t* width, int3
 }
 bool ElementWideTextRect(int32_t handle, int32_t reg, int32_t* width, int32_t* height) {
   SizeInto(0, 0, width, height);
-  return OnGuiElement<bool>(handle, [&](R&, TKRTBaseGuiControl& c) {
+  return OnGuiElement<bool>(handle, [&](TXBaseControl&, TKRTBaseGuiControl& c) {
     int32_t w = 0, h = 0;
     if (auto* t = dynamic_cast<TextEl*>(&c)) t->MeasureText(WideToCodePage(WideStringRegister(reg)), w, h);
     SizeInto(w, h, width, height);
@@ -195,17 +194,17 @@ void WrappedWideText(TScriptStringRef font, int32_t reg, int32_t width) {
 
 template <TVector4f TextEl::*Colour>
 void SetMarkupColour(int32_t handle, float r, float g, float b, float a) {
-  OnGuiElement<void, TextEl>(handle, [&](R&, TextEl& t) { t.*Colour = {r, g, b, a}; });
+  OnGuiElement<void, TextEl>(handle, [&](TXBaseControl&, TextEl& t) { t.*Colour = {r, g, b, a}; });
 }
 template <TVector4f TextEl::*Colour>
 void GetMarkupColour(int32_t handle, float* r, float* g, float* b, float* a) {
-  OnGuiElement<void, TextEl>(handle, [&](R&, TextEl& t) { ColourInto(t.*Colour, r, g, b, a); });
+  OnGuiElement<void, TextEl>(handle, [&](TXBaseControl&, TextEl& t) { ColourInto(t.*Colour, r, g, b, a); });
 }
 void SetFormatted(int32_t handle, int32_t formatted) {
-  OnGuiElement<void, TextEl>(handle, [&](R&, TextEl& t) { t.Formatted = ArgBool(formatted); });
+  OnGuiElement<void, TextEl>(handle, [&](TXBaseControl&, TextEl& t) { t.Formatted = ArgBool(formatted); });
 }
 bool Formatted(int32_t handle) {
-  return OnGuiElement<bool, TextEl>(handle, [](R&, TextEl& t) { return t.Formatted; });
+  return OnGuiElement<bool, TextEl>(handle, [](TXBaseControl&, TextEl& t) { return t.Formatted; });
 }
 
 // ---------------------------------------------------------------------------
@@ -224,14 +223,13 @@ void SetCollectionFileName(TScriptStringRef name) {
     TXResource& resource = p.Resource();
     if (!IsRelativeInsideName(given) || !FileStreamExists(resource.DirPath + given)) return;
     resource.SetFileNameProperty("FontCollectionFileName", given);
-    if (R* root = ScriptGuiRoot()) root->ResetFonts();
+    if (TXBaseControl* root = ScriptGuiRoot()) root->ResetFonts();
   });
 }
 void ResetFonts() {
-  OnGuiRoot([](R& r) { r.ResetFonts(); });
+  OnGuiRoot([](TXBaseControl& r) { r.ResetFonts(); });
 }
 
-using TE = TextEl;
 const auto kRows = Places<gui_order::Texts + 1>({
     Row<&ElementFont>(" function GetGUIElementFont(Index: Integer) : String", GuiArg()),
     Row<&SetElementFont>("procedure SetGUIElementFont(Index: Integer; const Font: String)", GuiArg()),
@@ -262,21 +260,21 @@ const auto kRows = Places<gui_order::Texts + 1>({
         " function GetGUIWrappedTextFormatByFont(const fontname, text : String; width : Integer) : String"),
     Row<&WrappedWideText<true>>(
         "procedure GetGUIWrappedWideTextFormatByFont(const fontname : String; arg, width : Integer)"),
-    Row<&SetMarkupColour<&TE::FormatColAtt>>(
+    Row<&SetMarkupColour<&TextEl::FormatColAtt>>(
         "procedure SetGUIElementColorAttention(index : Integer; r, g, b, a : Float)", GuiArg()),
-    Row<&SetMarkupColour<&TE::FormatColInf>>("procedure SetGUIElementColorInfo(index : Integer; r, g, b, a : Float)",
-                                             GuiArg()),
-    Row<&SetMarkupColour<&TE::FormatColExt>>(
+    Row<&SetMarkupColour<&TextEl::FormatColInf>>(
+        "procedure SetGUIElementColorInfo(index : Integer; r, g, b, a : Float)", GuiArg()),
+    Row<&SetMarkupColour<&TextEl::FormatColExt>>(
         "procedure SetGUIElementColorExtraInfo(index : Integer; r, g, b, a : Float)", GuiArg()),
-    Row<&SetMarkupColour<&TE::FormatColWar>>("procedure SetGUIElementColorWarning(index : Integer; r, g, b, a : Float)",
-                                             GuiArg()),
-    Row<&GetMarkupColour<&TE::FormatColAtt>>(
+    Row<&SetMarkupColour<&TextEl::FormatColWar>>(
+        "procedure SetGUIElementColorWarning(index : Integer; r, g, b, a : Float)", GuiArg()),
+    Row<&GetMarkupColour<&TextEl::FormatColAtt>>(
         "procedure GetGUIElementColorAttention(index : Integer; var r, g, b, a : Float)", GuiArg()),
-    Row<&GetMarkupColour<&TE::FormatColInf>>(
+    Row<&GetMarkupColour<&TextEl::FormatColInf>>(
         "procedure GetGUIElementColorInfo(index : Integer; var r, g, b, a : Float)", GuiArg()),
-    Row<&GetMarkupColour<&TE::FormatColExt>>(
+    Row<&GetMarkupColour<&TextEl::FormatColExt>>(
         "procedure GetGUIElementColorExtraInfo(index : Integer; var r, g, b, a : Float)", GuiArg()),
-    Row<&GetMarkupColour<&TE::FormatColWar>>(
+    Row<&GetMarkupColour<&TextEl::FormatColWar>>(
         "procedure GetGUIElementColorWarning(index : Integer; var r, g, b, a : Float)", GuiArg()),
     Row<&SetFormatted>("procedure SetGUIElementTextFormatted(index: Integer; formatted : Boolean)", GuiArg()),
     Row<&Formatted>(" function GetGUIElementTextFormatted(index: Integer) : Boolean", GuiArg()),

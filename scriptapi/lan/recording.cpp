@@ -106,8 +106,6 @@ void Register(int32_t index) {
 // ---------------------------------------------------------------------------
 // Rows
 
-using R = TXRecordManager;
-
 const auto kRows = Places<lan_order::Recording + 1>({
     Row<&RecordEnabled>(" function GetRecordEnabled: Boolean"),
     Row<&SetRecordEnabled>("procedure SetRecordEnabled(const val : Boolean)"),
@@ -119,24 +117,32 @@ const auto kRows = Places<lan_order::Recording + 1>({
     Row<&BeginMap>("procedure RecordSynchBeginMAP()"),
     Row<&End>("procedure RecordSynchEnd()"),
     Row<&State>("procedure RecordSynchState(const Name: String)"),
-    Row<&StackByIndex<&R::SynchStackInt, false>>("procedure RecordSynchStackIntByIndex(Index: Integer)"),
-    Row<&StackByIndex<&R::SynchStackInt, true>>("procedure RecordSynchStackIntByIndexTestChanges(Index: Integer)"),
-    Row<&StackByIndex<&R::SynchStackFloat, false>>("procedure RecordSynchStackFloatByIndex(Index: Integer)"),
-    Row<&StackByIndex<&R::SynchStackFloat, true>>("procedure RecordSynchStackFloatByIndexTestChanges(Index: Integer)"),
-    Row<&StackByIndex<&R::SynchStackString, false>>("procedure RecordSynchStackStringByIndex(Index: Integer)"),
-    Row<&StackByIndex<&R::SynchStackString, true>>(
+    Row<&StackByIndex<&TXRecordManager::SynchStackInt, false>>("procedure RecordSynchStackIntByIndex(Index: Integer)"),
+    Row<&StackByIndex<&TXRecordManager::SynchStackInt, true>>(
+        "procedure RecordSynchStackIntByIndexTestChanges(Index: Integer)"),
+    Row<&StackByIndex<&TXRecordManager::SynchStackFloat, false>>(
+        "procedure RecordSynchStackFloatByIndex(Index: Integer)"),
+    Row<&StackByIndex<&TXRecordManager::SynchStackFloat, true>>(
+        "procedure RecordSynchStackFloatByIndexTestChanges(Index: Integer)"),
+    Row<&StackByIndex<&TXRecordManager::SynchStackString, false>>(
+        "procedure RecordSynchStackStringByIndex(Index: Integer)"),
+    Row<&StackByIndex<&TXRecordManager::SynchStackString, true>>(
         "procedure RecordSynchStackStringByIndexTestChanges(Index: Integer)"),
-    Row<&StackByName<&R::SynchStackInt, false>>("procedure RecordSynchStackIntByName(const Name: String)"),
-    Row<&StackByName<&R::SynchStackInt, true>>("procedure RecordSynchStackIntByNameTestChanges(const Name: String)"),
-    Row<&StackByName<&R::SynchStackFloat, false>>("procedure RecordSynchStackFloatByName(const Name: String)"),
-    Row<&StackByName<&R::SynchStackFloat, true>>(
+    Row<&StackByName<&TXRecordManager::SynchStackInt, false>>(
+        "procedure RecordSynchStackIntByName(const Name: String)"),
+    Row<&StackByName<&TXRecordManager::SynchStackInt, true>>(
+        "procedure RecordSynchStackIntByNameTestChanges(const Name: String)"),
+    Row<&StackByName<&TXRecordManager::SynchStackFloat, false>>(
+        "procedure RecordSynchStackFloatByName(const Name: String)"),
+    Row<&StackByName<&TXRecordManager::SynchStackFloat, true>>(
         "procedure RecordSynchStackFloatByNameTestChanges(const Name: String)"),
-    Row<&StackByName<&R::SynchStackString, false>>("procedure RecordSynchStackStringByName(const Name: String)"),
-    Row<&StackByName<&R::SynchStackString, true>>(
+    Row<&StackByName<&TXRecordManager::SynchStackString, false>>(
+        "procedure RecordSynchStackStringByName(const Name: String)"),
+    Row<&StackByName<&TXRecordManager::SynchStackString, true>>(
         "procedure RecordSynchStackStringByNameTestChanges(const Name: String)"),
-    Row<&Register<&R::SynchIntRegister>>("procedure RecordSynchIntRegister(const Index: Integer)"),
-    Row<&Register<&R::SynchFloatRegister>>("procedure RecordSynchFloatRegister(const Index: Integer)"),
-    Row<&Register<&R::SynchStringRegister>>("procedure RecordSynchStringRegister(const Index: Integer)"),
+    Row<&Register<&TXRecordManager::SynchIntRegister>>("procedure RecordSynchIntRegister(const Index: Integer)"),
+    Row<&Register<&TXRecordManager::SynchFloatRegister>>("procedure RecordSynchFloatRegister(const Index: Integer)"),
+    Row<&Register<&TXRecordManager::SynchStringRegister>>("procedure RecordSynchStringRegister(const Index: Integer)"),
 });
 static_assert(std::size(kRows) == 25, "the recording topic has 25 members");
 

@@ -35,8 +35,6 @@ TXStateMachineLibrary* ScriptMachineLibrary() {
 
 namespace {
 
-using M = TXStateMachine;
-
 template <class R, class F>
 R OnMachine(int32_t handle, F&& body, int32_t stated = 0) noexcept {
   return Act<R>(CheckStateMachineHandle(handle), std::forward<F>(body), stated);
@@ -48,14 +46,14 @@ void MachineText(TScriptString* result, int32_t handle, F&& body) noexcept {
 
 // A library master's states go to the library's keeper before the master
 // frees what it owns.
-void GiveUpSharedStates(M& machine) {
+void GiveUpSharedStates(TXStateMachine& machine) {
   if (TXStateMachineLibrary* library = ScriptMachineLibrary(); library && library->Holds(&machine))
     library->Retire(machine);
 }
 
 // The machine's owner survives what the body does to the machine.
 template <class F>
-void KeepingOwner(M& machine, F&& body) {
+void KeepingOwner(TXStateMachine& machine, F&& body) {
   TObject* owner = machine.OwnerObject;
   body();
   machine.OwnerObject = owner;
@@ -65,26 +63,26 @@ void KeepingOwner(M& machine, F&& body) {
 // Building and clearing
 
 void ClearVariables(int32_t handle) {
-  OnMachine<void>(handle, [](M& m) { m.Variables->Clear(); });
+  OnMachine<void>(handle, [](TXStateMachine& m) { m.Variables->Clear(); });
 }
 void Clear(int32_t handle) {
-  OnMachine<void>(handle, [](M& m) {
+  OnMachine<void>(handle, [](TXStateMachine& m) {
     GiveUpSharedStates(m);
     KeepingOwner(m, [&] { m.Clear(); });
   });
 }
 void ClearStates(int32_t handle) {
-  OnMachine<void>(handle, [](M& m) {
+  OnMachine<void>(handle, [](TXStateMachine& m) {
     GiveUpSharedStates(m);
     KeepingOwner(m, [&] { m.ClearStates(); });
   });
 }
 void StateAdd(int32_t handle, TScriptStringRef state) {
-  OnMachine<void>(handle, [&](M& m) { m.AddScriptState(state.str()); });
+  OnMachine<void>(handle, [&](TXStateMachine& m) { m.AddScriptState(state.str()); });
 }
 // The code of a state that was compiled is compiled again on its next run.
 void StateAddCodeLine(int32_t handle, TScriptStringRef state, TScriptStringRef line) {
-  OnMachine<void>(handle, [&](M& m) {
+  OnMachine<void>(handle, [&](TXStateMachine& m) {
     TXBaseState* found = m.StateByName(state.view());
     if (!found) found = m.AddScriptState(state.str());
     auto* script = dynamic_cast<TXScriptState*>(found);
@@ -97,7 +95,7 @@ void StateAddCodeLine(int32_t handle, TScriptStringRef state, TScriptStringRef l
 // A name outside the save folder and the data tree is refused (logged) and
 // acts as a missing file.
 void LoadFromFile(int32_t handle, TScriptStringRef fileName) {
-  OnMachine<void>(handle, [&](M& m) {
+  OnMachine<void>(handle, [&](TXStateMachine& m) {
     const std::string name = ScriptReadFileName(fileName.str());
     if (name.empty()) return;
     if (FileStreamExists(name)) GiveUpSharedStates(m);
@@ -105,13 +103,13 @@ void LoadFromFile(int32_t handle, TScriptStringRef fileName) {
   });
 }
 void FileName(TScriptString* result, int32_t handle) {
-  MachineText(result, handle, [](M& m) { return m.FileName; });
+  MachineText(result, handle, [](TXStateMachine& m) { return m.FileName; });
 }
 
 // ---------------------------------------------------------------------------
 // The library
 
-int32_t HandleOf(M* machine) { return machine ? machine->ScriptId.Handle() : 0; }
+int32_t HandleOf(TXStateMachine* machine) { return machine ? machine->ScriptId.Handle() : 0; }
 
 // Library file names stay inside the data tree.
 bool LibraryName(const std::string& name) {
@@ -124,7 +122,7 @@ int32_t LibraryGet(TScriptStringRef fileName) {
   return Act<int32_t>(ScriptMachineLibrary(),
                       [&](TXStateMachineLibrary& l) { return HandleOf(l.FindStateMachine(fileName.view())); });
 }
-M* LibraryMachine(TXStateMachineLibrary& library, const std::string& name) {
+TXStateMachine* LibraryMachine(TXStateMachineLibrary& library, const std::string& name) {
   return LibraryName(name) ? library.GetStateMachine(name) : nullptr;
 }
 int32_t LibraryGetOrAdd(TScriptStringRef fileName) {
@@ -135,7 +133,7 @@ int32_t LibraryGetOrAdd(TScriptStringRef fileName) {
 // the named one.
 int32_t LibraryGetOrAddExt(TScriptStringRef fileName, int32_t compile, TScriptStringRef compileState) {
   return Act<int32_t>(ScriptMachineLibrary(), [&](TXStateMachineLibrary& l) {
-    M* machine = LibraryMachine(l, fileName.str());
+    TXStateMachine* machine = LibraryMachine(l, fileName.str());
     if (machine && ArgBool(compile)) {
       if (compileState.Length() == 0)
         machine->CompileAllStates();
@@ -150,10 +148,10 @@ int32_t LibraryGetOrAddExt(TScriptStringRef fileName, int32_t compile, TScriptSt
 // States and variables by handle
 
 void CurrentState(TScriptString* result, int32_t handle) {
-  MachineText(result, handle, [](M& m) { return m.GetCurrentStateName(); });
+  MachineText(result, handle, [](TXStateMachine& m) { return m.GetCurrentStateName(); });
 }
 void SwitchTo(int32_t handle, TScriptStringRef state) {
-  OnMachine<void>(handle, [&](M& m) { m.SelectStateByName(state.view()); });
+  OnMachine<void>(handle, [&](TXStateMachine& m) { m.SelectStateByName(state.view()); });
 }
 // The object a tag names: a live object by its handle, or a group; none
 // for anything else (an integer is never taken as an address).
@@ -165,11 +163,11 @@ TObject* TagObject(int32_t tag) {
 // the My functions inside act on it. The owner comes back afterwards: a
 // machine must not keep an object that may be freed before its next run.
 void ExecuteState(int32_t handle, TScriptStringRef state, int32_t tag) {
-  OnMachine<void>(handle, [&](M& m) {
+  OnMachine<void>(handle, [&](TXStateMachine& m) {
     TObject* owner = m.OwnerObject;
     m.OwnerObject = TagObject(tag);
     struct Restore {
-      M& machine;
+      TXStateMachine& machine;
       TObject* owner;
       ~Restore() { machine.OwnerObject = owner; }
     } restore{m, owner};
@@ -177,71 +175,71 @@ void ExecuteState(int32_t handle, TScriptStringRef state, int32_t tag) {
   });
 }
 void GetValue(TScriptString* result, int32_t handle, TScriptStringRef name) {
-  MachineText(result, handle, [&](M& m) { return m.GetValueByName(name.view()); });
+  MachineText(result, handle, [&](TXStateMachine& m) { return m.GetValueByName(name.view()); });
 }
 void SetValue(int32_t handle, TScriptStringRef name, TScriptStringRef value) {
-  OnMachine<void>(handle, [&](M& m) { m.SetValueByName(name.str(), value.str()); });
+  OnMachine<void>(handle, [&](TXStateMachine& m) { m.SetValueByName(name.str(), value.str()); });
 }
 float GetFloat(int32_t handle, TScriptStringRef name) {
-  return OnMachine<float>(handle, [&](M& m) { return m.GetFloatValueByName(name.view()); });
+  return OnMachine<float>(handle, [&](TXStateMachine& m) { return m.GetFloatValueByName(name.view()); });
 }
 void SetFloat(int32_t handle, TScriptStringRef name, float value) {
-  OnMachine<void>(handle, [&](M& m) { m.SetFloatValueByName(name.str(), value); });
+  OnMachine<void>(handle, [&](TXStateMachine& m) { m.SetFloatValueByName(name.str(), value); });
 }
 int32_t GetInt(int32_t handle, TScriptStringRef name) {
-  return OnMachine<int32_t>(handle, [&](M& m) { return m.GetIntValueByName(name.view()); });
+  return OnMachine<int32_t>(handle, [&](TXStateMachine& m) { return m.GetIntValueByName(name.view()); });
 }
 void SetInt(int32_t handle, TScriptStringRef name, int32_t value) {
-  OnMachine<void>(handle, [&](M& m) { m.SetIntValueByName(name.str(), value); });
+  OnMachine<void>(handle, [&](TXStateMachine& m) { m.SetIntValueByName(name.str(), value); });
 }
 bool GetBool(int32_t handle, TScriptStringRef name) {
-  return OnMachine<bool>(handle, [&](M& m) { return m.GetBoolValueByName(name.view()); });
+  return OnMachine<bool>(handle, [&](TXStateMachine& m) { return m.GetBoolValueByName(name.view()); });
 }
 void SetBool(int32_t handle, TScriptStringRef name, int32_t value) {
-  OnMachine<void>(handle, [&](M& m) { m.SetBoolValueByName(name.str(), ArgBool(value)); });
+  OnMachine<void>(handle, [&](TXStateMachine& m) { m.SetBoolValueByName(name.str(), ArgBool(value)); });
 }
 void GetValueAt(TScriptString* result, int32_t handle, int32_t index) {
-  MachineText(result, handle, [&](M& m) { return m.GetValueByIndex(index); });
+  MachineText(result, handle, [&](TXStateMachine& m) { return m.GetValueByIndex(index); });
 }
 void SetValueAt(int32_t handle, int32_t index, TScriptStringRef value) {
-  OnMachine<void>(handle, [&](M& m) { m.SetValueByIndex(index, value.str()); });
+  OnMachine<void>(handle, [&](TXStateMachine& m) { m.SetValueByIndex(index, value.str()); });
 }
 float GetFloatAt(int32_t handle, int32_t index) {
-  return OnMachine<float>(handle, [&](M& m) { return m.GetFloatValueByIndex(index); });
+  return OnMachine<float>(handle, [&](TXStateMachine& m) { return m.GetFloatValueByIndex(index); });
 }
 void SetFloatAt(int32_t handle, int32_t index, float value) {
-  OnMachine<void>(handle, [&](M& m) { m.SetFloatValueByIndex(index, value); });
+  OnMachine<void>(handle, [&](TXStateMachine& m) { m.SetFloatValueByIndex(index, value); });
 }
 int32_t GetIntAt(int32_t handle, int32_t index) {
-  return OnMachine<int32_t>(handle, [&](M& m) { return m.GetIntValueByIndex(index); });
+  return OnMachine<int32_t>(handle, [&](TXStateMachine& m) { return m.GetIntValueByIndex(index); });
 }
 void SetIntAt(int32_t handle, int32_t index, int32_t value) {
-  OnMachine<void>(handle, [&](M& m) { m.SetIntValueByIndex(index, value); });
+  OnMachine<void>(handle, [&](TXStateMachine& m) { m.SetIntValueByIndex(index, value); });
 }
 bool GetBoolAt(int32_t handle, int32_t index) {
-  return OnMachine<bool>(handle, [&](M& m) { return m.GetBoolValueByIndex(index); });
+  return OnMachine<bool>(handle, [&](TXStateMachine& m) { return m.GetBoolValueByIndex(index); });
 }
 void SetBoolAt(int32_t handle, int32_t index, int32_t value) {
-  OnMachine<void>(handle, [&](M& m) { m.SetBoolValueByIndex(index, ArgBool(value)); });
+  OnMachine<void>(handle, [&](TXStateMachine& m) { m.SetBoolValueByIndex(index, ArgBool(value)); });
 }
 void DeleteVariable(int32_t handle, int32_t index) {
-  OnMachine<void>(handle, [&](M& m) { m.Variables->DeleteByIndex(index); });
+  OnMachine<void>(handle, [&](TXStateMachine& m) { m.Variables->DeleteByIndex(index); });
 }
 // The last variable of that name; -1 when missing, 0 for a bad handle.
 int32_t IndexByName(int32_t handle, TScriptStringRef name) {
-  return OnMachine<int32_t>(handle, [&](M& m) { return m.Variables->IndexOfName(name.view()); });
+  return OnMachine<int32_t>(handle, [&](TXStateMachine& m) { return m.Variables->IndexOfName(name.view()); });
 }
 void NameAt(TScriptString* result, int32_t handle, int32_t index) {
-  MachineText(result, handle, [&](M& m) { return m.GetNameByIndex(index); });
+  MachineText(result, handle, [&](TXStateMachine& m) { return m.GetNameByIndex(index); });
 }
 void SetNameAt(int32_t handle, int32_t index, TScriptStringRef name) {
-  OnMachine<void>(handle, [&](M& m) { m.SetNameByIndex(index, name.str()); });
+  OnMachine<void>(handle, [&](TXStateMachine& m) { m.SetNameByIndex(index, name.str()); });
 }
 void SetVarsCount(int32_t handle, int32_t count) {
-  OnMachine<void>(handle, [&](M& m) { SetScriptVarsCount(m, count); });
+  OnMachine<void>(handle, [&](TXStateMachine& m) { SetScriptVarsCount(m, count); });
 }
 int32_t VarsCount(int32_t handle) {
-  return OnMachine<int32_t>(handle, [](M& m) { return m.GetVarsCount(); });
+  return OnMachine<int32_t>(handle, [](TXStateMachine& m) { return m.GetVarsCount(); });
 }
 int32_t CurrentMachineHandle() { return HandleOf(RunningMachine()); }
 
@@ -254,7 +252,7 @@ void FreeLibraryPrograms() {
   TXStateMachineLibrary* library = ScriptMachineLibrary();
   if (!library) return;
   for (int i = 0; i < library->Count(); ++i) {
-    M& machine = *library->GetItem(i);
+    TXStateMachine& machine = *library->GetItem(i);
     // A state on the stack keeps its program: it is running it.
     for (TXBaseState* state : machine.States) {
       auto* script = dynamic_cast<TXScriptState*>(state);
@@ -317,15 +315,16 @@ void GlobalsFromParser(int32_t handle, TScriptStringRef key, int32_t excludePriv
   });
 }
 void GlobalsFromStack(int32_t handle, TScriptStringRef keyClass, TScriptStringRef keyVar) {
-  OnMachine<void>(handle, [&](M& m) {
+  OnMachine<void>(handle, [&](TXStateMachine& m) {
     DMScriptInstance().GlobalVariablesLoadFromStack(*m.Variables, keyClass.str(), keyVar.str());
   });
 }
 // Booleans are written "-1" and "0"; the machines' Boolean getters read
 // "-1" as True, so the values come back as they went.
 void GlobalsToStack(int32_t handle, TScriptStringRef keyClass, TScriptStringRef keyVar) {
-  OnMachine<void>(
-      handle, [&](M& m) { DMScriptInstance().GlobalVariablesSaveToStack(*m.Variables, keyClass.str(), keyVar.str()); });
+  OnMachine<void>(handle, [&](TXStateMachine& m) {
+    DMScriptInstance().GlobalVariablesSaveToStack(*m.Variables, keyClass.str(), keyVar.str());
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -395,8 +394,7 @@ void FileListName(TScriptString* result, int32_t index) {
 // ---------------------------------------------------------------------------
 // Rows
 
-using K = THandleKind;
-const TApiFailure kMachine = HandleArg(K::StateMachine);
+const TApiFailure kMachine = HandleArg(THandleKind::StateMachine);
 
 const auto kRows = Places<machine_order::ByHandle + 1>({
     Row<&ClearVariables>("procedure StateMachineClearVariables(const Handle : Integer)", kMachine),
@@ -473,10 +471,10 @@ const auto kRows = Places<machine_order::ByHandle + 1>({
     Row<&LoadGlobal>("procedure StateMachineReloadGlobal()"),
     Row<&GlobalsToParser>("procedure StateMachineGlobalVariablesSaveToParser(const handle : Integer; const justkey : "
                           "String; const excludeprivate, addchild : Boolean)",
-                          HandleArg(K::ParserNode)),
+                          HandleArg(THandleKind::ParserNode)),
     Row<&GlobalsFromParser>("procedure StateMachineGlobalVariablesLoadFromParser(const handle : Integer; const "
                             "justkey : String; const excludeprivate, findkey : Boolean)",
-                            HandleArg(K::ParserNode)),
+                            HandleArg(THandleKind::ParserNode)),
     Row<&GlobalsFromStack>("procedure StateMachineGlobalVariablesLoadFromStack(const stateMachineHandle : Integer; "
                            "const keyclass, keyvar : String)",
                            kMachine),

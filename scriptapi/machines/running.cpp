@@ -26,8 +26,6 @@ void ResetScriptArrays(TXDMScript& host) {
 
 namespace {
 
-using M = TXStateMachine;
-
 template <class R, class F>
 R OnRunning(F&& body, int32_t stated = 0) noexcept {
   return Act<R>(RunningMachine(), std::forward<F>(body), stated);
@@ -52,19 +50,19 @@ bool AcceptCount(int32_t& count, int32_t bound, const char* what) {
 // The running machine
 
 int32_t CurrentStateOwner() {
-  return OnRunning<int32_t>([](M& m) {
-    M* owner = m.CurrentState ? m.CurrentState->OwnerMachine : nullptr;
+  return OnRunning<int32_t>([](TXStateMachine& m) {
+    TXStateMachine* owner = m.CurrentState ? m.CurrentState->OwnerMachine : nullptr;
     return owner ? owner->ScriptId.Handle() : 0;
   });
 }
 void CurrentState(TScriptString* result) {
-  RunningText(result, [](M& m) { return m.GetCurrentStateName(); });
+  RunningText(result, [](TXStateMachine& m) { return m.GetCurrentStateName(); });
 }
 void SwitchTo(TScriptStringRef state) {
-  OnRunning<void>([&](M& m) { m.SelectStateByName(state.view()); });
+  OnRunning<void>([&](TXStateMachine& m) { m.SelectStateByName(state.view()); });
 }
 void ExecuteState(TScriptStringRef state) {
-  OnRunning<void>([&](M& m) { m.ExecuteStateByName(state.view()); });
+  OnRunning<void>([&](TXStateMachine& m) { m.ExecuteStateByName(state.view()); });
 }
 bool ValidGameObjectHandle(int32_t handle) { return CheckGameObjectHandle(handle) != nullptr; }
 
@@ -72,80 +70,80 @@ bool ValidGameObjectHandle(int32_t handle) { return CheckGameObjectHandle(handle
 // Variables
 
 void GetValue(TScriptString* result, TScriptStringRef name) {
-  RunningText(result, [&](M& m) { return m.GetValueByName(name.view()); });
+  RunningText(result, [&](TXStateMachine& m) { return m.GetValueByName(name.view()); });
 }
 void SetValue(TScriptStringRef name, TScriptStringRef value) {
-  OnRunning<void>([&](M& m) { m.SetValueByName(name.str(), value.str()); });
+  OnRunning<void>([&](TXStateMachine& m) { m.SetValueByName(name.str(), value.str()); });
 }
 float GetFloatValue(TScriptStringRef name) {
-  return OnRunning<float>([&](M& m) { return m.GetFloatValueByName(name.view()); });
+  return OnRunning<float>([&](TXStateMachine& m) { return m.GetFloatValueByName(name.view()); });
 }
 void SetFloatValue(TScriptStringRef name, float value) {
-  OnRunning<void>([&](M& m) { m.SetFloatValueByName(name.str(), value); });
+  OnRunning<void>([&](TXStateMachine& m) { m.SetFloatValueByName(name.str(), value); });
 }
 int32_t GetIntValue(TScriptStringRef name) {
-  return OnRunning<int32_t>([&](M& m) { return m.GetIntValueByName(name.view()); });
+  return OnRunning<int32_t>([&](TXStateMachine& m) { return m.GetIntValueByName(name.view()); });
 }
 void SetIntValue(TScriptStringRef name, int32_t value) {
-  OnRunning<void>([&](M& m) { m.SetIntValueByName(name.str(), value); });
+  OnRunning<void>([&](TXStateMachine& m) { m.SetIntValueByName(name.str(), value); });
 }
 bool GetBoolValue(TScriptStringRef name) {
-  return OnRunning<bool>([&](M& m) { return m.GetBoolValueByName(name.view()); });
+  return OnRunning<bool>([&](TXStateMachine& m) { return m.GetBoolValueByName(name.view()); });
 }
 void SetBoolValue(TScriptStringRef name, int32_t value) {
-  OnRunning<void>([&](M& m) { m.SetBoolValueByName(name.str(), ArgBool(value)); });
+  OnRunning<void>([&](TXStateMachine& m) { m.SetBoolValueByName(name.str(), ArgBool(value)); });
 }
 void GetValueInd(TScriptString* result, int32_t index) {
-  RunningText(result, [&](M& m) { return m.GetValueByIndex(index); });
+  RunningText(result, [&](TXStateMachine& m) { return m.GetValueByIndex(index); });
 }
 void SetValueInd(int32_t index, TScriptStringRef value) {
-  OnRunning<void>([&](M& m) { m.SetValueByIndex(index, value.str()); });
+  OnRunning<void>([&](TXStateMachine& m) { m.SetValueByIndex(index, value.str()); });
 }
 float GetFloatValueInd(int32_t index) {
-  return OnRunning<float>([&](M& m) { return m.GetFloatValueByIndex(index); });
+  return OnRunning<float>([&](TXStateMachine& m) { return m.GetFloatValueByIndex(index); });
 }
 void SetFloatValueInd(int32_t index, float value) {
-  OnRunning<void>([&](M& m) { m.SetFloatValueByIndex(index, value); });
+  OnRunning<void>([&](TXStateMachine& m) { m.SetFloatValueByIndex(index, value); });
 }
 int32_t GetIntValueInd(int32_t index) {
-  return OnRunning<int32_t>([&](M& m) { return m.GetIntValueByIndex(index); });
+  return OnRunning<int32_t>([&](TXStateMachine& m) { return m.GetIntValueByIndex(index); });
 }
 void SetIntValueInd(int32_t index, int32_t value) {
-  OnRunning<void>([&](M& m) { m.SetIntValueByIndex(index, value); });
+  OnRunning<void>([&](TXStateMachine& m) { m.SetIntValueByIndex(index, value); });
 }
 bool GetBoolValueInd(int32_t index) {
-  return OnRunning<bool>([&](M& m) { return m.GetBoolValueByIndex(index); });
+  return OnRunning<bool>([&](TXStateMachine& m) { return m.GetBoolValueByIndex(index); });
 }
 void SetBoolValueInd(int32_t index, int32_t value) {
-  OnRunning<void>([&](M& m) { m.SetBoolValueByIndex(index, ArgBool(value)); });
+  OnRunning<void>([&](TXStateMachine& m) { m.SetBoolValueByIndex(index, ArgBool(value)); });
 }
 void DeleteVariable(int32_t index) {
-  OnRunning<void>([&](M& m) { m.Variables->DeleteByIndex(index); });
+  OnRunning<void>([&](TXStateMachine& m) { m.Variables->DeleteByIndex(index); });
 }
 // The last variable of that name, any case.
 int32_t IndexByName(TScriptStringRef name) {
-  return OnRunning<int32_t>([&](M& m) { return m.Variables->IndexOfName(name.view()); }, -1);
+  return OnRunning<int32_t>([&](TXStateMachine& m) { return m.Variables->IndexOfName(name.view()); }, -1);
 }
 void NameByIndex(TScriptString* result, int32_t index) {
-  RunningText(result, [&](M& m) { return m.GetNameByIndex(index); });
+  RunningText(result, [&](TXStateMachine& m) { return m.GetNameByIndex(index); });
 }
 void SetNameByIndex(int32_t index, TScriptStringRef name) {
-  OnRunning<void>([&](M& m) { m.SetNameByIndex(index, name.str()); });
+  OnRunning<void>([&](TXStateMachine& m) { m.SetNameByIndex(index, name.str()); });
 }
 void SetVarsCount(int32_t count) {
-  OnRunning<void>([&](M& m) { SetScriptVarsCount(m, count); });
+  OnRunning<void>([&](TXStateMachine& m) { SetScriptVarsCount(m, count); });
 }
 int32_t VarsCount() {
-  return OnRunning<int32_t>([](M& m) { return m.GetVarsCount(); });
+  return OnRunning<int32_t>([](TXStateMachine& m) { return m.GetVarsCount(); });
 }
 void ClearVariables() {
-  OnRunning<void>([](M& m) { m.Variables->Clear(); });
+  OnRunning<void>([](TXStateMachine& m) { m.Variables->Clear(); });
 }
 bool ValueExistsByIndex(int32_t index) {
-  return OnRunning<bool>([&](M& m) { return m.IsValidVarIndex(index); });
+  return OnRunning<bool>([&](TXStateMachine& m) { return m.IsValidVarIndex(index); });
 }
 bool ValueExistsByName(TScriptStringRef name) {
-  return OnRunning<bool>([&](M& m) { return m.ValueExists(name.view()); });
+  return OnRunning<bool>([&](TXStateMachine& m) { return m.ValueExists(name.view()); });
 }
 
 // ---------------------------------------------------------------------------

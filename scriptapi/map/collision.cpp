@@ -176,7 +176,6 @@ int32_t UniqueListByIndex(int32_t index) {
 // ---------------------------------------------------------------------------
 // Angle collision tags of the resource configuration
 
-using A = TXAngleCollisionTagCollection;
 template <class R, class F>
 R OnAngleTags(F&& body) noexcept {
   TXMap* map = CurrentMap();
@@ -184,14 +183,14 @@ R OnAngleTags(F&& body) noexcept {
   return Act<R>(resource ? &resource->AngleCollisionTagCollection() : nullptr, std::forward<F>(body));
 }
 void AngleTagClear() {
-  OnAngleTags<void>([](A& tags) { tags.Clear(); });
+  OnAngleTags<void>([](TXAngleCollisionTagCollection& tags) { tags.Clear(); });
 }
 int32_t AngleTagCount() {
-  return OnAngleTags<int32_t>([](A& tags) { return tags.Count(); });
+  return OnAngleTags<int32_t>([](TXAngleCollisionTagCollection& tags) { return tags.Count(); });
 }
 // Gives the new entry's index.
 int32_t AngleTagAdd(float startAngle, float endAngle, int32_t tag) {
-  return OnAngleTags<int32_t>([&](A& tags) {
+  return OnAngleTags<int32_t>([&](TXAngleCollisionTagCollection& tags) {
     TXAngleCollisionTag* entry = tags.Add();
     entry->StartAngle = startAngle;
     entry->EndAngle = endAngle;
@@ -200,10 +199,10 @@ int32_t AngleTagAdd(float startAngle, float endAngle, int32_t tag) {
   });
 }
 void AngleTagDelete(int32_t index) {
-  OnAngleTags<void>([&](A& tags) { tags.DeleteTag(index); });
+  OnAngleTags<void>([&](TXAngleCollisionTagCollection& tags) { tags.DeleteTag(index); });
 }
 void AngleTagByIndex(int32_t index, float* startAngle, float* endAngle, int32_t* tag) {
-  OnAngleTags<void>([&](A& tags) {
+  OnAngleTags<void>([&](TXAngleCollisionTagCollection& tags) {
     const TXAngleCollisionTag* entry = tags.GetAngleTagItem(index);
     if (!entry) return;
     if (startAngle) *startAngle = entry->StartAngle;
@@ -212,19 +211,19 @@ void AngleTagByIndex(int32_t index, float* startAngle, float* endAngle, int32_t*
   });
 }
 bool AngleTagExists(int32_t tag) {
-  return OnAngleTags<bool>([&](A& tags) { return tags.HasTag(tag); });
+  return OnAngleTags<bool>([&](TXAngleCollisionTagCollection& tags) { return tags.HasTag(tag); });
 }
 int32_t AngleTagByAngle(float angle) {
-  return OnAngleTags<int32_t>([&](A& tags) { return tags.GetAngleTag(angle); });
+  return OnAngleTags<int32_t>([&](TXAngleCollisionTagCollection& tags) { return tags.GetAngleTag(angle); });
 }
 void AngleTagLoad(TScriptStringRef fileName) {
-  OnAngleTags<void>([&](A& tags) {
+  OnAngleTags<void>([&](TXAngleCollisionTagCollection& tags) {
     const std::string path = ScriptReadFileName(fileName.str());
     if (!path.empty()) tags.LoadFromFile(path);
   });
 }
 void AngleTagSave(TScriptStringRef fileName) {
-  OnAngleTags<void>([&](A& tags) {
+  OnAngleTags<void>([&](TXAngleCollisionTagCollection& tags) {
     const std::string path = ScriptWriteFileName(fileName.str());
     if (path.empty()) return;
     EnsureDirectoryPath(ExtractFilePath(path));

@@ -43,79 +43,77 @@ void MapText(TScriptString* result, F&& body) noexcept {
   ActText(result, CurrentMap(), std::forward<F>(body));
 }
 
-using M = TXStateMachine;
-
 // ---------------------------------------------------------------------------
 // Variables
 
 void SetValue(TScriptStringRef key, TScriptStringRef value) {
-  OnMachine<void>([&](M& m) { m.SetValueByName(key.str(), value.str()); });
+  OnMachine<void>([&](TXStateMachine& m) { m.SetValueByName(key.str(), value.str()); });
 }
 void GetValue(TScriptString* result, TScriptStringRef key) {
-  MachineText(result, [&](M& m) { return m.GetValueByName(key.view()); });
+  MachineText(result, [&](TXStateMachine& m) { return m.GetValueByName(key.view()); });
 }
 void SetIntValue(TScriptStringRef key, int32_t value) {
-  OnMachine<void>([&](M& m) { m.SetIntValueByName(key.str(), value); });
+  OnMachine<void>([&](TXStateMachine& m) { m.SetIntValueByName(key.str(), value); });
 }
 int32_t GetIntValue(TScriptStringRef key) {
-  return OnMachine<int32_t>([&](M& m) { return m.GetIntValueByName(key.view()); });
+  return OnMachine<int32_t>([&](TXStateMachine& m) { return m.GetIntValueByName(key.view()); });
 }
 void SetFloatValue(TScriptStringRef key, float value) {
-  OnMachine<void>([&](M& m) { m.SetFloatValueByName(key.str(), value); });
+  OnMachine<void>([&](TXStateMachine& m) { m.SetFloatValueByName(key.str(), value); });
 }
 float GetFloatValue(TScriptStringRef key) {
-  return OnMachine<float>([&](M& m) { return m.GetFloatValueByName(key.view()); });
+  return OnMachine<float>([&](TXStateMachine& m) { return m.GetFloatValueByName(key.view()); });
 }
 bool GetBoolValue(TScriptStringRef key) {
-  return OnMachine<bool>([&](M& m) { return m.GetBoolValueByName(key.view()); });
+  return OnMachine<bool>([&](TXStateMachine& m) { return m.GetBoolValueByName(key.view()); });
 }
 void SetBoolValue(TScriptStringRef key, int32_t value) {
-  OnMachine<void>([&](M& m) { m.SetBoolValueByName(key.str(), ArgBool(value)); });
+  OnMachine<void>([&](TXStateMachine& m) { m.SetBoolValueByName(key.str(), ArgBool(value)); });
 }
 void SetValueInd(int32_t index, TScriptStringRef value) {
-  OnMachine<void>([&](M& m) { m.SetValueByIndex(index, value.str()); });
+  OnMachine<void>([&](TXStateMachine& m) { m.SetValueByIndex(index, value.str()); });
 }
 void GetValueInd(TScriptString* result, int32_t index) {
-  MachineText(result, [&](M& m) { return m.GetValueByIndex(index); });
+  MachineText(result, [&](TXStateMachine& m) { return m.GetValueByIndex(index); });
 }
 int32_t GetIntValueInd(int32_t index) {
-  return OnMachine<int32_t>([&](M& m) { return m.GetIntValueByIndex(index); });
+  return OnMachine<int32_t>([&](TXStateMachine& m) { return m.GetIntValueByIndex(index); });
 }
 void SetIntValueInd(int32_t index, int32_t value) {
-  OnMachine<void>([&](M& m) { m.SetIntValueByIndex(index, value); });
+  OnMachine<void>([&](TXStateMachine& m) { m.SetIntValueByIndex(index, value); });
 }
 float GetFloatValueInd(int32_t index) {
-  return OnMachine<float>([&](M& m) { return m.GetFloatValueByIndex(index); });
+  return OnMachine<float>([&](TXStateMachine& m) { return m.GetFloatValueByIndex(index); });
 }
 void SetFloatValueInd(int32_t index, float value) {
-  OnMachine<void>([&](M& m) { m.SetFloatValueByIndex(index, value); });
+  OnMachine<void>([&](TXStateMachine& m) { m.SetFloatValueByIndex(index, value); });
 }
 bool GetBoolValueInd(int32_t index) {
-  return OnMachine<bool>([&](M& m) { return m.GetBoolValueByIndex(index); });
+  return OnMachine<bool>([&](TXStateMachine& m) { return m.GetBoolValueByIndex(index); });
 }
 void SetBoolValueInd(int32_t index, int32_t value) {
-  OnMachine<void>([&](M& m) { m.SetBoolValueByIndex(index, ArgBool(value)); });
+  OnMachine<void>([&](TXStateMachine& m) { m.SetBoolValueByIndex(index, ArgBool(value)); });
 }
 
 // ---------------------------------------------------------------------------
 // The machine
 
 void ExecuteState(TScriptStringRef state) {
-  OnMachine<void>([&](M& m) { m.ExecuteStateByName(state.view()); });
+  OnMachine<void>([&](TXStateMachine& m) { m.ExecuteStateByName(state.view()); });
 }
 void ClearStateMachine() {
-  OnMachine<void>([](M& m) { m.Clear(); });
+  OnMachine<void>([](TXStateMachine& m) { m.Clear(); });
 }
 void ClearStates() {
-  OnMachine<void>([](M& m) { m.ClearStates(); });
+  OnMachine<void>([](TXStateMachine& m) { m.ClearStates(); });
 }
 void StateAdd(TScriptStringRef state) {
-  OnMachine<void>([&](M& m) { m.AddScriptState(state.str()); });
+  OnMachine<void>([&](TXStateMachine& m) { m.AddScriptState(state.str()); });
 }
 // The line joins the state's code as it stands: a state that has run keeps
 // its program until it is compiled anew.
 void StateAddCodeLine(TScriptStringRef state, TScriptStringRef line) {
-  OnMachine<void>([&](M& m) {
+  OnMachine<void>([&](TXStateMachine& m) {
     auto* script = dynamic_cast<TXScriptState*>(m.StateByName(state.view()));
     if (!script) script = m.AddScriptState(state.str());
     script->Code.Add(line.str());
@@ -123,12 +121,12 @@ void StateAddCodeLine(TScriptStringRef state, TScriptStringRef line) {
   });
 }
 int32_t MachineHandle() {
-  return OnMachine<int32_t>([](M& m) { return m.ScriptId.Handle(); });
+  return OnMachine<int32_t>([](TXStateMachine& m) { return m.ScriptId.Handle(); });
 }
 // The name is kept as the script gave it, whether or not a file answers to
 // it; a name that leaves the game's folders loads nothing (logged).
 void LoadFromFile(TScriptStringRef name) {
-  OnMachine<void>([&](M& m) {
+  OnMachine<void>([&](TXStateMachine& m) {
     const std::string path = ScriptReadFileName(name.str());
     if (path.empty()) return;
     m.LoadFromFile(path);
@@ -136,7 +134,7 @@ void LoadFromFile(TScriptStringRef name) {
   });
 }
 void MachineFileName(TScriptString* result) {
-  MachineText(result, [](M& m) { return m.FileName; });
+  MachineText(result, [](TXStateMachine& m) { return m.FileName; });
 }
 
 // ---------------------------------------------------------------------------

@@ -33,61 +33,59 @@ R OnThread(F&& body) noexcept {
   return Act<R>(Thread(), std::forward<F>(body));
 }
 
-using P = TPathDataThread;
-
 void Terminate() {
-  OnThread<void>([](P& t) { t.Stop(); });
+  OnThread<void>([](TPathDataThread& t) { t.Stop(); });
 }
 void Resume() {
-  OnThread<void>([](P& t) { t.Resume(); });
+  OnThread<void>([](TPathDataThread& t) { t.Resume(); });
 }
 void Suspend() {
-  OnThread<void>([](P& t) { t.Suspend(); });
+  OnThread<void>([](TPathDataThread& t) { t.Suspend(); });
 }
 bool Suspended() {
-  return OnThread<bool>([](P& t) { return t.Suspended(); });
+  return OnThread<bool>([](TPathDataThread& t) { return t.Suspended(); });
 }
 // Queued jobs go; their objects keep the status 100 until a script sets it.
 void SafeClean() {
-  OnThread<void>([](P& t) { t.SafeClean(); });
+  OnThread<void>([](TPathDataThread& t) { t.SafeClean(); });
 }
 int32_t Count() {
-  return OnThread<int32_t>([](P& t) { return t.Count(); });
+  return OnThread<int32_t>([](TPathDataThread& t) { return t.Count(); });
 }
 
 // The settings take effect for the worker at once (it reads a copy under
 // the thread's lock).
 template <class F>
 void Setting(F&& change) {
-  OnThread<void>([&](P& t) {
+  OnThread<void>([&](TPathDataThread& t) {
     change(t);
     t.UpdatePriority();
   });
 }
 // Queued jobs per priority step: below 1 counts as 1.
 void DeltaPriority(int32_t value) {
-  Setting([&](P& t) { t.DeltaPriority = std::max(value, 1); });
+  Setting([&](TPathDataThread& t) { t.DeltaPriority = std::max(value, 1); });
 }
 void DynamicPriority(int32_t value) {
-  Setting([&](P& t) { t.DynamicPriority = ArgBool(value); });
+  Setting([&](TPathDataThread& t) { t.DynamicPriority = ArgBool(value); });
 }
 // Priorities are the levels idle 0 .. time-critical 6; others are brought
 // into that range.
 uint8_t Level(int32_t value) { return uint8_t(std::clamp(value, 0, 6)); }
 void StaticPriority(int32_t value) {
-  Setting([&](P& t) { t.StaticPriority = Level(value); });
+  Setting([&](TPathDataThread& t) { t.StaticPriority = Level(value); });
 }
 void MinPriority(int32_t value) {
-  Setting([&](P& t) { t.MinPriority = Level(value); });
+  Setting([&](TPathDataThread& t) { t.MinPriority = Level(value); });
 }
 void MaxPriority(int32_t value) {
-  Setting([&](P& t) { t.MaxPriority = Level(value); });
+  Setting([&](TPathDataThread& t) { t.MaxPriority = Level(value); });
 }
 void SleepLength(int32_t ms) {
-  Setting([&](P& t) { t.SleepLength = ms; });
+  Setting([&](TPathDataThread& t) { t.SleepLength = ms; });
 }
 void SleepStep(int32_t jobs) {
-  Setting([&](P& t) { t.SleepStep = jobs; });
+  Setting([&](TPathDataThread& t) { t.SleepStep = jobs; });
 }
 
 // ---------------------------------------------------------------------------

@@ -56,17 +56,14 @@ TXTrackNode* NodeAt(int32_t index) {
 }
 int32_t HandleOf(const TXTrackNode* node) { return node ? node->ScriptId.Handle() : 0; }
 
-using L = TXTrackNodeList;
-using N = TXTrackNode;
-
 // ---------------------------------------------------------------------------
 // Nodes of the active list
 
 void ClearList(TScriptStringRef group) {
-  OnActive<void>([&](L& list) { list.ClearGroup(group.str()); });
+  OnActive<void>([&](TXTrackNodeList& list) { list.ClearGroup(group.str()); });
 }
 int32_t AddNodeCheckPos(TScriptStringRef group, float x, float y, float z, int32_t layer, int32_t checkPos) {
-  return OnActive<int32_t>([&](L& list) {
+  return OnActive<int32_t>([&](TXTrackNodeList& list) {
     return HandleOf(list.AddNode(group.str(), {x, y, z}, layer, ArgBool(checkPos)));
   });
 }
@@ -74,11 +71,11 @@ int32_t AddNode(TScriptStringRef group, float x, float y, float z, int32_t layer
   return AddNodeCheckPos(group, x, y, z, layer, 1);
 }
 int32_t NodeCount() {
-  return OnActive<int32_t>([](L& list) { return list.Count(); });
+  return OnActive<int32_t>([](TXTrackNodeList& list) { return list.Count(); });
 }
 int32_t HandleByIndex(int32_t index) { return HandleOf(NodeAt(index)); }
 int32_t HandleByPosition(float x, float y, float z) {
-  return OnActive<int32_t>([&](L& list) { return HandleOf(list.FindByPosition({x, y, z})); });
+  return OnActive<int32_t>([&](TXTrackNodeList& list) { return HandleOf(list.FindByPosition({x, y, z})); });
 }
 void PositionByIndex(int32_t index, float* x, float* y, float* z) {
   const TXTrackNode* node = NodeAt(index);
@@ -89,41 +86,42 @@ void PositionByIndex(int32_t index, float* x, float* y, float* z) {
 }
 int32_t HandleByGameObject(int32_t goHandle) {
   return Act<int32_t>(CheckGameObjectHandle(goHandle), [](TXGameObject& o) {
-    return OnActive<int32_t>([&](L& list) { return HandleOf(list.FindByPosition(o.AbsolutePosition().xyz())); });
+    return OnActive<int32_t>(
+        [&](TXTrackNodeList& list) { return HandleOf(list.FindByPosition(o.AbsolutePosition().xyz())); });
   });
 }
 void DeleteByIndex(int32_t index) {
-  OnActive<void>([&](L& list) { list.DeleteNode(index); });
+  OnActive<void>([&](TXTrackNodeList& list) { list.DeleteNode(index); });
 }
 int32_t IndexByHandle(int32_t handle) {
   return Act<int32_t>(
-      Node(handle), [](N& node) { return node.Index; }, -1);
+      Node(handle), [](TXTrackNode& node) { return node.Index; }, -1);
 }
 int32_t IndexByName(TScriptStringRef name) {
   return OnActive<int32_t>(
-      [&](L& list) {
+      [&](TXTrackNodeList& list) {
         const TXTrackNode* node = list.FindByName(name.str());
         return node ? node->Index : -1;
       },
       -1);
 }
 void NameByIndex(TScriptString* result, int32_t index) {
-  ActText(result, NodeAt(index), [](N& node) { return node.Name; });
+  ActText(result, NodeAt(index), [](TXTrackNode& node) { return node.Name; });
 }
 void SetNameByIndex(int32_t index, TScriptStringRef name) {
-  Act<void>(NodeAt(index), [&](N& node) { node.List->RenameNode(&node, name.str()); });
+  Act<void>(NodeAt(index), [&](TXTrackNode& node) { node.List->RenameNode(&node, name.str()); });
 }
 int32_t LayerCount(int32_t layer) {
-  return OnActive<int32_t>([&](L& list) { return list.CountInLayer(layer); });
+  return OnActive<int32_t>([&](TXTrackNodeList& list) { return list.CountInLayer(layer); });
 }
 int32_t HandleByLayerByIndex(int32_t layer, int32_t index) {
-  return OnActive<int32_t>([&](L& list) { return HandleOf(list.NodeInLayer(layer, index)); });
+  return OnActive<int32_t>([&](TXTrackNodeList& list) { return HandleOf(list.NodeInLayer(layer, index)); });
 }
 int32_t GroupCount(TScriptStringRef group) {
-  return OnActive<int32_t>([&](L& list) { return list.CountInGroup(group.str()); });
+  return OnActive<int32_t>([&](TXTrackNodeList& list) { return list.CountInGroup(group.str()); });
 }
 int32_t Nearest(float x, float y, int32_t layer) {
-  return OnActive<int32_t>([&](L& list) { return HandleOf(list.FindNearest(layer, x, y)); });
+  return OnActive<int32_t>([&](TXTrackNodeList& list) { return HandleOf(list.FindNearest(layer, x, y)); });
 }
 
 // ---------------------------------------------------------------------------
@@ -137,42 +135,42 @@ void PositionByHandle(int32_t handle, float* x, float* y, float* z) {
   if (z) *z = p.z;
 }
 void SetPosition(int32_t handle, float x, float y, float z) {
-  Act<void>(Node(handle), [&](N& node) { node.SetPosition({x, y, z}); });
+  Act<void>(Node(handle), [&](TXTrackNode& node) { node.SetPosition({x, y, z}); });
 }
 int32_t Layer(int32_t handle) {
-  return Act<int32_t>(Node(handle), [](N& node) { return node.Layer; });
+  return Act<int32_t>(Node(handle), [](TXTrackNode& node) { return node.Layer; });
 }
 void Name(TScriptString* result, int32_t handle) {
-  ActText(result, Node(handle), [](N& node) { return node.Name; });
+  ActText(result, Node(handle), [](TXTrackNode& node) { return node.Name; });
 }
 void SetName(int32_t handle, TScriptStringRef name) {
-  Act<void>(Node(handle), [&](N& node) { node.List->RenameNode(&node, name.str()); });
+  Act<void>(Node(handle), [&](TXTrackNode& node) { node.List->RenameNode(&node, name.str()); });
 }
 void SetBounded(int32_t handle, int32_t bounded) {
-  Act<void>(Node(handle), [&](N& node) { node.Bounded = ArgBool(bounded); });
+  Act<void>(Node(handle), [&](TXTrackNode& node) { node.Bounded = ArgBool(bounded); });
 }
 void SetBoundingPosition(int32_t handle, float x, float y, float z) {
-  Act<void>(Node(handle), [&](N& node) { node.BoundingPosition = {x, y, z}; });
+  Act<void>(Node(handle), [&](TXTrackNode& node) { node.BoundingPosition = {x, y, z}; });
 }
 // Taken as given: the bounding test divides by its length.
 void SetBoundingDirection(int32_t handle, float x, float y, float z) {
-  Act<void>(Node(handle), [&](N& node) { node.BoundingDirection = {x, y, z}; });
+  Act<void>(Node(handle), [&](TXTrackNode& node) { node.BoundingDirection = {x, y, z}; });
 }
 void SetFOV(int32_t handle, float fov) {
-  Act<void>(Node(handle), [&](N& node) { node.FOV = fov; });
+  Act<void>(Node(handle), [&](TXTrackNode& node) { node.FOV = fov; });
 }
 bool Enabled(int32_t handle) {
-  return Act<bool>(Node(handle), [](N& node) { return node.Enabled; });
+  return Act<bool>(Node(handle), [](TXTrackNode& node) { return node.Enabled; });
 }
 void SetEnabled(int32_t handle, int32_t enabled) {
-  Act<void>(Node(handle), [&](N& node) { node.Enabled = ArgBool(enabled); });
+  Act<void>(Node(handle), [&](TXTrackNode& node) { node.Enabled = ArgBool(enabled); });
 }
 float DistFactor(int32_t handle) {
   return Act<float>(
-      Node(handle), [](N& node) { return node.DistFactor; }, 1);
+      Node(handle), [](TXTrackNode& node) { return node.DistFactor; }, 1);
 }
 void SetDistFactor(int32_t handle, float factor) {
-  Act<void>(Node(handle), [&](N& node) { node.DistFactor = factor; });
+  Act<void>(Node(handle), [&](TXTrackNode& node) { node.DistFactor = factor; });
 }
 
 // ---------------------------------------------------------------------------
@@ -183,25 +181,25 @@ template <class F>
 void OnPair(int32_t a, int32_t b, F&& body) {
   TXTrackNode* u = Node(a);
   TXTrackNode* v = Node(b);
-  if (u && v && u->List == v->List) Act<void>(u->List, [&](L& list) { body(list, u, v); });
+  if (u && v && u->List == v->List) Act<void>(u->List, [&](TXTrackNodeList& list) { body(list, u, v); });
 }
 void Connect(int32_t a, int32_t b) {
-  OnPair(a, b, [](L& list, N* u, N* v) { list.Connect(u, v); });
+  OnPair(a, b, [](TXTrackNodeList& list, TXTrackNode* u, TXTrackNode* v) { list.Connect(u, v); });
 }
 void OneSideConnect(int32_t a, int32_t b) {
-  OnPair(a, b, [](L& list, N* u, N* v) { list.OneSideConnect(u, v); });
+  OnPair(a, b, [](TXTrackNodeList& list, TXTrackNode* u, TXTrackNode* v) { list.OneSideConnect(u, v); });
 }
 void Reflect() {
-  OnActive<void>([](L& list) { list.ReflectConnections(); });
+  OnActive<void>([](TXTrackNodeList& list) { list.ReflectConnections(); });
 }
 void Break(float dist) {
-  OnActive<void>([&](L& list) { list.BreakConnections(dist); });
+  OnActive<void>([&](TXTrackNodeList& list) { list.BreakConnections(dist); });
 }
 int32_t NeighbourCount(int32_t handle) {
-  return Act<int32_t>(Node(handle), [](N& node) { return int32_t(node.Neighbours.size()); });
+  return Act<int32_t>(Node(handle), [](TXTrackNode& node) { return int32_t(node.Neighbours.size()); });
 }
 int32_t NeighbourByIndex(int32_t handle, int32_t index) {
-  return Act<int32_t>(Node(handle), [&](N& node) { return HandleOf(node.GetNeighbour(index)); });
+  return Act<int32_t>(Node(handle), [&](TXTrackNode& node) { return HandleOf(node.GetNeighbour(index)); });
 }
 bool Connected(int32_t a, int32_t b) {
   TXTrackNode* u = Node(a);
@@ -214,17 +212,20 @@ bool Connected(int32_t a, int32_t b) {
 
 bool FindPath(int32_t a, int32_t b) {
   bool found = false;
-  OnPair(a, b, [&](L& list, N* u, N* v) { found = list.FindPath(u->Index, v->Index, true); });
+  OnPair(a, b, [&](TXTrackNodeList& list, TXTrackNode* u, TXTrackNode* v) {
+    found = list.FindPath(u->Index, v->Index, true);
+  });
   return found;
 }
 bool PathExists(int32_t a, int32_t b) {
   TXTrackNode* u = Node(a);
   TXTrackNode* v = Node(b);
   if (!u || !v) return false;
-  return u == v || (u->List == v->List && Act<bool>(u->List, [&](L& list) { return list.PathExists(u, v); }));
+  return u == v ||
+         (u->List == v->List && Act<bool>(u->List, [&](TXTrackNodeList& list) { return list.PathExists(u, v); }));
 }
 int32_t PointCount() {
-  return OnActive<int32_t>([](L& list) { return int32_t(list.TrackPoints.size()); });
+  return OnActive<int32_t>([](TXTrackNodeList& list) { return int32_t(list.TrackPoints.size()); });
 }
 void PointByIndex(int32_t index, float* x, float* y) {
   const TXTrackNodeList* list = ActiveList();
@@ -233,7 +234,7 @@ void PointByIndex(int32_t index, float* x, float* y) {
   if (y) *y = inside ? list->TrackPoints[size_t(index)].z : 0;
 }
 float PathLength() {
-  return OnActive<float>([](L& list) { return list.PathLength; });
+  return OnActive<float>([](TXTrackNodeList& list) { return list.PathLength; });
 }
 
 // ---------------------------------------------------------------------------

@@ -112,22 +112,25 @@ void RegExprMatch(TScriptString* result, int32_t handle, int32_t index) {
   ActText(result, ByHandle<TXScriptRegExpr>(handle), [&](TXScriptRegExpr& r) { return r.Match(index); });
 }
 
-using K = THandleKind;
 const auto kRegExprRows = Places<162>({
     Row<&RegExprCreate>("function RegExprCreate(const expression : String) : Integer"),
-    Row<&RegExprFree>("procedure RegExprFree(const regHnd : Integer)", HandleArg(K::RegExpr)),
+    Row<&RegExprFree>("procedure RegExprFree(const regHnd : Integer)", HandleArg(THandleKind::RegExpr)),
     Row<&RegExprExpression>("procedure RegExprExpression(const regHnd : Integer; const expression : String)",
-                            HandleArg(K::RegExpr)),
+                            HandleArg(THandleKind::RegExpr)),
     Row<&RegExprExec>("function RegExprExec(const regHnd : Integer; const input : String) : Boolean",
-                      HandleArg(K::RegExpr)),
+                      HandleArg(THandleKind::RegExpr)),
     Row<&RegExprExecPos>(
         "function RegExprExecPos(const regHnd : Integer; const input : String; offset : Integer) : Boolean",
-        HandleArg(K::RegExpr)),
-    Row<&RegExprExecNext>("function RegExprExecNext(const regHnd : Integer) : Boolean", HandleArg(K::RegExpr)),
-    Row<&RegExprMatchCount>("function RegExprMatchCount(const regHnd : Integer) : Integer", HandleArg(K::RegExpr)),
-    Row<&RegExprMatchPos>("function RegExprMatchPos(const regHnd, idx : Integer) : Integer", HandleArg(K::RegExpr)),
-    Row<&RegExprMatchLen>("function RegExprMatchLen(const regHnd, idx : Integer) : Integer", HandleArg(K::RegExpr)),
-    Row<&RegExprMatch>("function RegExprMatch(const regHnd, idx : Integer) : String", HandleArg(K::RegExpr)),
+        HandleArg(THandleKind::RegExpr)),
+    Row<&RegExprExecNext>("function RegExprExecNext(const regHnd : Integer) : Boolean",
+                          HandleArg(THandleKind::RegExpr)),
+    Row<&RegExprMatchCount>("function RegExprMatchCount(const regHnd : Integer) : Integer",
+                            HandleArg(THandleKind::RegExpr)),
+    Row<&RegExprMatchPos>("function RegExprMatchPos(const regHnd, idx : Integer) : Integer",
+                          HandleArg(THandleKind::RegExpr)),
+    Row<&RegExprMatchLen>("function RegExprMatchLen(const regHnd, idx : Integer) : Integer",
+                          HandleArg(THandleKind::RegExpr)),
+    Row<&RegExprMatch>("function RegExprMatch(const regHnd, idx : Integer) : String", HandleArg(THandleKind::RegExpr)),
 });
 
 }  // namespace

@@ -493,8 +493,6 @@ void GetDelimiterStringByIndex(TScriptString* result, TScriptStringRef value, in
 // ---------------------------------------------------------------------------
 // Rows
 
-using K = THandleKind;
-
 const auto kUtilityRows = Places<1>({
     Row<&ExtractFileNameOf>("function ExtractFileName(const aFile: String): String"),
     Row<&ExtractFileExtOf>("function ExtractFileExt(const aFile: String): String"),
@@ -519,12 +517,13 @@ const auto kUtilityRows = Places<1>({
     Row<&LogOpen>("procedure LogOpen(const Msg: String)"),
     Row<&LogClose>("procedure LogClose()"),
     Row<&TimeLogReset>("procedure TimeLogReset()"),
-    Row<&IsGameObjectByHandle>("function IsGameObjectByHandle(GOHandle: Integer): Boolean", HandleArg(K::GameObject)),
-    Row<&IsGroupByHandle>("function IsGroupByHandle(GRHandle: Integer): Boolean", HandleArg(K::Group)),
-    Row<&IsPlayerByHandle>("function IsPlayerByHandle(PlHandle: Integer): Boolean", HandleArg(K::Player)),
-    Row<&IsElementByHandle>("function IsElementByHandle(index: Integer): Boolean", HandleArg(K::Gui)),
+    Row<&IsGameObjectByHandle>("function IsGameObjectByHandle(GOHandle: Integer): Boolean",
+                               HandleArg(THandleKind::GameObject)),
+    Row<&IsGroupByHandle>("function IsGroupByHandle(GRHandle: Integer): Boolean", HandleArg(THandleKind::Group)),
+    Row<&IsPlayerByHandle>("function IsPlayerByHandle(PlHandle: Integer): Boolean", HandleArg(THandleKind::Player)),
+    Row<&IsElementByHandle>("function IsElementByHandle(index: Integer): Boolean", HandleArg(THandleKind::Gui)),
     Row<&GetObjectClassNameByHandle>("function GetObjectClassNameByHandle(aHandle: Integer): String",
-                                     HandleArg(K::LiveObject)),
+                                     HandleArg(THandleKind::LiveObject)),
     Row<&SameTextOf>("function SameText(const s1: String; const s2: String): Boolean"),
     Row<&StrPos>("function StrPos(const substr: String; const source: String): Integer"),
     Row<&StrPosEx>("function StrPosEx(const substr: String; const source: String; posFrom: Integer): Integer"),
@@ -609,9 +608,10 @@ const auto kFileRows = Places<158>({
 const auto kLogRows = Places<172>({
     Row<&SetLogFileEnabled>("procedure SetLogFileEnabled(val : Boolean)"),
     Row<&GetLogFileEnabled>("function GetLogFileEnabled : Boolean"),
-    Row<&GetDetectClassName>("function GetDetectClassName(const hnd : Integer) : String", HandleArg(K::LiveObject)),
+    Row<&GetDetectClassName>("function GetDetectClassName(const hnd : Integer) : String",
+                             HandleArg(THandleKind::LiveObject)),
     Row<&GetDetectClassInstance>("function GetDetectClassInstance(const hnd : Integer) : Boolean",
-                                 HandleArg(K::LiveObject)),
+                                 HandleArg(THandleKind::LiveObject)),
 });
 static_assert(std::size(kUtilityRows) + std::size(kVersionRows) + std::size(kDebugValueRows) + std::size(kFileRows) +
                       std::size(kLogRows) ==

@@ -20,8 +20,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
 using enum TActorAnimationMode;
 
 // ---------------------------------------------------------------------------
@@ -71,10 +69,10 @@ void SetInterval(TXGameObject& o, int32_t interval) {
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kObject = HandleArg(K::GameObject);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
 
 template <auto Body>
-using Pair = Twins<O, Body>;
+using Pair = Twins<GameObjectOwner, Body>;
 
 const auto kRows = Places<go_order::Animation + 1>({
     Row<&Pair<&AnimationName>::My>("function GetGameObjectMyFrameAnimationName(): String"),
@@ -88,7 +86,7 @@ const auto kRows = Places<go_order::Animation + 1>({
         "procedure SetGameObjectCurrentFrameByHandle(GOHandle: Integer; CurrentFrame: Integer)", kObject),
     Row<&MyModeName>("function GetGameObjectMyAnimationMode(): String"),
     Row<&ModeNameByHandle>("function GetGameObjectAnimationModeByHandle(GOHandle: Integer): String",
-                           HandleArgText(K::GameObject, "aamNone")),
+                           HandleArgText(THandleKind::GameObject, "aamNone")),
     Row<&Pair<&SetMode>::My>("procedure SetGameObjectMyAnimationMode(const AnimationMode: String)"),
     Row<&Pair<&SetMode>::ByHandle>(
         "procedure SetGameObjectAnimationModeByHandle(GOHandle: Integer; const AnimationMode: String)", kObject),

@@ -18,9 +18,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-
 int32_t HandleOf(const TXGameObject* o) { return o ? o->ScriptId.Handle() : 0; }
 
 // ---------------------------------------------------------------------------
@@ -132,115 +129,116 @@ void RunInFriends(TXGameObject& o, int32_t tag, TScriptStringRef state) {
 // Rows
 
 template <auto Body, int32_t Fail = 0>
-using T = Twins<O, Body, Fail>;
+using Forms = Twins<GameObjectOwner, Body, Fail>;
 
-const TApiFailure kObject = HandleArg(K::GameObject);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
 
 const auto kRows = Places<go_order::Collided + 1>({
     // Collided list
-    Row<&T<&CollidedCount>::ByHandle>("function GetGameObjectCountCollidedObjectsByHandle(GOHandle: Integer): Integer",
-                                      kObject),
-    Row<&T<&CollidedCount>::My>("function GetGameObjectMyCountCollidedObjects(): Integer"),
-    Row<&T<&CollidedHandle>::ByHandle>(
+    Row<&Forms<&CollidedCount>::ByHandle>(
+        "function GetGameObjectCountCollidedObjectsByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&Forms<&CollidedCount>::My>("function GetGameObjectMyCountCollidedObjects(): Integer"),
+    Row<&Forms<&CollidedHandle>::ByHandle>(
         "function GetGameObjectCollidedGOHandleByHandle(GOHandle: Integer; Index: Integer): Integer", kObject),
-    Row<&T<&CollidedHandle>::My>("function GetGameObjectMyCollidedGOHandle(Index: Integer): Integer"),
-    Row<&T<&EnemyCollided>::ByHandle>("function GetGameObjectEnemyInCollisionListByHandle(GOHandle: Integer): Boolean",
-                                      kObject),
-    Row<&T<&EnemyCollided>::My>("function GetGameObjectMyEnemyInCollisionList(): Boolean"),
-    Row<&T<&MySTOCount>::ByHandle>("function GetGameObjectCollidedMySTOCountByHandle(GOHandle: Integer): Integer",
-                                   kObject),
-    Row<&T<&MySTOCount>::My>("function GetGameObjectMyCollidedMySTOCount(): Integer"),
-    Row<&T<&FrontFriends>::ByHandle>(
-        "function GetGameObjectCollidedFrontFriendsCountByHandle(GOHandle: Integer): Integer", kObject),
-    Row<&T<&FrontFriends>::My>("function GetGameObjectMyCollidedFrontFriendsCount(): Integer"),
-    Row<&T<&SetCollidedTag>::ByHandle>("procedure SetGameObjectCollidedTagByHandle(GOHandle: Integer; Tag: Integer)",
+    Row<&Forms<&CollidedHandle>::My>("function GetGameObjectMyCollidedGOHandle(Index: Integer): Integer"),
+    Row<&Forms<&EnemyCollided>::ByHandle>(
+        "function GetGameObjectEnemyInCollisionListByHandle(GOHandle: Integer): Boolean", kObject),
+    Row<&Forms<&EnemyCollided>::My>("function GetGameObjectMyEnemyInCollisionList(): Boolean"),
+    Row<&Forms<&MySTOCount>::ByHandle>("function GetGameObjectCollidedMySTOCountByHandle(GOHandle: Integer): Integer",
                                        kObject),
-    Row<&T<&CollidedTag>::ByHandle>("function GetGameObjectCollidedTagByHandle(GOHandle: Integer):Integer", kObject),
+    Row<&Forms<&MySTOCount>::My>("function GetGameObjectMyCollidedMySTOCount(): Integer"),
+    Row<&Forms<&FrontFriends>::ByHandle>(
+        "function GetGameObjectCollidedFrontFriendsCountByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&Forms<&FrontFriends>::My>("function GetGameObjectMyCollidedFrontFriendsCount(): Integer"),
+    Row<&Forms<&SetCollidedTag>::ByHandle>(
+        "procedure SetGameObjectCollidedTagByHandle(GOHandle: Integer; Tag: Integer)", kObject),
+    Row<&Forms<&CollidedTag>::ByHandle>("function GetGameObjectCollidedTagByHandle(GOHandle: Integer):Integer",
+                                        kObject),
     // State target and state-collision objects
-    Row<&T<&STOHandle>::ByHandle>("function GetGameObjectSTOHandleByHandle(GOHandle: Integer): Integer", kObject),
-    Row<&T<&SetSTOHandle>::ByHandle>("procedure SetGameObjectSTOHandleByHandle(GOHandle: Integer; STOHandle: Integer)",
-                                     kObject),
-    Row<&T<&STOType>::ByHandle>("function GetGameObjectSTOTypeByHandle(GOHandle: Integer): Integer", kObject),
-    Row<&T<&ArrowAngle>::ByHandle>("function GetGameObjectSTArrowAngleByHandle(GOHandle: Integer): Float", kObject),
-    Row<&T<&SetArrowAngle>::ByHandle>("procedure SetGameObjectSTArrowAngleByHandle(GOHandle: Integer; Angle: Float)",
-                                      kObject),
-    Row<&T<&CollisionObject>::ByHandle>(
+    Row<&Forms<&STOHandle>::ByHandle>("function GetGameObjectSTOHandleByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&Forms<&SetSTOHandle>::ByHandle>(
+        "procedure SetGameObjectSTOHandleByHandle(GOHandle: Integer; STOHandle: Integer)", kObject),
+    Row<&Forms<&STOType>::ByHandle>("function GetGameObjectSTOTypeByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&Forms<&ArrowAngle>::ByHandle>("function GetGameObjectSTArrowAngleByHandle(GOHandle: Integer): Float", kObject),
+    Row<&Forms<&SetArrowAngle>::ByHandle>(
+        "procedure SetGameObjectSTArrowAngleByHandle(GOHandle: Integer; Angle: Float)", kObject),
+    Row<&Forms<&CollisionObject>::ByHandle>(
         "function GetGameObjectStateCollisionObjectByHandle(GOHandle: Integer): Integer", kObject),
-    Row<&T<&CollisionObject>::My>("function GetGameObjectMyStateCollisionObject(): Integer"),
-    Row<&T<&SetCollisionObject>::ByHandle>(
+    Row<&Forms<&CollisionObject>::My>("function GetGameObjectMyStateCollisionObject(): Integer"),
+    Row<&Forms<&SetCollisionObject>::ByHandle>(
         "procedure SetGameObjectStateCollisionObjectByHandle(goHandle, goSCOHandle : Integer)", kObject),
     // Detection and radius
-    Row<&T<&Detection>::ByHandle>("function GetGameObjectCollisionDetectionByHandle(GOHandle: Integer): Boolean",
-                                  kObject),
-    Row<&T<&Detection>::My>("function GetGameObjectMyCollisionDetection(): Boolean"),
-    Row<&T<&SetDetection>::ByHandle>(
+    Row<&Forms<&Detection>::ByHandle>("function GetGameObjectCollisionDetectionByHandle(GOHandle: Integer): Boolean",
+                                      kObject),
+    Row<&Forms<&Detection>::My>("function GetGameObjectMyCollisionDetection(): Boolean"),
+    Row<&Forms<&SetDetection>::ByHandle>(
         "procedure SetGameObjectCollisionDetectionByHandle(GOHandle: Integer; CollisionDetection: Boolean)", kObject),
-    Row<&T<&SetDetection>::My>("procedure SetGameObjectMyCollisionDetection(CollisionDetection: Boolean)"),
-    Row<&T<&Radius>::ByHandle>("function GetGameObjectCollisionRadiusByHandle(GOHandle: Integer): Float", kObject),
-    Row<&T<&Radius>::My>("function GetGameObjectMyCollisionRadius(): Float"),
-    Row<&T<&SetRadius>::ByHandle>("procedure SetGameObjectCollisionRadiusByHandle(GOHandle: Integer; R: Float)",
-                                  kObject),
-    Row<&T<&SetRadiusAndRead>::My>("function SetGameObjectMyCollisionRadius(R: Float): Float"),
+    Row<&Forms<&SetDetection>::My>("procedure SetGameObjectMyCollisionDetection(CollisionDetection: Boolean)"),
+    Row<&Forms<&Radius>::ByHandle>("function GetGameObjectCollisionRadiusByHandle(GOHandle: Integer): Float", kObject),
+    Row<&Forms<&Radius>::My>("function GetGameObjectMyCollisionRadius(): Float"),
+    Row<&Forms<&SetRadius>::ByHandle>("procedure SetGameObjectCollisionRadiusByHandle(GOHandle: Integer; R: Float)",
+                                      kObject),
+    Row<&Forms<&SetRadiusAndRead>::My>("function SetGameObjectMyCollisionRadius(R: Float): Float"),
     // State names
-    Row<&T<&CollidedName>::ByHandle>("function GetGameObjectCollidedStateNameByHandle(GOHandle: Integer): String",
-                                     kObject),
-    Row<&T<&CollidedName>::My>("function GetGameObjectMyCollidedStateName(): String"),
-    Row<&T<&SetCollidedName>::ByHandle>(
+    Row<&Forms<&CollidedName>::ByHandle>("function GetGameObjectCollidedStateNameByHandle(GOHandle: Integer): String",
+                                         kObject),
+    Row<&Forms<&CollidedName>::My>("function GetGameObjectMyCollidedStateName(): String"),
+    Row<&Forms<&SetCollidedName>::ByHandle>(
         "procedure SetGameObjectCollidedStateNameByHandle(GOHandle: Integer; const StateName: String)", kObject),
-    Row<&T<&SetCollidedName>::My>("procedure SetGameObjectMyCollidedStateName(const StateName: String)"),
-    Row<&T<&UncollidedName>::ByHandle>("function GetGameObjectUncollidedStateNameByHandle(GOHandle: Integer): String",
-                                       kObject),
-    Row<&T<&UncollidedName>::My>("function GetGameObjectMyUncollidedStateName(): String"),
-    Row<&T<&SetUncollidedName>::ByHandle>(
+    Row<&Forms<&SetCollidedName>::My>("procedure SetGameObjectMyCollidedStateName(const StateName: String)"),
+    Row<&Forms<&UncollidedName>::ByHandle>(
+        "function GetGameObjectUncollidedStateNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&Forms<&UncollidedName>::My>("function GetGameObjectMyUncollidedStateName(): String"),
+    Row<&Forms<&SetUncollidedName>::ByHandle>(
         "procedure SetGameObjectUncollidedStateNameByHandle(GOHandle: Integer; const StateName: String)", kObject),
-    Row<&T<&SetUncollidedName>::My>("procedure SetGameObjectMyUncollidedStateName(const StateName: String)"),
+    Row<&Forms<&SetUncollidedName>::My>("procedure SetGameObjectMyUncollidedStateName(const StateName: String)"),
     // Rules
-    Row<&T<&SetRule<crgFriendCollide>>::ByHandle>(
+    Row<&Forms<&SetRule<crgFriendCollide>>::ByHandle>(
         "procedure SetGameObjectRuleCollidedExecFrByHandle(goHandle: Integer; ceRQ: Integer; FOV: Float; "
         "bIgnoreMoveMode: Boolean)",
         kObject),
-    Row<&T<&SetRule<crgFriendCollide>>::My>(
+    Row<&Forms<&SetRule<crgFriendCollide>>::My>(
         "procedure SetGameObjectMyRuleCollidedExecFr(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
-    Row<&T<&SetRule<crgEnemyCollide>>::ByHandle>(
+    Row<&Forms<&SetRule<crgEnemyCollide>>::ByHandle>(
         "procedure SetGameObjectRuleCollidedExecEnByHandle(goHandle: Integer; ceRQ: Integer; FOV: Float; "
         "bIgnoreMoveMode: Boolean)",
         kObject),
-    Row<&T<&SetRule<crgEnemyCollide>>::My>(
+    Row<&Forms<&SetRule<crgEnemyCollide>>::My>(
         "procedure SetGameObjectMyRuleCollidedExecEn(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
-    Row<&T<&SetRule<crgNeutralCollide>>::ByHandle>(
+    Row<&Forms<&SetRule<crgNeutralCollide>>::ByHandle>(
         "procedure SetGameObjectRuleCollidedExecNlByHandle(goHandle: Integer; ceRQ: Integer; FOV: Float; "
         "bIgnoreMoveMode: Boolean)",
         kObject),
-    Row<&T<&SetRule<crgNeutralCollide>>::My>(
+    Row<&Forms<&SetRule<crgNeutralCollide>>::My>(
         "procedure SetGameObjectMyRuleCollidedExecNl(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
-    Row<&T<&SetRule<crgFriendSeparate>>::ByHandle>(
+    Row<&Forms<&SetRule<crgFriendSeparate>>::ByHandle>(
         "procedure SetGameObjectRuleUnCollidedExecFrByHandle(goHandle: Integer; ceRQ: Integer; FOV: Float; "
         "bIgnoreMoveMode: Boolean)",
         kObject),
-    Row<&T<&SetRule<crgFriendSeparate>>::My>(
+    Row<&Forms<&SetRule<crgFriendSeparate>>::My>(
         "procedure SetGameObjectMyRuleUnCollidedExecFr(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
-    Row<&T<&SetRule<crgEnemySeparate>>::ByHandle>(
+    Row<&Forms<&SetRule<crgEnemySeparate>>::ByHandle>(
         "procedure SetGameObjectRuleUnCollidedExecEnByHandle(goHandle: Integer; ceRQ: Integer; FOV: Float; "
         "bIgnoreMoveMode: Boolean)",
         kObject),
-    Row<&T<&SetRule<crgEnemySeparate>>::My>(
+    Row<&Forms<&SetRule<crgEnemySeparate>>::My>(
         "procedure SetGameObjectMyRuleUnCollidedExecEn(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
-    Row<&T<&SetRule<crgNeutralSeparate>>::ByHandle>(
+    Row<&Forms<&SetRule<crgNeutralSeparate>>::ByHandle>(
         "procedure SetGameObjectRuleUnCollidedExecNlByHandle(goHandle: Integer; ceRQ: Integer; FOV: Float; "
         "bIgnoreMoveMode: Boolean)",
         kObject),
-    Row<&T<&SetRule<crgNeutralSeparate>>::My>(
+    Row<&Forms<&SetRule<crgNeutralSeparate>>::My>(
         "procedure SetGameObjectMyRuleUnCollidedExecNl(ceRQ: Integer; FOV: Float; bIgnoreMoveMode: Boolean)"),
     // States in collided objects
-    Row<&T<&RunInCollided>::ByHandle>(
+    Row<&Forms<&RunInCollided>::ByHandle>(
         "procedure SetGameObjectExecuteStateCollidedGameObjectsByHandle(GOHandle: Integer; const State: String)",
         kObject),
-    Row<&T<&RunInCollided>::My>("procedure SetGameObjectMyExecuteStateCollidedGameObjects(const State: String)"),
-    Row<&T<&RunInFriends>::ByHandle>(
+    Row<&Forms<&RunInCollided>::My>("procedure SetGameObjectMyExecuteStateCollidedGameObjects(const State: String)"),
+    Row<&Forms<&RunInFriends>::ByHandle>(
         "procedure GameObjectFriendCollidedObjectsExecStateByHandle(GOHandle, CollidedTag : Integer; const State: "
         "String)",
         kObject),
-    Row<&T<&RunInFriends>::My>(
+    Row<&Forms<&RunInFriends>::My>(
         "procedure GameObjectMyFriendCollidedObjectsExecState(CollidedTag : Integer; const State: String)"),
 });
 static_assert(std::size(kRows) == 52, "the collided topic has 52 members");

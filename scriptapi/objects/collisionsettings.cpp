@@ -28,10 +28,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-using I = TXMovingCollisionInertia;
-
 // ---------------------------------------------------------------------------
 // Inertia: the parameters live in the movement layer's inertia, which the
 // object has only while its switch is on. Without one a getter answers the
@@ -42,14 +38,14 @@ void SetInertiaOn(TXGameObject& o, int32_t value) { o.SetInertiaEnabled(ArgBool(
 
 template <auto Member, int32_t Default = 0>
 typename MemberValue<decltype(Member)>::type GetParameter(TXGameObject& o) {
-  using V = typename MemberValue<decltype(Member)>::type;
-  const I* inertia = MovingInertiaOf(&o);
-  return inertia ? inertia->*Member : V(Default);
+  using Value = typename MemberValue<decltype(Member)>::type;
+  const TXMovingCollisionInertia* inertia = MovingInertiaOf(&o);
+  return inertia ? inertia->*Member : Value(Default);
 }
 template <auto Member>
 void SetParameter(TXGameObject& o, ArgOf<typename MemberValue<decltype(Member)>::type> value) {
-  using V = typename MemberValue<decltype(Member)>::type;
-  if (I* inertia = MovingInertiaOf(&o)) inertia->*Member = FromArg<V>(value);
+  using Value = typename MemberValue<decltype(Member)>::type;
+  if (TXMovingCollisionInertia* inertia = MovingInertiaOf(&o)) inertia->*Member = FromArg<Value>(value);
 }
 
 // ---------------------------------------------------------------------------
@@ -236,10 +232,10 @@ void SetTestPriority(TXGameObject& o, TScriptStringRef name) {
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kObject = HandleArg(K::GameObject);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
 
 template <auto Body, int32_t Fail = 0>
-constexpr auto ByHandle = &Twins<O, Body, Fail>::ByHandle;
+constexpr auto ByHandle = &Twins<GameObjectOwner, Body, Fail>::ByHandle;
 template <auto Member>
 constexpr auto Get = ByHandle<&GetParameter<Member>>;
 template <auto Member>
@@ -251,52 +247,62 @@ const auto kRows = Places<go_order::Inertia + 1>({
     Row<ByHandle<&SetInertiaOn>>(
         "procedure SetGameObjectCollisionInertiaByHandle(const GOHandle : Integer; CollisionInertia : Boolean)",
         kObject),
-    Row<ByHandle<&GetParameter<&I::AvoidPointMaxAngle, 45>, 45>>(
+    Row<ByHandle<&GetParameter<&TXMovingCollisionInertia::AvoidPointMaxAngle, 45>, 45>>(
         "function GetGameObjectCIAvoidPointMaxAngleByHandle(const GOHandle : Integer) : Float",
-        HandleArg(K::GameObject, 45, TVarsOnFailure::Left)),
-    Row<Set<&I::AvoidPointMaxAngle>>(
+        HandleArg(THandleKind::GameObject, 45, TVarsOnFailure::Left)),
+    Row<Set<&TXMovingCollisionInertia::AvoidPointMaxAngle>>(
         "procedure SetGameObjectCIAvoidPointMaxAngleByHandle(const GOHandle : Integer; maxAngle : Float)", kObject),
-    Row<Get<&I::Mass>>("function GetGameObjectCIMassByHandle(const GOHandle : Integer) : Float", kObject),
-    Row<Set<&I::Mass>>("procedure SetGameObjectCIMassByHandle(const GOHandle : Integer; Mass : Float)", kObject),
-    Row<Get<&I::IntersectRadius>>("function GetGameObjectCIIntersectRadiusByHandle(const GOHandle : Integer) : Float",
-                                  kObject),
-    Row<Set<&I::IntersectRadius>>(
+    Row<Get<&TXMovingCollisionInertia::Mass>>("function GetGameObjectCIMassByHandle(const GOHandle : Integer) : Float",
+                                              kObject),
+    Row<Set<&TXMovingCollisionInertia::Mass>>(
+        "procedure SetGameObjectCIMassByHandle(const GOHandle : Integer; Mass : Float)", kObject),
+    Row<Get<&TXMovingCollisionInertia::IntersectRadius>>(
+        "function GetGameObjectCIIntersectRadiusByHandle(const GOHandle : Integer) : Float", kObject),
+    Row<Set<&TXMovingCollisionInertia::IntersectRadius>>(
         "procedure SetGameObjectCIIntersectRadiusByHandle(const GOHandle : Integer; Radius : Float)", kObject),
-    Row<Get<&I::Movable>>("function GetGameObjectCIMovableByHandle(const GOHandle : Integer) : Boolean", kObject),
-    Row<Set<&I::Movable>>("procedure SetGameObjectCIMovableByHandle(const GOHandle : Integer; Movable : Boolean)",
-                          kObject),
-    Row<Get<&I::MaxCollideCounter>>(
+    Row<Get<&TXMovingCollisionInertia::Movable>>(
+        "function GetGameObjectCIMovableByHandle(const GOHandle : Integer) : Boolean", kObject),
+    Row<Set<&TXMovingCollisionInertia::Movable>>(
+        "procedure SetGameObjectCIMovableByHandle(const GOHandle : Integer; Movable : Boolean)", kObject),
+    Row<Get<&TXMovingCollisionInertia::MaxCollideCounter>>(
         "function GetGameObjectCIMaxCollideCounterByHandle(const GOHandle : Integer) : Integer", kObject),
-    Row<Set<&I::MaxCollideCounter>>(
+    Row<Set<&TXMovingCollisionInertia::MaxCollideCounter>>(
         "procedure SetGameObjectCIMaxCollideCounterByHandle(const GOHandle, MaxCollideCounter : Integer)", kObject),
-    Row<Get<&I::MaxDistKoef>>("function GetGameObjectCIMaxDistKoefByHandle(const goHnd : Integer) : Float", kObject),
-    Row<Set<&I::MaxDistKoef>>("procedure SetGameObjectCIMaxDistKoefByHandle(const goHnd : Integer; val : Float)",
-                              kObject),
-    Row<Get<&I::DeltaStep>>("function GetGameObjectCIDeltaStepByHandle(const goHnd : Integer) : Float", kObject),
-    Row<Set<&I::DeltaStep>>("procedure SetGameObjectCIDeltaStepByHandle(const goHnd : Integer; val : Float)", kObject),
-    Row<Get<&I::RotationSpeed>>("function GetGameObjectCIRotationSpeedByHandle(const goHnd : Integer) : Float",
-                                kObject),
-    Row<Set<&I::RotationSpeed>>("procedure SetGameObjectCIRotationSpeedByHandle(const goHnd : Integer; val : Float)",
-                                kObject),
-    Row<Get<&I::StuckAngle>>("function GetGameObjectCIStuckAngleByHandle(const goHnd : Integer) : Float", kObject),
-    Row<Set<&I::StuckAngle>>("procedure SetGameObjectCIStuckAngleByHandle(const goHnd : Integer; val : Float)",
-                             kObject),
-    Row<Get<&I::EpsilonAngle>>("function GetGameObjectCIEpsilonAngleByHandle(const goHnd : Integer) : Float", kObject),
-    Row<Set<&I::EpsilonAngle>>("procedure SetGameObjectCIEpsilonAngleByHandle(const goHnd : Integer; val : Float)",
-                               kObject),
-    Row<Get<&I::EpsilonShift>>("function GetGameObjectCIEpsilonShiftByHandle(const goHnd : Integer) : Float", kObject),
-    Row<Set<&I::EpsilonShift>>("procedure SetGameObjectCIEpsilonShiftByHandle(const goHnd : Integer; val : Float)",
-                               kObject),
-    Row<Get<&I::EpsilonMove>>("function GetGameObjectCIEpsilonMoveByHandle(const goHnd : Integer) : Float", kObject),
-    Row<Set<&I::EpsilonMove>>("procedure SetGameObjectCIEpsilonMoveByHandle(const goHnd : Integer; val : Float)",
-                              kObject),
-    Row<Get<&I::DistExtPointEpsilon>>(
+    Row<Get<&TXMovingCollisionInertia::MaxDistKoef>>(
+        "function GetGameObjectCIMaxDistKoefByHandle(const goHnd : Integer) : Float", kObject),
+    Row<Set<&TXMovingCollisionInertia::MaxDistKoef>>(
+        "procedure SetGameObjectCIMaxDistKoefByHandle(const goHnd : Integer; val : Float)", kObject),
+    Row<Get<&TXMovingCollisionInertia::DeltaStep>>(
+        "function GetGameObjectCIDeltaStepByHandle(const goHnd : Integer) : Float", kObject),
+    Row<Set<&TXMovingCollisionInertia::DeltaStep>>(
+        "procedure SetGameObjectCIDeltaStepByHandle(const goHnd : Integer; val : Float)", kObject),
+    Row<Get<&TXMovingCollisionInertia::RotationSpeed>>(
+        "function GetGameObjectCIRotationSpeedByHandle(const goHnd : Integer) : Float", kObject),
+    Row<Set<&TXMovingCollisionInertia::RotationSpeed>>(
+        "procedure SetGameObjectCIRotationSpeedByHandle(const goHnd : Integer; val : Float)", kObject),
+    Row<Get<&TXMovingCollisionInertia::StuckAngle>>(
+        "function GetGameObjectCIStuckAngleByHandle(const goHnd : Integer) : Float", kObject),
+    Row<Set<&TXMovingCollisionInertia::StuckAngle>>(
+        "procedure SetGameObjectCIStuckAngleByHandle(const goHnd : Integer; val : Float)", kObject),
+    Row<Get<&TXMovingCollisionInertia::EpsilonAngle>>(
+        "function GetGameObjectCIEpsilonAngleByHandle(const goHnd : Integer) : Float", kObject),
+    Row<Set<&TXMovingCollisionInertia::EpsilonAngle>>(
+        "procedure SetGameObjectCIEpsilonAngleByHandle(const goHnd : Integer; val : Float)", kObject),
+    Row<Get<&TXMovingCollisionInertia::EpsilonShift>>(
+        "function GetGameObjectCIEpsilonShiftByHandle(const goHnd : Integer) : Float", kObject),
+    Row<Set<&TXMovingCollisionInertia::EpsilonShift>>(
+        "procedure SetGameObjectCIEpsilonShiftByHandle(const goHnd : Integer; val : Float)", kObject),
+    Row<Get<&TXMovingCollisionInertia::EpsilonMove>>(
+        "function GetGameObjectCIEpsilonMoveByHandle(const goHnd : Integer) : Float", kObject),
+    Row<Set<&TXMovingCollisionInertia::EpsilonMove>>(
+        "procedure SetGameObjectCIEpsilonMoveByHandle(const goHnd : Integer; val : Float)", kObject),
+    Row<Get<&TXMovingCollisionInertia::DistExtPointEpsilon>>(
         "function GetGameObjectCIDistExtPointEpsilonByHandle(const goHnd : Integer) : Float", kObject),
-    Row<Set<&I::DistExtPointEpsilon>>(
+    Row<Set<&TXMovingCollisionInertia::DistExtPointEpsilon>>(
         "procedure SetGameObjectCIDistExtPointEpsilonByHandle(const goHnd : Integer; val : Float)", kObject),
-    Row<Get<&I::BuildExtPoints>>("function GetGameObjectCIBuildExtPointsByHandle(const GOHandle : Integer) : Boolean",
-                                 kObject),
-    Row<Set<&I::BuildExtPoints>>(
+    Row<Get<&TXMovingCollisionInertia::BuildExtPoints>>(
+        "function GetGameObjectCIBuildExtPointsByHandle(const GOHandle : Integer) : Boolean", kObject),
+    Row<Set<&TXMovingCollisionInertia::BuildExtPoints>>(
         "procedure SetGameObjectCIBuildExtPointsByHandle(const GOHandle : Integer; Build : Boolean)", kObject),
     Row<ByHandle<&BoundingMode>>("function GetGameObjectBoundingModeByHandle(const goHnd : Integer) : Integer",
                                  kObject),
@@ -310,10 +316,10 @@ const auto kRows = Places<go_order::Inertia + 1>({
                                   kObject),
     Row<ByHandle<&SetBoundingSpace>>(
         "procedure SetGameObjectBoundingSpaceByHandle(const goHnd : Integer; val : Integer)", kObject),
-    Row<&Twins<O, &CustomBox, 0, TVarsOnFailure::Zeroed>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &CustomBox, 0, TVarsOnFailure::Zeroed>::ByHandle>(
         "procedure GetGameObjectCustomBoundingAABBByHandle(const goHnd : Integer; var minX : Float; var minY : Float; "
         "var minZ : Float; var maxX : Float; var maxY : Float; var maxZ : Float)",
-        HandleArg(K::GameObject, 0, TVarsOnFailure::Zeroed)),
+        HandleArg(THandleKind::GameObject, 0, TVarsOnFailure::Zeroed)),
     Row<ByHandle<&SetCustomBox>>("procedure SetGameObjectCustomBoundingAABBByHandle(const goHnd : Integer; const minX, "
                                  "minY, minZ, maxX, maxY, maxZ : Float)",
                                  kObject),

@@ -18,9 +18,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-
 // ---------------------------------------------------------------------------
 // Season materials
 
@@ -155,34 +152,37 @@ void DetachDecal(TXGameObject& o) {
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kObject = HandleArg(K::GameObject);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
 
 const auto kRows = Places<go_order::DecalsEx + 1>({
-    Row<&Twins<O, &SeasonMaterialCount>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &SeasonMaterialCount>::ByHandle>(
         "function GameObjectGetUseableSeasonMaterialCount(const GOHandle, Season : Integer) : Integer", kObject),
-    Row<&Twins<O, &SeasonMaterialCompatible>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &SeasonMaterialCompatible>::ByHandle>(
         "function GameObjectIsSeasonMaterialCompatible(const GOHandle, Season : Integer) : Boolean", kObject),
-    Row<&Twins<O, &SeasonMaterialSame>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &SeasonMaterialSame>::ByHandle>(
         "function GameObjectIsSeasonMaterialSame(const GOHandle : Integer) : Boolean", kObject),
-    Row<&Twins<O, &CollidedCount>::ByHandle>("function GetWallCollidedCount(GOHandle: Integer): Integer", kObject),
-    Row<&Twins<O, &MaxCollidedCount>::ByHandle>("function GetWallMaxCollidedCount(GOHandle: Integer): Integer",
-                                                kObject),
-    Row<&Twins<O, &WallHandle>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &CollidedCount>::ByHandle>("function GetWallCollidedCount(GOHandle: Integer): Integer",
+                                                           kObject),
+    Row<&Twins<GameObjectOwner, &MaxCollidedCount>::ByHandle>(
+        "function GetWallMaxCollidedCount(GOHandle: Integer): Integer", kObject),
+    Row<&Twins<GameObjectOwner, &WallHandle>::ByHandle>(
         "function GetGameObjectWallHandleByHandle(const wallHandle : Integer) : Integer", kObject),
-    Row<&Twins<O, &WantedCellHandle>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &WantedCellHandle>::ByHandle>(
         "function GetGameObjectWantWallCellHandleByHandle(const GOHandle : Integer) : Integer", kObject),
-    Row<&Twins<O, &WantedWallHandle>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &WantedWallHandle>::ByHandle>(
         "function GetGameObjectWantWallHandleByHandle(const GOHandle : Integer) : Integer", kObject),
-    Row<&Twins<O, &ActiveCellHandle>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &ActiveCellHandle>::ByHandle>(
         "function GetGameObjectActiveWallCellHandleByHandle(const GOHandle : Integer) : Integer", kObject),
-    Row<&Twins<O, &DeleteWantedCell>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &DeleteWantedCell>::ByHandle>(
         "procedure GameObjectDeleteWantWallCellByHandle(const GOHandle : Integer)", kObject),
-    Row<&Twins<O, &DecalHandle>::ByHandle>("function GetGameObjectDecalHandleByHandle(const goHnd : Integer) : Integer",
-                                           kObject),
-    Row<&Twins<O, &SetDecal>::ByHandle>("procedure SetGameObjectDecalHandleByHandle(const goHnd, decHnd : Integer)",
-                                        kObject),
-    Row<&Twins<O, &DestroyDecal>::ByHandle>("procedure GameObjectDestroyDecalByHandle(const goHnd : Integer)", kObject),
-    Row<&Twins<O, &DetachDecal>::ByHandle>("procedure GameObjectDeattachDecalByHandle(const goHnd : Integer)", kObject),
+    Row<&Twins<GameObjectOwner, &DecalHandle>::ByHandle>(
+        "function GetGameObjectDecalHandleByHandle(const goHnd : Integer) : Integer", kObject),
+    Row<&Twins<GameObjectOwner, &SetDecal>::ByHandle>(
+        "procedure SetGameObjectDecalHandleByHandle(const goHnd, decHnd : Integer)", kObject),
+    Row<&Twins<GameObjectOwner, &DestroyDecal>::ByHandle>(
+        "procedure GameObjectDestroyDecalByHandle(const goHnd : Integer)", kObject),
+    Row<&Twins<GameObjectOwner, &DetachDecal>::ByHandle>(
+        "procedure GameObjectDeattachDecalByHandle(const goHnd : Integer)", kObject),
 });
 static_assert(std::size(kRows) == 14, "the seasons, walls and decals topic has 14 members");
 

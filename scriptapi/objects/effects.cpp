@@ -27,9 +27,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-
 // ---------------------------------------------------------------------------
 // Finding the effect
 
@@ -70,7 +67,7 @@ struct Source<Apply, void (*)(TKRTSourcePFXEffect&, A...)> {
     if (effect && effect->FamilyType() == TXPFXType::pfxPerlin)
       if (auto* source = dynamic_cast<TKRTSourcePFXEffect*>(effect)) Apply(*source, values...);
   }
-  using Forms = Twins<O, &Body>;
+  using Forms = Twins<GameObjectOwner, &Body>;
 };
 
 // A plain field of the source (or of its particle-effect base).
@@ -93,8 +90,8 @@ using Triple = typename Source<&SetTriple<Member>>::Forms;
 // enumeration's first value for any other text.
 template <auto Member>
 void SetMode(TKRTSourcePFXEffect& source, TScriptStringRef text) {
-  using E = typename MemberValue<decltype(Member)>::type;
-  source.*Member = EnumFromName<E>(text.view(), E{});
+  using Value = typename MemberValue<decltype(Member)>::type;
+  source.*Member = EnumFromName<Value>(text.view(), Value{});
 }
 template <auto Member>
 using Mode = typename Source<&SetMode<Member>>::Forms;
@@ -116,26 +113,25 @@ void Scale(TKRTSourcePFXEffect& source, float x, float y, float z) {
   source.VelocityDispersion = source.VelocityDispersion * (x + y + z) / 3;
 }
 
-using S = TKRTSourcePFXEffect;
 using CreateForms = Source<&Create>::Forms;
-using VelocityForms = Triple<&S::InitialVelocity>;
-using VelocityDispersionForms = Field<&S::VelocityDispersion>;
-using PositionForms = Triple<&S::InitialPosition>;
-using PositionDispersionForms = Field<&S::PositionDispersion>;
-using RangeForms = Triple<&S::PositionDispersionRange>;
+using VelocityForms = Triple<&TKRTSourcePFXEffect::InitialVelocity>;
+using VelocityDispersionForms = Field<&TKRTSourcePFXEffect::VelocityDispersion>;
+using PositionForms = Triple<&TKRTSourcePFXEffect::InitialPosition>;
+using PositionDispersionForms = Field<&TKRTSourcePFXEffect::PositionDispersion>;
+using RangeForms = Triple<&TKRTSourcePFXEffect::PositionDispersionRange>;
 using IntervalForms = Source<&SetInterval>::Forms;
-using VelocityModeForms = Mode<&S::VelocityMode>;
-using DispersionModeForms = Mode<&S::DispersionMode>;
-using EnabledForms = Field<&S::Enabled>;
-using InvisibleForms = Field<&S::DisabledIfOwnerInvisible>;
-using EffectScaleForms = Field<&S::EffectScale>;
-using RotationForms = Field<&S::RotationDispersion>;
-using LifeTimeForms = Field<&S::LifeTime>;
-using ProgressModeForms = Mode<&S::ProgressMode>;
-using MinSpeedForms = Field<&S::MinExpInitSpeed>;
-using MaxSpeedForms = Field<&S::MaxExpInitSpeed>;
-using CountForms = Field<&S::ExpNumbParticles>;
-using SleepForms = Field<&S::SleepTime>;
+using VelocityModeForms = Mode<&TKRTSourcePFXEffect::VelocityMode>;
+using DispersionModeForms = Mode<&TKRTSourcePFXEffect::DispersionMode>;
+using EnabledForms = Field<&TKRTSourcePFXEffect::Enabled>;
+using InvisibleForms = Field<&TKRTSourcePFXEffect::DisabledIfOwnerInvisible>;
+using EffectScaleForms = Field<&TKRTSourcePFXEffect::EffectScale>;
+using RotationForms = Field<&TKRTSourcePFXEffect::RotationDispersion>;
+using LifeTimeForms = Field<&TKRTSourcePFXEffect::LifeTime>;
+using ProgressModeForms = Mode<&TKRTSourcePFXEffect::ProgressMode>;
+using MinSpeedForms = Field<&TKRTSourcePFXEffect::MinExpInitSpeed>;
+using MaxSpeedForms = Field<&TKRTSourcePFXEffect::MaxExpInitSpeed>;
+using CountForms = Field<&TKRTSourcePFXEffect::ExpNumbParticles>;
+using SleepForms = Field<&TKRTSourcePFXEffect::SleepTime>;
 using ScaleForms = Source<&Scale>::Forms;
 
 // ---------------------------------------------------------------------------
@@ -225,9 +221,7 @@ int32_t EffectByKey(TXGameObject& o, TScriptStringRef key) {
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kObject = HandleArg(K::GameObject);
-
-using B = TKRTBThorFX;
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
 
 const auto kRows = Places<go_order::Effects + 1>({
     // Particle sources.
@@ -348,23 +342,26 @@ const auto kRows = Places<go_order::Effects + 1>({
     Row<&ScaleForms::My>(
         "procedure MyGameObjectPFXScale(const ManagerName: String; const key: String; x: Float; y: Float; z: Float)"),
     // The whole object.
-    Row<&Twins<O, &Clear>::ByHandle>("procedure GameObjectPFXClearByHandle(GOHandle: Integer)", kObject),
-    Row<&Twins<O, &Clear>::My>("procedure MyGameObjectPFXClear()"),
-    Row<&Twins<O, &Delete>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &Clear>::ByHandle>("procedure GameObjectPFXClearByHandle(GOHandle: Integer)", kObject),
+    Row<&Twins<GameObjectOwner, &Clear>::My>("procedure MyGameObjectPFXClear()"),
+    Row<&Twins<GameObjectOwner, &Delete>::ByHandle>(
         "procedure GameObjectPFXDeleteByHandle(GOHandle: Integer; const ManagerName: String; const key: String)",
         kObject),
-    Row<&Twins<O, &Delete>::My>("procedure MyGameObjectPFXDelete(const ManagerName: String; const key: String)"),
-    Row<&Twins<O, &FromTemplate>::ByHandle>("procedure GameObjectPFXSrcLibCreateByHandle(GOHandle: Integer; const "
-                                            "LibSourceName: String; const key: String)",
-                                            kObject),
-    Row<&Twins<O, &FromTemplate>::My>(
+    Row<&Twins<GameObjectOwner, &Delete>::My>(
+        "procedure MyGameObjectPFXDelete(const ManagerName: String; const key: String)"),
+    Row<&Twins<GameObjectOwner, &FromTemplate>::ByHandle>(
+        "procedure GameObjectPFXSrcLibCreateByHandle(GOHandle: Integer; const "
+        "LibSourceName: String; const key: String)",
+        kObject),
+    Row<&Twins<GameObjectOwner, &FromTemplate>::My>(
         "procedure MyGameObjectPFXSrcLibCreate(const LibSourceName: String; const key: String)"),
-    Row<&Twins<O, &IsCreated>::ByHandle>("function GameObjectPFXIsCreatedHandle(GOHandle: Integer; const ManagerName: "
-                                         "String; const key: String): Boolean",
-                                         kObject),
-    Row<&Twins<O, &IsCreated>::My>(
+    Row<&Twins<GameObjectOwner, &IsCreated>::ByHandle>(
+        "function GameObjectPFXIsCreatedHandle(GOHandle: Integer; const ManagerName: "
+        "String; const key: String): Boolean",
+        kObject),
+    Row<&Twins<GameObjectOwner, &IsCreated>::My>(
         "function MyGameObjectPFXIsCreated(const ManagerName: String; const key: String): Boolean"),
-    Row<&Twins<O, &EffectByKey>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &EffectByKey>::ByHandle>(
         "function GameObjectEffectBehaviourByHandle(GOHandle: Integer; const key: String): Integer", kObject),
 });
 
@@ -380,49 +377,57 @@ const auto kExRows = Places<go_order::EffectsEx + 1>({
         "function GameObjectThorFXTargetByHandle(const goHnd : Integer; const managerName, key : "
         "String; const x, y, z : Float) : Integer",
         kObject),
-    Row<BoltField<&B::GlowSize>>("function GameObjectThorFXGlowSizeByHandle(const goHnd : Integer; const managerName, "
-                                 "key : String; const glowSize : Float) : Integer",
-                                 kObject),
-    Row<BoltField<&B::Vibrate>>(
+    Row<BoltField<&TKRTBThorFX::GlowSize>>(
+        "function GameObjectThorFXGlowSizeByHandle(const goHnd : Integer; const managerName, "
+        "key : String; const glowSize : Float) : Integer",
+        kObject),
+    Row<BoltField<&TKRTBThorFX::Vibrate>>(
         "function GameObjectThorFXVibrate(const goHnd : Integer; const managerName, key : String; "
         "const vibrate : Float) : Integer",
         kObject),
-    Row<BoltColor<&B::InnerColor>>(
+    Row<BoltColor<&TKRTBThorFX::InnerColor>>(
         "function GameObjectThorFXInnerColor(const goHnd : Integer; const managerName, key : "
         "String; const r, g, b, a : Float) : Integer",
         kObject),
-    Row<BoltColor<&B::OuterColor>>(
+    Row<BoltColor<&TKRTBThorFX::OuterColor>>(
         "function GameObjectThorFXOuterColor(const goHnd : Integer; const managerName, key : "
         "String; const r, g, b, a : Float) : Integer",
         kObject),
-    Row<BoltColor<&B::CoreColor>>("function GameObjectThorFXCoreColor(const goHnd : Integer; const managerName, key : "
-                                  "String; const r, g, b, a : Float) : Integer",
-                                  kObject),
-    Row<BoltField<&B::Core>>("function GameObjectThorFXCore(const goHnd : Integer; const managerName, key : String; "
-                             "const core : Boolean) : Integer",
-                             kObject),
-    Row<BoltField<&B::Glow>>("function GameObjectThorFXGlow(const goHnd : Integer; const managerName, key : String; "
-                             "const glow : Boolean) : Integer",
-                             kObject),
-    Row<BoltField<&B::Wildness>>("function GameObjectThorFXWildness(const goHnd : Integer; const managerName, key : "
-                                 "String; const wildness : Float) : Integer",
-                                 kObject),
-    Row<BoltField<&B::ZWrite>>(
+    Row<BoltColor<&TKRTBThorFX::CoreColor>>(
+        "function GameObjectThorFXCoreColor(const goHnd : Integer; const managerName, key : "
+        "String; const r, g, b, a : Float) : Integer",
+        kObject),
+    Row<BoltField<&TKRTBThorFX::Core>>(
+        "function GameObjectThorFXCore(const goHnd : Integer; const managerName, key : String; "
+        "const core : Boolean) : Integer",
+        kObject),
+    Row<BoltField<&TKRTBThorFX::Glow>>(
+        "function GameObjectThorFXGlow(const goHnd : Integer; const managerName, key : String; "
+        "const glow : Boolean) : Integer",
+        kObject),
+    Row<BoltField<&TKRTBThorFX::Wildness>>(
+        "function GameObjectThorFXWildness(const goHnd : Integer; const managerName, key : "
+        "String; const wildness : Float) : Integer",
+        kObject),
+    Row<BoltField<&TKRTBThorFX::ZWrite>>(
         "function GameObjectThorFXZWrite(const goHnd : Integer; const managerName, key : String; "
         "const zwrite : Boolean) : Integer",
         kObject),
-    Row<BoltField<&B::ZTest>>("function GameObjectThorFXZTest(const goHnd : Integer; const managerName, key : String; "
-                              "const ztest : Boolean) : Integer",
-                              kObject),
+    Row<BoltField<&TKRTBThorFX::ZTest>>(
+        "function GameObjectThorFXZTest(const goHnd : Integer; const managerName, key : String; "
+        "const ztest : Boolean) : Integer",
+        kObject),
     Row<&Bolt<&SetPointState>::Run>("function GameObjectThorFXOnCalcPointState(const goHnd : Integer; const "
                                     "managerName, key : String; const onCalcPointState : String) : Integer",
                                     kObject),
-    Row<BoltBlending<&B::CoreBlendingMode>>("function GameObjectThorFXCoreBlendingMode(const goHnd : Integer; const "
-                                            "managerName, key : String; const coreBlendingMode : String) : Integer",
-                                            kObject),
-    Row<BoltBlending<&B::GlowBlendingMode>>("function GameObjectThorFXGlowBlendingMode(const goHnd : Integer; const "
-                                            "managerName, key : String; const glowBlendingMode : String) : Integer",
-                                            kObject),
+    Row<BoltBlending<&TKRTBThorFX::CoreBlendingMode>>(
+        "function GameObjectThorFXCoreBlendingMode(const goHnd : Integer; const "
+        "managerName, key : String; const coreBlendingMode : String) : Integer",
+        kObject),
+    Row<BoltBlending<&TKRTBThorFX::GlowBlendingMode>>(
+        "function GameObjectThorFXGlowBlendingMode(const goHnd : Integer; const "
+        "managerName, key : String; const glowBlendingMode : String) : Integer",
+        kObject),
 });
 static_assert(std::size(kRows) + std::size(kExRows) == 65, "the effects topic has 65 members");
 

@@ -19,11 +19,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-using T = TXMovingTrackPoint;
-using C = TXAnimationController;
-
 // ---------------------------------------------------------------------------
 // Holders
 
@@ -36,21 +31,21 @@ void SetObjectName(TXGameObject& o, TScriptStringRef state) {
   o.*Field = state.str();
 }
 
-template <std::string T::*Field>
+template <std::string TXMovingTrackPoint::*Field>
 std::string TrackName(TXGameObject& o) {
   TXMovingTrackPoint* track = HeldTrack(o);
   return track ? track->*Field : std::string();
 }
-template <std::string T::*Field>
+template <std::string TXMovingTrackPoint::*Field>
 void SetTrackName(TXGameObject& o, TScriptStringRef state) {
   if (TXMovingTrackPoint* track = OwnTrack(o)) track->*Field = state.str();
 }
 
-template <std::string C::*Field>
+template <std::string TXAnimationController::*Field>
 std::string CyclesName(TXGameObject& o) {
   return o.AnimationController().*Field;
 }
-template <std::string C::*Field>
+template <std::string TXAnimationController::*Field>
 void SetCyclesName(TXGameObject& o, TScriptStringRef state) {
   o.AnimationController().*Field = state.str();
 }
@@ -76,10 +71,10 @@ void SetDistanceName(TXGameObject& o, TScriptStringRef state, float distance) {
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kObject = HandleArg(K::GameObject);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
 
 template <auto Body>
-using Pair = Twins<O, Body>;
+using Pair = Twins<GameObjectOwner, Body>;
 
 // The four rows of an event (getters My and ByHandle, then setters).
 #define ENGINE_EVENT_ROWS(GET, SET, EVENT)                                                                             \
@@ -96,12 +91,14 @@ const auto kRows = Places<go_order::EventStates + 1>({
                       &SetObjectName<&TXGameObject::OnEndFrameReachedState>, "EndFrameReached"),
     ENGINE_EVENT_ROWS(&ObjectName<&TXGameObject::OnStartFrameReachedState>,
                       &SetObjectName<&TXGameObject::OnStartFrameReachedState>, "StartFrameReached"),
-    ENGINE_EVENT_ROWS(&TrackName<&T::OnStatePointChanged>, &SetTrackName<&T::OnStatePointChanged>, "PointChanged"),
+    ENGINE_EVENT_ROWS(&TrackName<&TXMovingTrackPoint::OnStatePointChanged>,
+                      &SetTrackName<&TXMovingTrackPoint::OnStatePointChanged>, "PointChanged"),
     ENGINE_EVENT_ROWS(&EndPointName, &SetEndPointName, "EndPointReached"),
-    ENGINE_EVENT_ROWS(&TrackName<&T::OnStateStartPointReached>, &SetTrackName<&T::OnStateStartPointReached>,
-                      "StartPointReached"),
-    Row<&Pair<&TrackName<&T::OnStateDistanceToPoint>>::My>("function GetGameObjectMyOnStateDistanceToPoint(): String"),
-    Row<&Pair<&TrackName<&T::OnStateDistanceToPoint>>::ByHandle>(
+    ENGINE_EVENT_ROWS(&TrackName<&TXMovingTrackPoint::OnStateStartPointReached>,
+                      &SetTrackName<&TXMovingTrackPoint::OnStateStartPointReached>, "StartPointReached"),
+    Row<&Pair<&TrackName<&TXMovingTrackPoint::OnStateDistanceToPoint>>::My>(
+        "function GetGameObjectMyOnStateDistanceToPoint(): String"),
+    Row<&Pair<&TrackName<&TXMovingTrackPoint::OnStateDistanceToPoint>>::ByHandle>(
         "function GetGameObjectOnStateDistanceToPointByHandle(GOHandle: Integer): String", kObject),
     Row<&Pair<&SetDistanceName>::My>(
         "procedure SetGameObjectMyOnStateDistanceToPoint(const State: String; Distance: Float)"),
@@ -109,18 +106,18 @@ const auto kRows = Places<go_order::EventStates + 1>({
         "procedure SetGameObjectOnStateDistanceToPointByHandle(GOHandle: Integer; const State: String; Distance: "
         "Float)",
         kObject),
-    ENGINE_EVENT_ROWS(&TrackName<&T::OnStateDirectionReached>, &SetTrackName<&T::OnStateDirectionReached>,
-                      "DirectionReached"),
-    ENGINE_EVENT_ROWS(&TrackName<&T::OnStateDirectionReached>, &SetTrackName<&T::OnStateDirectionReached>,
-                      "ObservationTargetReached"),
-    ENGINE_EVENT_ROWS(&TrackName<&T::OnStateArrowTargetReached>, &SetTrackName<&T::OnStateArrowTargetReached>,
-                      "ArrowTargetReached"),
-    Row<&Pair<&SetTrackName<&T::OnStateFollowTargetMoveAway>>::ByHandle>(
+    ENGINE_EVENT_ROWS(&TrackName<&TXMovingTrackPoint::OnStateDirectionReached>,
+                      &SetTrackName<&TXMovingTrackPoint::OnStateDirectionReached>, "DirectionReached"),
+    ENGINE_EVENT_ROWS(&TrackName<&TXMovingTrackPoint::OnStateDirectionReached>,
+                      &SetTrackName<&TXMovingTrackPoint::OnStateDirectionReached>, "ObservationTargetReached"),
+    ENGINE_EVENT_ROWS(&TrackName<&TXMovingTrackPoint::OnStateArrowTargetReached>,
+                      &SetTrackName<&TXMovingTrackPoint::OnStateArrowTargetReached>, "ArrowTargetReached"),
+    Row<&Pair<&SetTrackName<&TXMovingTrackPoint::OnStateFollowTargetMoveAway>>::ByHandle>(
         "procedure SetGameObjectOnStateFollowTargetMoveAway(GOHandle: Integer; const aEvent: String)", kObject),
-    ENGINE_EVENT_ROWS(&CyclesName<&C::OnStateEndCyclesReached>, &SetCyclesName<&C::OnStateEndCyclesReached>,
-                      "EndCyclesReached"),
-    ENGINE_EVENT_ROWS(&CyclesName<&C::OnStateStartCyclesReached>, &SetCyclesName<&C::OnStateStartCyclesReached>,
-                      "StartCyclesReached"),
+    ENGINE_EVENT_ROWS(&CyclesName<&TXAnimationController::OnStateEndCyclesReached>,
+                      &SetCyclesName<&TXAnimationController::OnStateEndCyclesReached>, "EndCyclesReached"),
+    ENGINE_EVENT_ROWS(&CyclesName<&TXAnimationController::OnStateStartCyclesReached>,
+                      &SetCyclesName<&TXAnimationController::OnStateStartCyclesReached>, "StartCyclesReached"),
 });
 #undef ENGINE_EVENT_ROWS
 static_assert(std::size(kRows) == 49, "the event-state topic has 49 members: 12 events of four, and one setter");

@@ -30,9 +30,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-
 // Playable, and of p or a friend of p.
 bool IsFriendUnit(const TXPlayer* p, const TXGameObject& y) {
   return y.IsPlayableObject() && SameOrFriend(p, PlayerOfObject(y));
@@ -351,25 +348,25 @@ void ReachedCavArch(int32_t fight, int32_t actionIndex, int32_t weaponIndex, int
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kObject = HandleArg(K::GameObject);
-const TApiFailure kObjectPasses = HandleArg(K::GameObject, 1, TVarsOnFailure::Left);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
+const TApiFailure kObjectPasses = HandleArg(THandleKind::GameObject, 1, TVarsOnFailure::Left);
 
 const auto kRows = Places<go_order::FriendEnemy + 1>({
     Row<&MyEnemyUnit>("function GetGameObjectMyEnemyUnit(EnemyGOHandle: Integer): Boolean", kObject),
 });
 
 const auto kExRows = Places<go_order::FriendEnemyEx + 1>({
-    Row<&Twins<O, &MayGoOn, 1>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &MayGoOn, 1>::ByHandle>(
         "function GetGameObjectDoProcessFriendsStateLogic0(const GOHandle, fFov, fMyCountCollidedObjects_Greater, "
         "fHisCollidedTag_Equal, fHisCollidedTag_Gequal : Integer; fHisIsEndPointIndex_Equal : Boolean; "
         "fHisRelativeQuarter_NotEqual : Integer) : Boolean",
         kObjectPasses),
-    Row<&Twins<O, &SpreadState>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &SpreadState>::ByHandle>(
         "procedure GameObjectDoProcessFriendsStateLogic1(const GOHandle, fFov, fColTag_Equal, fCountColObjs_Greater, "
         "fGroupStackIndexToIncVal, fColTagToSet : Integer; const fExecuteState : String; fHisRelQuart_Equal, "
         "fMyRelQ_Equal : Integer)",
         kObject),
-    Row<&Twins<O, &LetFollow>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &LetFollow>::ByHandle>(
         "procedure GObjDoProcFrndsStLog2(const GOHandle : Integer; fFov, fColTag_Equal : Integer; fIsEndPInd_Equal : "
         "Boolean; fCountColObjs_Greater, fRelQuart_NotEqual, fGrStackIndToDecV, fColTagToSet : Integer; "
         "fExecStEndPInd_True, fExecStEndPInd_False : String)",
@@ -378,7 +375,7 @@ const auto kExRows = Places<go_order::FriendEnemyEx + 1>({
         "function GetGameObjectDoProcessFriendsStateLogic3(const myHandle, goHandle : Integer; fFov, "
         "fCountColObjs_Greater : Integer; fIsEndPInd_Equal : Boolean; fRelQuart_NotEqual : Integer) : Integer",
         kObjectPasses),
-    Row<&Twins<O, &FindEnemy>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &FindEnemy>::ByHandle>(
         "function GetGameObjectDoFindEnemyStateLogic0(const GOHandle : Integer; fGameObjectStackIndex, "
         "fGameObjectStackVal_NotEqual, fGameObjectStackVal_Equal, fcStatesTagStateMove_And, fcEnumMoveWalk_Lequal : "
         "Integer) : Integer",

@@ -30,9 +30,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-
 TXLODProxyActor& Proxy(TXGameObject& o) { return *o.ProxyActor(); }
 
 // ---------------------------------------------------------------------------
@@ -196,10 +193,10 @@ void ProgressChildren(TXGameObject& o) {
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kObject = HandleArg(K::GameObject);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
 
 template <auto Body>
-using Pair = Twins<O, Body>;
+using Pair = Twins<GameObjectOwner, Body>;
 
 const auto kRows = Places<go_order::Frames + 1>({
     Row<&Pair<&SyncOption>::ByHandle>(
@@ -222,9 +219,9 @@ const auto kExRows = Places<go_order::FramesEx + 1>({
                                        kObject),
     Row<&Pair<&SetFrameDelta>::ByHandle>(
         "procedure SetGameObjectCurrentFrameDeltaByHandle(const GOHandle : Integer; const delta : Float)", kObject),
-    Row<&Twins<O, &IntervalFactor, 1>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &IntervalFactor, 1>::ByHandle>(
         "function GetGameObjectIntervalFactorByHandle(const GOHandle : Integer) : Float",
-        HandleArg(K::GameObject, 1, TVarsOnFailure::Left)),
+        HandleArg(THandleKind::GameObject, 1, TVarsOnFailure::Left)),
     Row<&Pair<&SetIntervalFactor>::ByHandle>(
         "procedure SetGameObjectIntervalFactorByHandle(const GOHandle : Integer; const intervalFactor : Float)",
         kObject),
@@ -261,15 +258,15 @@ const auto kExRows = Places<go_order::FramesEx + 1>({
         "procedure SetGameObjectDeferredFrameBlendByHandle(const GOHandle : Integer; const def : Boolean)", kObject),
     Row<&QueuedFrames>("procedure GetGameObjectDeferredFramesByHandle(const GOHandle : Integer; var defCurrentFrame : "
                        "Integer; var defStartFrame : Integer; var defEndFrame : Integer)",
-                       HandleArg(K::GameObject, 0, TVarsOnFailure::Stated)),
+                       HandleArg(THandleKind::GameObject, 0, TVarsOnFailure::Stated)),
     Row<&Pair<&SetQueuedFrames>::ByHandle>("procedure SetGameObjectDeferredFramesByHandle(const GOHandle : Integer; "
                                            "const defCurrentFrame, defStartFrame, defEndFrame : Integer)",
                                            kObject),
     // Counts
-    Row<&Twins<O, &AnimationData, 0, TVarsOnFailure::Zeroed>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &AnimationData, 0, TVarsOnFailure::Zeroed>::ByHandle>(
         "function GetGameObjectFrameAnimationDataByHandle(const GOHandle : Integer; const name : String; var "
         "startFrame : Integer; var endFrame : Integer) : Boolean",
-        HandleArg(K::GameObject, 0, TVarsOnFailure::Zeroed)),
+        HandleArg(THandleKind::GameObject, 0, TVarsOnFailure::Zeroed)),
     Row<&Pair<&CyclesFrames>::ByHandle>("function GetGameObjectAnimationCycleCountFrameByHandle(const GOHandle : "
                                         "Integer; const name : String) : Integer",
                                         kObject),

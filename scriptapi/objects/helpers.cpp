@@ -29,9 +29,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-
 int32_t HandleOf(TXGameObject* o) { return o ? o->ScriptId.Handle() : 0; }
 
 // ---------------------------------------------------------------------------
@@ -179,10 +176,10 @@ void DestroyMachineRuns(TXGameObject& o) { FreeAllOf<TXProgressStateMachineBehav
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kObject = HandleArg(K::GameObject);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
 
 template <auto Body>
-using Pair = Twins<O, Body>;
+using Pair = Twins<GameObjectOwner, Body>;
 
 const auto kRows = Places<go_order::Behaviours + 1>({
     // Progressed children
@@ -199,9 +196,9 @@ const auto kRows = Places<go_order::Behaviours + 1>({
     Row<&Pair<&ClearProgressed>::ByHandle>("procedure GameObjectPCBClearPOByHandle(GOHandle: Integer)", kObject),
     Row<&Pair<&CountProgressed>::ByHandle>("function GameObjectPCBCountPOByHandle(GOHandle: Integer) : Integer",
                                            kObject),
-    Row<&Twins<O, &IndexOfProgressed, -1>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &IndexOfProgressed, -1>::ByHandle>(
         "function GameObjectPCBIndexOfPOByHandle(GOHandle: Integer; const go : Integer) : Integer",
-        HandleArg(K::GameObject, -1, TVarsOnFailure::Left)),
+        HandleArg(THandleKind::GameObject, -1, TVarsOnFailure::Left)),
     Row<&Pair<&ProgressedAt>::ByHandle>(
         "function GameObjectPCBGetPOByHandle(GOHandle: Integer; const index : integer) : Integer", kObject),
     // Transformation frames

@@ -31,9 +31,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-
 int32_t HandleOf(TXGameObject* o) { return o ? o->ScriptId.Handle() : 0; }
 
 // ---------------------------------------------------------------------------
@@ -304,10 +301,10 @@ void TakeLook(TXGameObject& o, TScriptStringRef newRace, TScriptStringRef newBas
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kObject = HandleArg(K::GameObject);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
 
 template <auto Body>
-using Pair = Twins<O, Body>;
+using Pair = Twins<GameObjectOwner, Body>;
 
 const auto kRows = Places<go_order::Hierarchy + 1>({
     // Library actors

@@ -10,9 +10,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-
 TXPlayer* PlayerOf(const TXGameObject& o) { return dynamic_cast<TXPlayer*>(o.GetGamePlayer()); }
 TXSpacePartition* SpaceOf(const TXGameObject& o) {
   TXPlayer* player = PlayerOf(o);
@@ -99,51 +96,56 @@ void SetForceUpdate(TXGameObject& o) { o.StatesTagFlags |= StatesTagRunChanged; 
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kObject = HandleArg(K::GameObject);
-const TApiFailure kPlayerSecond = HandleArg(K::Player, 1);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
+const TApiFailure kPlayerSecond = HandleArg(THandleKind::Player, 1);
 
 const auto kRows = Places<go_order::Identities + 1>({
-    Row<&Twins<O, &PlayerHandle>::ByHandle>("function GetGameObjectPlayerHandleByHandle(GOHandle: Integer): Integer",
-                                            kObject),
-    Row<&Twins<O, &GroupHandle>::ByHandle>("function GetGameObjectGrHandleByHandle(GOHandle: Integer): Integer",
-                                           kObject),
-    Row<&Twins<O, &GroupHandle>::My>("function GetGameObjectMyGrHandle(): Integer"),
+    Row<&Twins<GameObjectOwner, &PlayerHandle>::ByHandle>(
+        "function GetGameObjectPlayerHandleByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&Twins<GameObjectOwner, &GroupHandle>::ByHandle>(
+        "function GetGameObjectGrHandleByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&Twins<GameObjectOwner, &GroupHandle>::My>("function GetGameObjectMyGrHandle(): Integer"),
     Row<&HandleByCustomName>("function GetGameObjectHandleByCustomName(const Name: String; PlHandle: Integer): Integer",
                              kPlayerSecond),
     Row<&HandleByIndex>("function GetGameObjectHandleByIndex(Index: Integer; PlHandle: Integer): Integer",
                         kPlayerSecond),
-    Row<&Twins<O, &IndexOf, -1>::ByHandle>("function GetGameObjectIndexByHandle(GOHandle: Integer): Integer",
-                                           HandleArg(K::GameObject, -1, TVarsOnFailure::Left)),
-    Row<&Twins<O, &RaceName>::ByHandle>("function GetGameObjectRaceNameByHandle(GOHandle: Integer): String", kObject),
-    Row<&Twins<O, &UniqueId>::ByHandle>("function GetGameObjectUniqueIdByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&Twins<GameObjectOwner, &IndexOf, -1>::ByHandle>(
+        "function GetGameObjectIndexByHandle(GOHandle: Integer): Integer",
+        HandleArg(THandleKind::GameObject, -1, TVarsOnFailure::Left)),
+    Row<&Twins<GameObjectOwner, &RaceName>::ByHandle>(
+        "function GetGameObjectRaceNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&Twins<GameObjectOwner, &UniqueId>::ByHandle>(
+        "function GetGameObjectUniqueIdByHandle(GOHandle: Integer): Integer", kObject),
     Row<&HandleByUniqueId>("function GetGameObjectHandleByUniqueId(UniqueId: Integer): Integer"),
-    Row<&Twins<O, &MakeUniqueId>::ByHandle>("function GameObjectMakeUniqId(goHandle: Integer): Integer", kObject),
+    Row<&Twins<GameObjectOwner, &MakeUniqueId>::ByHandle>("function GameObjectMakeUniqId(goHandle: Integer): Integer",
+                                                          kObject),
     Row<&ClearUniqueIds>("procedure ClearGameObjectsUniqId"),
-    Row<&Twins<O, &SetStatesTag>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &SetStatesTag>::ByHandle>(
         "procedure SetGameObjectStatesTagByHandle(GOHandle: Integer; aStatesTag: Integer)", kObject),
-    Row<&Twins<O, &SetStatesTag>::My>("procedure SetGameObjectMyStatesTag(aStatesTag: Integer)"),
-    Row<&Twins<O, &StatesTag>::ByHandle>("function GetGameObjectStatesTagByHandle(GOHandle: Integer): Integer",
-                                         kObject),
-    Row<&Twins<O, &StatesTag>::My>("function GetGameObjectMyStatesTag: Integer"),
-    Row<&Twins<O, &PrevStatesTag>::ByHandle>("function GetGameObjectPrevStatesTagByHandle(GOHandle: Integer): Integer",
-                                             kObject),
-    Row<&Twins<O, &PrevStatesTag>::My>("function GetGameObjectMyPrevStatesTag: Integer"),
-    Row<&Twins<O, &ResetPrevStatesTag>::ByHandle>("procedure ResetGameObjectPrevStatesTagByHandle(GOHandle: Integer)",
-                                                  kObject),
-    Row<&Twins<O, &ForceUpdate>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &SetStatesTag>::My>("procedure SetGameObjectMyStatesTag(aStatesTag: Integer)"),
+    Row<&Twins<GameObjectOwner, &StatesTag>::ByHandle>(
+        "function GetGameObjectStatesTagByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&Twins<GameObjectOwner, &StatesTag>::My>("function GetGameObjectMyStatesTag: Integer"),
+    Row<&Twins<GameObjectOwner, &PrevStatesTag>::ByHandle>(
+        "function GetGameObjectPrevStatesTagByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&Twins<GameObjectOwner, &PrevStatesTag>::My>("function GetGameObjectMyPrevStatesTag: Integer"),
+    Row<&Twins<GameObjectOwner, &ResetPrevStatesTag>::ByHandle>(
+        "procedure ResetGameObjectPrevStatesTagByHandle(GOHandle: Integer)", kObject),
+    Row<&Twins<GameObjectOwner, &ForceUpdate>::ByHandle>(
         "function GetGameObjectStatesTagForceUpdateByHandle(GOHandle: Integer): Boolean", kObject),
-    Row<&Twins<O, &ForceUpdate>::My>("function GetGameObjectMyStatesTagForceUpdate: Boolean"),
-    Row<&Twins<O, &SetForceUpdate>::ByHandle>("procedure SetGameObjectStatesTagForceUpdateByHandle(GOHandle: Integer)",
-                                              kObject),
-    Row<&Twins<O, &SetForceUpdate>::My>("procedure SetGameObjectMyStatesTagForceUpdate"),
+    Row<&Twins<GameObjectOwner, &ForceUpdate>::My>("function GetGameObjectMyStatesTagForceUpdate: Boolean"),
+    Row<&Twins<GameObjectOwner, &SetForceUpdate>::ByHandle>(
+        "procedure SetGameObjectStatesTagForceUpdateByHandle(GOHandle: Integer)", kObject),
+    Row<&Twins<GameObjectOwner, &SetForceUpdate>::My>("procedure SetGameObjectMyStatesTagForceUpdate"),
 });
 
 const auto kExRows = Places<go_order::IdentitiesEx + 1>({
-    Row<&Twins<O, &RaceTag>::ByHandle>("function GetGameObjectRaceTag(GOHandle: Integer): Integer", kObject),
+    Row<&Twins<GameObjectOwner, &RaceTag>::ByHandle>("function GetGameObjectRaceTag(GOHandle: Integer): Integer",
+                                                     kObject),
     Row<&SetPlayerHandle>("procedure SetGameObjectPlayerHandleByHandle(const GOHandle, newPlayerHandle: Integer)",
                           kObject),
-    Row<&Twins<O, &ChangeUniqueId>::ByHandle>("procedure GameObjectChangeUniqIdByHandle(const goHnd, newId : Integer)",
-                                              kObject),
+    Row<&Twins<GameObjectOwner, &ChangeUniqueId>::ByHandle>(
+        "procedure GameObjectChangeUniqIdByHandle(const goHnd, newId : Integer)", kObject),
 });
 static_assert(std::size(kRows) + std::size(kExRows) == 25, "the identities topic has 25 members");
 

@@ -32,9 +32,6 @@ void DropBehavioursAndEffects(TXGameObject& o) {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-
 // ---------------------------------------------------------------------------
 // Names, class, handle and index
 
@@ -160,37 +157,41 @@ void ReloadBaseName(int32_t handle, TScriptStringRef raceName, TScriptStringRef 
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kObject = HandleArg(K::GameObject);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
 
 const auto kRows = Places<go_order::Identity + 1>({
-    Row<&Twins<O, &PlayerName>::My>("function GetGameObjectMyPlayerName(): String"),
-    Row<&Twins<O, &PlayerName>::ByHandle>("function GetGameObjectPlayerNameByHandle(GOHandle: Integer): String",
-                                          kObject),
-    Row<&Twins<O, &SetPlayerName>::My>("procedure SetGameObjectMyPlayerName(const NewPlayerName: String)"),
-    Row<&Twins<O, &SetPlayerName>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &PlayerName>::My>("function GetGameObjectMyPlayerName(): String"),
+    Row<&Twins<GameObjectOwner, &PlayerName>::ByHandle>(
+        "function GetGameObjectPlayerNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&Twins<GameObjectOwner, &SetPlayerName>::My>(
+        "procedure SetGameObjectMyPlayerName(const NewPlayerName: String)"),
+    Row<&Twins<GameObjectOwner, &SetPlayerName>::ByHandle>(
         "procedure SetGameObjectPlayerNameByHandle(GOHandle: Integer; const NewPlayerName: String)", kObject),
-    Row<&Twins<O, &CustomName>::My>("function GetGameObjectMyCustomName(): String"),
-    Row<&Twins<O, &CustomName>::ByHandle>("function GetGameObjectCustomNameByHandle(GOHandle: Integer): String",
-                                          kObject),
-    Row<&Twins<O, &SetCustomName>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &CustomName>::My>("function GetGameObjectMyCustomName(): String"),
+    Row<&Twins<GameObjectOwner, &CustomName>::ByHandle>(
+        "function GetGameObjectCustomNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&Twins<GameObjectOwner, &SetCustomName>::ByHandle>(
         "procedure SetGameObjectCustomNameByHandle(GOHandle: Integer; const sName: String)", kObject),
-    Row<&Twins<O, &BaseName>::My>("function GetGameObjectMyBaseName(): String"),
-    Row<&Twins<O, &BaseName>::ByHandle>("function GetGameObjectBaseNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&Twins<GameObjectOwner, &BaseName>::My>("function GetGameObjectMyBaseName(): String"),
+    Row<&Twins<GameObjectOwner, &BaseName>::ByHandle>(
+        "function GetGameObjectBaseNameByHandle(GOHandle: Integer): String", kObject),
     Row<&MyHandle>("function GetGameObjectMyHandle(): Integer"),
     Row<&MyIndex>("function GetGameObjectMyIndex(): Integer"),
-    Row<&Twins<O, &Playable>::My>("function GetGameObjectMyPlayableObject(): Boolean"),
-    Row<&Twins<O, &Playable>::ByHandle>("function GetGameObjectPlayableObjectByHandle(GOHandle: Integer): Boolean",
-                                        kObject),
-    Row<&Twins<O, &SetPlayable>::My>("procedure SetGameObjectMyPlayableObject(PlayableObject: Boolean)"),
-    Row<&Twins<O, &SetPlayable>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &Playable>::My>("function GetGameObjectMyPlayableObject(): Boolean"),
+    Row<&Twins<GameObjectOwner, &Playable>::ByHandle>(
+        "function GetGameObjectPlayableObjectByHandle(GOHandle: Integer): Boolean", kObject),
+    Row<&Twins<GameObjectOwner, &SetPlayable>::My>("procedure SetGameObjectMyPlayableObject(PlayableObject: Boolean)"),
+    Row<&Twins<GameObjectOwner, &SetPlayable>::ByHandle>(
         "procedure SetGameObjectPlayableObjectByHandle(GOHandle: Integer; PlayableObject: Boolean)", kObject),
-    Row<&Twins<O, &GroupName>::My>("function GetGameObjectMyGroupName(): String"),
-    Row<&Twins<O, &GroupName>::ByHandle>("function GetGameObjectGroupNameByHandle(GOHandle: Integer): String", kObject),
-    Row<&Twins<O, &Picked>::My>("function GetGameObjectMyPicked(): Boolean"),
-    Row<&Twins<O, &Picked>::ByHandle>("function GetGameObjectPickedByHandle(GOHandle: Integer): Boolean", kObject),
-    Row<&Twins<O, &SetPicked>::My>("procedure SetGameObjectMyPicked(Picked: Boolean)"),
-    Row<&Twins<O, &SetPicked>::ByHandle>("procedure SetGameObjectPickedByHandle(GOHandle: Integer; Picked: Boolean)",
-                                         kObject),
+    Row<&Twins<GameObjectOwner, &GroupName>::My>("function GetGameObjectMyGroupName(): String"),
+    Row<&Twins<GameObjectOwner, &GroupName>::ByHandle>(
+        "function GetGameObjectGroupNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&Twins<GameObjectOwner, &Picked>::My>("function GetGameObjectMyPicked(): Boolean"),
+    Row<&Twins<GameObjectOwner, &Picked>::ByHandle>("function GetGameObjectPickedByHandle(GOHandle: Integer): Boolean",
+                                                    kObject),
+    Row<&Twins<GameObjectOwner, &SetPicked>::My>("procedure SetGameObjectMyPicked(Picked: Boolean)"),
+    Row<&Twins<GameObjectOwner, &SetPicked>::ByHandle>(
+        "procedure SetGameObjectPickedByHandle(GOHandle: Integer; Picked: Boolean)", kObject),
     Row<&BaseNameByIndex>("function GetGameObjectBaseNameByIndex(const PlayerName: String; Index: Integer): String"),
     Row<&CustomNameByIndex>(
         "function GetGameObjectCustomNameByIndex(const PlayerName: String; Index: Integer): String"),

@@ -16,9 +16,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-
 // ---------------------------------------------------------------------------
 // Requests
 
@@ -84,20 +81,20 @@ int32_t GroupBetween(TXGameObject& o, int32_t targetHandle) {
   auto* group = dynamic_cast<TXFormationGroup*>(o.Group);
   TXGameObject* target = CheckGameObjectHandle(targetHandle);
   if (!group || !target) return 0;
-  TXGroup* between = group->GetGroupBetweenCoords(o.Position().GetAsAffine(), target->Position().GetAsAffine());
+  TXGroup* between = group->FindGroupOnSegment(o.Position().GetAsAffine(), target->Position().GetAsAffine());
   return between ? GroupHandleEncode(between) : 0;
 }
 
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kObject = HandleArg(K::GameObject);
-const TApiFailure kZeroed = HandleArg(K::GameObject, 0, TVarsOnFailure::Zeroed);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
+const TApiFailure kZeroed = HandleArg(THandleKind::GameObject, 0, TVarsOnFailure::Zeroed);
 
 template <auto Body>
-using Pair = Twins<O, Body>;
+using Pair = Twins<GameObjectOwner, Body>;
 template <auto Body>
-using ZeroingPair = Twins<O, Body, 0, TVarsOnFailure::Zeroed>;
+using ZeroingPair = Twins<GameObjectOwner, Body, 0, TVarsOnFailure::Zeroed>;
 
 const auto kRows = Places<go_order::PathsEx + 1>({
     Row<&Pair<&CalcPath>::ByHandle>("function GameObjectCalcPathByHandle(const GOHandle: Integer; const EndX, EndZ: "

@@ -18,9 +18,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-
 // Writes the first three components into var parameters that are there.
 void Store(float* x, float* y, float* z, const TVector4f& v) {
   if (x) *x = v.x;
@@ -134,17 +131,17 @@ void AbsoluteTransform(TXGameObject& o, float* x, float* y, float* z) {
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kObject = HandleArg(K::GameObject);
-const TApiFailure kScale = HandleArg(K::GameObject, 1, TVarsOnFailure::Left);
-const TApiFailure kZeroed = HandleArg(K::GameObject, 0, TVarsOnFailure::Zeroed);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
+const TApiFailure kScale = HandleArg(THandleKind::GameObject, 1, TVarsOnFailure::Left);
+const TApiFailure kZeroed = HandleArg(THandleKind::GameObject, 0, TVarsOnFailure::Zeroed);
 
 template <auto Body>
-using Pair = Twins<O, Body>;
+using Pair = Twins<GameObjectOwner, Body>;
 // The scale getters answer 1.0 when there is no object.
 template <auto Body>
-using ScaleTwins = Twins<O, Body, 1>;
+using ScaleTwins = Twins<GameObjectOwner, Body, 1>;
 template <auto Body>
-using ZeroedTwins = Twins<O, Body, 0, TVarsOnFailure::Zeroed>;
+using ZeroedTwins = Twins<GameObjectOwner, Body, 0, TVarsOnFailure::Zeroed>;
 
 const auto kRows = Places<go_order::Placement + 1>({
     // Position, virtual axes, offset

@@ -19,9 +19,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-
 const std::string kPoolPlayer = "@pool";
 const std::string kPoolRace = "misc";
 
@@ -77,13 +74,13 @@ void ParkAfter(TXGameObject& o, float timeout) {
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kObject = HandleArg(K::GameObject);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
 
 const auto kRows = Places<go_order::BehavioursEx + 9>({
     Row<&TakeFromPool>("function CreatePoolGameObjectHandle(const RaceName: String; const BaseName: String; "
                        "PositionX: Float; PositionY: Float; PositionZ: Float): Integer"),
-    Row<&Twins<O, &Park>::ByHandle>("procedure FreeToPoolGameObjectHandle(GOHandle: Integer)", kObject),
-    Row<&Twins<O, &ParkAfter>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &Park>::ByHandle>("procedure FreeToPoolGameObjectHandle(GOHandle: Integer)", kObject),
+    Row<&Twins<GameObjectOwner, &ParkAfter>::ByHandle>(
         "procedure FreeToPoolGameObjectTimeoutHandle(GOHandle: Integer; Timeout: Float)", kObject),
 });
 static_assert(std::size(kRows) == 3, "the pool has 3 members");

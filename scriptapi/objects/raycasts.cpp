@@ -20,8 +20,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
 using Hook = TXGameObject::TFrameChangedHook;
 
 template <class P>
@@ -122,11 +120,11 @@ int32_t TileInPosition(TXGameObject& o) {
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kObject = HandleArg(K::GameObject);
-const TApiFailure kMinusOne = HandleArg(K::GameObject, -1, TVarsOnFailure::Left);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
+const TApiFailure kMinusOne = HandleArg(THandleKind::GameObject, -1, TVarsOnFailure::Left);
 
 template <auto Body, int32_t Fail = 0>
-using Pair = Twins<O, Body, Fail>;
+using Pair = Twins<GameObjectOwner, Body, Fail>;
 
 const auto kRows = Places<go_order::RayCasts + 1>({
     Row<&Pair<&RayCastTerrain>::ByHandle>("procedure GameObjectDoRayCastTerrainByHandle(GOHandle: Integer)", kObject),
@@ -153,7 +151,7 @@ const auto kRows = Places<go_order::RayCasts + 1>({
     Row<&Pair<&SetNotifyState>::ByHandle>(
         "procedure SetGameObjectRayCastNotifyStateByHandle(const goHnd : Integer; val : String)", kObject),
     Row<&Pair<&AutoOffset, 1>::ByHandle>("function GetGameObjectAutoOffsetByHandle(GOHandle : Integer): Boolean",
-                                         HandleArg(K::GameObject, 1, TVarsOnFailure::Left)),
+                                         HandleArg(THandleKind::GameObject, 1, TVarsOnFailure::Left)),
     Row<&Pair<&AutoOffset>::My>("function GetGameObjectMyAutoOffset(): Boolean"),
     Row<&Pair<&SetAutoOffset>::ByHandle>(
         "procedure SetGameObjectAutoOffsetByHandle(GOHandle : Integer; AutoOffset: Boolean)", kObject),

@@ -25,9 +25,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-
 // ---------------------------------------------------------------------------
 // Two objects
 
@@ -167,9 +164,9 @@ float FromGroupZ(TXGameObject& o) { return o.GetFromGroupDirection().z; }
 // Rows
 
 template <auto Body>
-using T = Twins<O, Body>;
+using Forms = Twins<GameObjectOwner, Body>;
 
-const TApiFailure kObject = HandleArg(K::GameObject);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
 
 const auto kRows = Places<go_order::Relative + 1>({
     // Quarters
@@ -192,14 +189,14 @@ const auto kRows = Places<go_order::Relative + 1>({
                                       kObject),
     Row<&Both<&QuarterExt>::My>(
         "function GetGameObjectMyRelativeQuarterIntExtByHandle(TargetGOHandle: Integer; FOV: Float): Integer", kObject),
-    Row<&T<&PointQuarter>::ByHandle>(
+    Row<&Forms<&PointQuarter>::ByHandle>(
         "function GetGameObjectRelativeQuarterIntByHandleToPoint(GOHandle: Integer; x, y, z, fov: Float): Integer",
         kObject),
-    Row<&T<&QuarterDistance>::ByHandle>(
+    Row<&Forms<&QuarterDistance>::ByHandle>(
         "function GetGameObjectQuarterDistanceByHandleToPoint(GOHandle: Integer; x, y, z: Float): Float", kObject),
-    Row<&T<&MoveQuarter>::ByHandle>(
+    Row<&Forms<&MoveQuarter>::ByHandle>(
         "function GetGameObjectMoveRelativeQuarterByHandle(const GOHandle : Integer) : Integer", kObject),
-    Row<&T<&MoveQuarter>::My>("function GetGameObjectMyMoveRelativeQuarter : Integer"),
+    Row<&Forms<&MoveQuarter>::My>("function GetGameObjectMyMoveRelativeQuarter : Integer"),
     // Side and angle
     Row<&Both<&Side>::ByHandle>(
         "function GetGameObjectRelativePositionByHandle(GOHandle: Integer; GOHandleSecond: Integer): String", kObject),
@@ -214,41 +211,44 @@ const auto kRows = Places<go_order::Relative + 1>({
     Row<&SqrDistanceByNames>(
         "function GetGameObjectMySqrDistanceTo(const ToPlayerName: String; const ToCustomName: String): Float"),
     // Directions
-    Row<&T<&ForwardX>::ByHandle>("function GetGameObjectTransformedVirtualDirectionXByHandle(GOHandle: Integer): Float",
-                                 kObject),
-    Row<&T<&ForwardY>::ByHandle>("function GetGameObjectTransformedVirtualDirectionYByHandle(GOHandle: Integer): Float",
-                                 kObject),
-    Row<&T<&ForwardZ>::ByHandle>("function GetGameObjectTransformedVirtualDirectionZByHandle(GOHandle: Integer): Float",
-                                 kObject),
-    Row<&T<&UpX>::ByHandle>("function GetGameObjectTransformedVirtualUpXByHandle(GOHandle: Integer): Float", kObject),
-    Row<&T<&UpY>::ByHandle>("function GetGameObjectTransformedVirtualUpYByHandle(GOHandle: Integer): Float", kObject),
-    Row<&T<&UpZ>::ByHandle>("function GetGameObjectTransformedVirtualUpZByHandle(GOHandle: Integer): Float", kObject),
-    Row<&T<&OwnDirection>::ByHandle>(
+    Row<&Forms<&ForwardX>::ByHandle>(
+        "function GetGameObjectTransformedVirtualDirectionXByHandle(GOHandle: Integer): Float", kObject),
+    Row<&Forms<&ForwardY>::ByHandle>(
+        "function GetGameObjectTransformedVirtualDirectionYByHandle(GOHandle: Integer): Float", kObject),
+    Row<&Forms<&ForwardZ>::ByHandle>(
+        "function GetGameObjectTransformedVirtualDirectionZByHandle(GOHandle: Integer): Float", kObject),
+    Row<&Forms<&UpX>::ByHandle>("function GetGameObjectTransformedVirtualUpXByHandle(GOHandle: Integer): Float",
+                                kObject),
+    Row<&Forms<&UpY>::ByHandle>("function GetGameObjectTransformedVirtualUpYByHandle(GOHandle: Integer): Float",
+                                kObject),
+    Row<&Forms<&UpZ>::ByHandle>("function GetGameObjectTransformedVirtualUpZByHandle(GOHandle: Integer): Float",
+                                kObject),
+    Row<&Forms<&OwnDirection>::ByHandle>(
         "procedure GetGameObjectDirectionByHandle(GOHandle: Integer; var x: Float; var y: Float; var z: Float)",
         kObject),
-    Row<&T<&FromGroupX>::ByHandle>("function GetGameObjectFromGroupDirectionXByHandle(GOHandle: Integer): Float",
-                                   kObject),
-    Row<&T<&FromGroupX>::My>("function GetGameObjectMyFromGroupDirectionX(): Float"),
-    Row<&T<&FromGroupY>::ByHandle>("function GetGameObjectFromGroupDirectionYByHandle(GOHandle: Integer): Float",
-                                   kObject),
-    Row<&T<&FromGroupY>::My>("function GetGameObjectMyFromGroupDirectionY(): Float"),
-    Row<&T<&FromGroupZ>::ByHandle>("function GetGameObjectFromGroupDirectionZByHandle(GOHandle: Integer): Float",
-                                   kObject),
-    Row<&T<&FromGroupZ>::My>("function GetGameObjectMyFromGroupDirectionZ(): Float"),
+    Row<&Forms<&FromGroupX>::ByHandle>("function GetGameObjectFromGroupDirectionXByHandle(GOHandle: Integer): Float",
+                                       kObject),
+    Row<&Forms<&FromGroupX>::My>("function GetGameObjectMyFromGroupDirectionX(): Float"),
+    Row<&Forms<&FromGroupY>::ByHandle>("function GetGameObjectFromGroupDirectionYByHandle(GOHandle: Integer): Float",
+                                       kObject),
+    Row<&Forms<&FromGroupY>::My>("function GetGameObjectMyFromGroupDirectionY(): Float"),
+    Row<&Forms<&FromGroupZ>::ByHandle>("function GetGameObjectFromGroupDirectionZByHandle(GOHandle: Integer): Float",
+                                       kObject),
+    Row<&Forms<&FromGroupZ>::My>("function GetGameObjectMyFromGroupDirectionZ(): Float"),
 });
 
 const auto kExRows = Places<go_order::RelativeEx + 1>({
     // The Ex registration's three
-    Row<&T<&NearestOfPlayer>::ByHandle>(
+    Row<&Forms<&NearestOfPlayer>::ByHandle>(
         "function GetGameObjectNearestToPlayerByHandle(const GOHandle: Integer; toPlayerHnd : Integer): Integer",
         kObject),
-    Row<&T<&PlayerInRadius>::ByHandle>(
+    Row<&Forms<&PlayerInRadius>::ByHandle>(
         "function GetGameObjectExistPlayerInRadiusByHandle(const GOHandle, toPlayerHnd : Integer; const rad : Float): "
         "Boolean",
         kObject),
-    Row<&Twins<O, &Dimensions, 0, TVarsOnFailure::Zeroed>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &Dimensions, 0, TVarsOnFailure::Zeroed>::ByHandle>(
         "procedure GetGameObjectAxisAlignedDimensionsByHandle(const GOHandle: Integer; var x, y, z : Float)",
-        HandleArg(K::GameObject, 0, TVarsOnFailure::Zeroed)),
+        HandleArg(THandleKind::GameObject, 0, TVarsOnFailure::Zeroed)),
 });
 static_assert(std::size(kRows) + std::size(kExRows) == 35, "the relative topic has 35 members");
 

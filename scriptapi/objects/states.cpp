@@ -11,9 +11,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-
 bool Active(TXGameObject& o) { return o.IsStateMachineActive(); }
 void SetActive(TXGameObject& o, int32_t value) { o.SetStateMachineActive(ArgBool(value)); }
 int32_t Interval(TXGameObject& o) { return o.GetStateMachineInterval(); }
@@ -51,44 +48,47 @@ void ClearVariables(TXGameObject& o) {
   if (TXStateMachineProperty* property = o.GetStateMachineProperty()) property->GetStateMachine()->Variables->Clear();
 }
 
-const TApiFailure kObject = HandleArg(K::GameObject);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
 
 const auto kRows = Places<go_order::States + 1>({
-    Row<&Twins<O, &Active>::My>("function GetGameObjectMyStateMachineActive(): Boolean"),
-    Row<&Twins<O, &Active>::ByHandle>("function GetGameObjectStateMachineActiveByHandle(GOHandle: Integer): Boolean",
-                                      kObject),
-    Row<&Twins<O, &SetActive>::My>("procedure SetGameObjectMyStateMachineActive(Active: Boolean)"),
-    Row<&Twins<O, &SetActive>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &Active>::My>("function GetGameObjectMyStateMachineActive(): Boolean"),
+    Row<&Twins<GameObjectOwner, &Active>::ByHandle>(
+        "function GetGameObjectStateMachineActiveByHandle(GOHandle: Integer): Boolean", kObject),
+    Row<&Twins<GameObjectOwner, &SetActive>::My>("procedure SetGameObjectMyStateMachineActive(Active: Boolean)"),
+    Row<&Twins<GameObjectOwner, &SetActive>::ByHandle>(
         "procedure SetGameObjectStateMachineActiveByHandle(GOHandle: Integer; Active: Boolean)", kObject),
-    Row<&Twins<O, &Interval>::My>("function GetGameObjectMyStateMachineInterval(): Integer"),
-    Row<&Twins<O, &Interval>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &Interval>::My>("function GetGameObjectMyStateMachineInterval(): Integer"),
+    Row<&Twins<GameObjectOwner, &Interval>::ByHandle>(
         "function GetGameObjectStateMachineIntervalByHandle(GOHandle: Integer): Integer", kObject),
-    Row<&Twins<O, &SetInterval>::My>("procedure SetGameObjectMyStateMachineInterval(Interval: Integer)"),
-    Row<&Twins<O, &SetInterval>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &SetInterval>::My>("procedure SetGameObjectMyStateMachineInterval(Interval: Integer)"),
+    Row<&Twins<GameObjectOwner, &SetInterval>::ByHandle>(
         "procedure SetGameObjectStateMachineIntervalByHandle(GOHandle: Integer; Interval: Integer)", kObject),
-    Row<&Twins<O, &StateName>::My>("function GetGameObjectMyStateName(): String"),
-    Row<&Twins<O, &StateName>::ByHandle>("function GetGameObjectStateNameByHandle(GOHandle: Integer): String", kObject),
-    Row<&Twins<O, &SwitchTo>::My>("procedure GameObjectMySwitchToState(const StateName: String)"),
-    Row<&Twins<O, &SwitchTo>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &StateName>::My>("function GetGameObjectMyStateName(): String"),
+    Row<&Twins<GameObjectOwner, &StateName>::ByHandle>(
+        "function GetGameObjectStateNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&Twins<GameObjectOwner, &SwitchTo>::My>("procedure GameObjectMySwitchToState(const StateName: String)"),
+    Row<&Twins<GameObjectOwner, &SwitchTo>::ByHandle>(
         "procedure GameObjectSwitchToStateByHandle(GOHandle: Integer; const StateName: String)", kObject),
     Row<&ByIndexSwitchTo>(
         "procedure GameObjectByIndexSwitchToState(const PlayerName: String; Index: Integer; const StateName: String)"),
-    Row<&Twins<O, &Execute>::My>("procedure GameObjectMyExecuteState(const State: String)"),
-    Row<&Twins<O, &Execute>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &Execute>::My>("procedure GameObjectMyExecuteState(const State: String)"),
+    Row<&Twins<GameObjectOwner, &Execute>::ByHandle>(
         "procedure GameObjectExecuteStateByHandle(GOHandle: Integer; const State: String)", kObject),
-    Row<&Twins<O, &DelayExecute>::My>("procedure GameObjectMyDelayExecuteState(const State: String; fTime: Float)"),
-    Row<&Twins<O, &DelayExecute>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &DelayExecute>::My>(
+        "procedure GameObjectMyDelayExecuteState(const State: String; fTime: Float)"),
+    Row<&Twins<GameObjectOwner, &DelayExecute>::ByHandle>(
         "procedure GameObjectDelayExecuteStateByHandle(GOHandle: Integer; const State: String; fTime: Float)", kObject),
-    Row<&Twins<O, &DelayedName>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &DelayedName>::ByHandle>(
         "function GetGameObjectDelayExecuteStateNameByHandle(GOHandle: Integer): String", kObject),
-    Row<&Twins<O, &CancelDelay>::My>("procedure GameObjectMyCancelDelayExecuteState"),
-    Row<&Twins<O, &CancelDelay>::ByHandle>("procedure GameObjectCancelDelayExecuteStateByHandle(GOHandle: Integer)",
-                                           kObject),
-    Row<&Twins<O, &SetValue>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &CancelDelay>::My>("procedure GameObjectMyCancelDelayExecuteState"),
+    Row<&Twins<GameObjectOwner, &CancelDelay>::ByHandle>(
+        "procedure GameObjectCancelDelayExecuteStateByHandle(GOHandle: Integer)", kObject),
+    Row<&Twins<GameObjectOwner, &SetValue>::ByHandle>(
         "procedure SetGameObjectValueByHandle(GOHandle: Integer; const Key: String; const Value: String)", kObject),
-    Row<&Twins<O, &Value>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &Value>::ByHandle>(
         "function GetGameObjectValueByHandle(GOHandle: Integer; const Key: String): String", kObject),
-    Row<&Twins<O, &ClearVariables>::ByHandle>("procedure GameObjectClearVariablesByHandle(GOHandle: Integer)", kObject),
+    Row<&Twins<GameObjectOwner, &ClearVariables>::ByHandle>(
+        "procedure GameObjectClearVariablesByHandle(GOHandle: Integer)", kObject),
 });
 static_assert(std::size(kRows) == 23, "the state topic has 23 members");
 

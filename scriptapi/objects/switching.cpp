@@ -22,15 +22,14 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-using S = TXAnimationControllerSwitchAnimation;
-
 // ---------------------------------------------------------------------------
 // Switches
 
 // True: a random cycle or frame; False: the first.
-S Choice(int32_t flag) { return ArgBool(flag) ? S::acsaRandom : S::acsaFirst; }
+TXAnimationControllerSwitchAnimation Choice(int32_t flag) {
+  return ArgBool(flag) ? TXAnimationControllerSwitchAnimation::acsaRandom
+                       : TXAnimationControllerSwitchAnimation::acsaFirst;
+}
 
 // Runs a switch while the proxy's blend window is [least, most].
 template <class F>
@@ -70,13 +69,17 @@ void SwitchToFrameAnimationBlend(TXGameObject& o, TScriptStringRef name, int32_t
            [&] { o.AnimationController().SwitchToFrameAnimation(name.view(), ArgBool(randomFrame), ArgBool(smooth)); });
 }
 
-void Cycles(TXGameObject& o, std::string_view name, S cycles, S frame) {
+void Cycles(TXGameObject& o, std::string_view name, TXAnimationControllerSwitchAnimation cycles,
+            TXAnimationControllerSwitchAnimation frame) {
   o.AnimationController().SwitchToAnimationCycles(name, cycles, frame);
 }
-void Tree(TXGameObject& o, std::string_view name, S cycles, S frame, S fbCycles, S fbFrame) {
+void Tree(TXGameObject& o, std::string_view name, TXAnimationControllerSwitchAnimation cycles,
+          TXAnimationControllerSwitchAnimation frame, TXAnimationControllerSwitchAnimation fbCycles,
+          TXAnimationControllerSwitchAnimation fbFrame) {
   o.AnimationController().SwitchToTreeAnimationCycles(name, cycles, frame, fbCycles, fbFrame);
 }
-void Feedback(TXGameObject& o, std::string_view name, S cycles, S frame) {
+void Feedback(TXGameObject& o, std::string_view name, TXAnimationControllerSwitchAnimation cycles,
+              TXAnimationControllerSwitchAnimation frame) {
   o.AnimationController().SwitchToFBAnimationCycles(name, cycles, frame);
 }
 
@@ -90,12 +93,18 @@ void SwitchTree(TXGameObject& o, TScriptStringRef name, int32_t cycles, int32_t 
 void SwitchFeedback(TXGameObject& o, TScriptStringRef name, int32_t cycles, int32_t frame) {
   Feedback(o, name.view(), Choice(cycles), Choice(frame));
 }
-void CyclesDefault(TXGameObject& o, TScriptStringRef name) { Cycles(o, name.view(), S::acsaDefault, S::acsaDefault); }
+void CyclesDefault(TXGameObject& o, TScriptStringRef name) {
+  Cycles(o, name.view(), TXAnimationControllerSwitchAnimation::acsaDefault,
+         TXAnimationControllerSwitchAnimation::acsaDefault);
+}
 void TreeDefault(TXGameObject& o, TScriptStringRef name) {
-  Tree(o, name.view(), S::acsaDefault, S::acsaDefault, S::acsaDefault, S::acsaDefault);
+  Tree(o, name.view(), TXAnimationControllerSwitchAnimation::acsaDefault,
+       TXAnimationControllerSwitchAnimation::acsaDefault, TXAnimationControllerSwitchAnimation::acsaDefault,
+       TXAnimationControllerSwitchAnimation::acsaDefault);
 }
 void FeedbackDefault(TXGameObject& o, TScriptStringRef name) {
-  Feedback(o, name.view(), S::acsaDefault, S::acsaDefault);
+  Feedback(o, name.view(), TXAnimationControllerSwitchAnimation::acsaDefault,
+           TXAnimationControllerSwitchAnimation::acsaDefault);
 }
 void CyclesBlend(TXGameObject& o, TScriptStringRef name, int32_t cycles, int32_t frame, int32_t least, int32_t most) {
   InWindow(o, least, most, [&] { SwitchCycles(o, name, cycles, frame); });
@@ -164,10 +173,10 @@ void ExcludeState(TXGameObject& o, int32_t state) {
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kObject = HandleArg(K::GameObject);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
 
 template <auto Body>
-using Pair = Twins<O, Body>;
+using Pair = Twins<GameObjectOwner, Body>;
 
 const auto kRows = Places<go_order::Switching + 1>({
     // Frame animations
@@ -261,9 +270,9 @@ const auto kRows = Places<go_order::Switching + 1>({
         "String; const minFrameBlend, maxFrameBlend : Integer)",
         kObject),
     // Cycles list and names
-    Row<&Twins<O, &CycleIndex, -1>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &CycleIndex, -1>::ByHandle>(
         "function GetGameObjectAnimationCycleIndexByName(GOHandle: Integer; const AnimName: String): Integer",
-        HandleArg(K::GameObject, -1, TVarsOnFailure::Left)),
+        HandleArg(THandleKind::GameObject, -1, TVarsOnFailure::Left)),
     Row<&Pair<&CycleName>::ByHandle>(
         "function GetGameObjectAnimationCycleNameByIndex(GOHandle: Integer; AnimIndex: Integer): String", kObject),
     Row<&Pair<&DefaultCycles>::ByHandle>(

@@ -26,10 +26,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-using R = TXTargetRotatingMode;
-
 // ---------------------------------------------------------------------------
 // The track
 
@@ -68,9 +64,9 @@ std::string TargetCustomName(TXGameObject& o) {
 
 // Value names without regard to letter case; an unknown one is trmNone.
 void SetRotatingMode(TXGameObject& o, TScriptStringRef name) {
-  R mode = R::trmNone;
+  TXTargetRotatingMode mode = TXTargetRotatingMode::trmNone;
   for (size_t i = 0; i < std::size(TXTargetRotatingModeNames); ++i)
-    if (SameText(TXTargetRotatingModeNames[i], name.view())) mode = R(i);
+    if (SameText(TXTargetRotatingModeNames[i], name.view())) mode = TXTargetRotatingMode(i);
   WriteTrack(o, [&](TXMovingTrackPoint& t) { t.SetTargetRotatingMode(mode); });
 }
 void SetRotatingVector(TXGameObject& o, float x, float y, float z) {
@@ -87,11 +83,13 @@ void SetRotatingCoords(TXGameObject& o, float x, float y, float z) {
 // not above 0), each lasting interval ms (1000 below 1): the turn step is
 // set so that the whole turn takes that many steps, and setting the mode
 // last starts the turn.
-bool SetupTurn(TXGameObject& o, R mode, const TVec3f& aim, TScriptStringRef left, TScriptStringRef right,
-               TScriptStringRef idle, float animAngle, int32_t interval, float minAngle, int32_t useCycles) {
+bool SetupTurn(TXGameObject& o, TXTargetRotatingMode mode, const TVec3f& aim, TScriptStringRef left,
+               TScriptStringRef right, TScriptStringRef idle, float animAngle, int32_t interval, float minAngle,
+               int32_t useCycles) {
   TXMovingTrackPoint* t = OwnTrack(o);
   if (!t) return false;
-  TVec3f& slot = mode == R::trmToTargetDirectionVector ? t->RotatingTargetDirection : t->RotatingTargetCoordinates;
+  TVec3f& slot = mode == TXTargetRotatingMode::trmToTargetDirectionVector ? t->RotatingTargetDirection
+                                                                          : t->RotatingTargetCoordinates;
   const TVec3f before = slot;
   slot = aim;
   const double cosine = std::clamp(double(t->GetRotatingCosine(mode)), -1.0, 1.0);
@@ -117,13 +115,13 @@ bool SetupTurn(TXGameObject& o, R mode, const TVec3f& aim, TScriptStringRef left
 }
 bool TurnToDirection(TXGameObject& o, float x, float y, float z, TScriptStringRef left, TScriptStringRef right,
                      TScriptStringRef idle, float animAngle, int32_t interval, float minAngle, int32_t useCycles) {
-  return SetupTurn(o, R::trmToTargetDirectionVector, {x, y, z}, left, right, idle, animAngle, interval, minAngle,
-                   useCycles);
+  return SetupTurn(o, TXTargetRotatingMode::trmToTargetDirectionVector, {x, y, z}, left, right, idle, animAngle,
+                   interval, minAngle, useCycles);
 }
 bool TurnToTarget(TXGameObject& o, float x, float y, float z, TScriptStringRef left, TScriptStringRef right,
                   TScriptStringRef idle, float animAngle, int32_t interval, float minAngle, int32_t useCycles) {
-  return SetupTurn(o, R::trmToTargetCoordinates, {x, y, z}, left, right, idle, animAngle, interval, minAngle,
-                   useCycles);
+  return SetupTurn(o, TXTargetRotatingMode::trmToTargetCoordinates, {x, y, z}, left, right, idle, animAngle, interval,
+                   minAngle, useCycles);
 }
 
 // ---------------------------------------------------------------------------
@@ -248,10 +246,10 @@ void AddPath(TXGameObject& o, float ex, float ey, float ez) {
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kObject = HandleArg(K::GameObject);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
 
 template <auto Body>
-using Pair = Twins<O, Body>;
+using Pair = Twins<GameObjectOwner, Body>;
 
 const auto kRows = Places<go_order::Targets + 1>({
     // Targets

@@ -20,9 +20,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-
 // ---------------------------------------------------------------------------
 // The track
 
@@ -213,25 +210,25 @@ int32_t FlagmanIndex(TXGameObject& o) {
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kObject = HandleArg(K::GameObject);
-const TApiFailure kTrue = HandleArg(K::GameObject, 1, TVarsOnFailure::Left);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
+const TApiFailure kTrue = HandleArg(THandleKind::GameObject, 1, TVarsOnFailure::Left);
 const TApiFailure kOne = kTrue;
 
 template <auto Body>
-using Pair = Twins<O, Body>;
+using Pair = Twins<GameObjectOwner, Body>;
 // The tolerances read 1.0 and the raycast flag True without an object.
 template <auto Body>
-using OnePair = Twins<O, Body, 1>;
+using OnePair = Twins<GameObjectOwner, Body, 1>;
 // The flagman's index reads -1 without an object.
 template <auto Body>
-using MinusOnePair = Twins<O, Body, -1>;
-const TApiFailure kMinusOne = HandleArg(K::GameObject, -1, TVarsOnFailure::Left);
+using MinusOnePair = Twins<GameObjectOwner, Body, -1>;
+const TApiFailure kMinusOne = HandleArg(THandleKind::GameObject, -1, TVarsOnFailure::Left);
 
 const auto kRows = Places<go_order::TrackList + 1>({
     // Mode, index and names
     Row<&MyModeName>("function GetGameObjectMyTrackPointMovementMode(): String"),
     Row<&ModeNameByHandle>("function GetGameObjectTrackPointMovementModeByHandle(GOHandle: Integer): String",
-                           HandleArgText(K::GameObject, "mmNone")),
+                           HandleArgText(THandleKind::GameObject, "mmNone")),
     Row<&Pair<&ModeNumber>::My>("function GetGameObjectMyTrackPointMovementModeInt(): Integer"),
     Row<&Pair<&ModeNumber>::ByHandle>(
         "function GetGameObjectTrackPointMovementModeIntByHandle(GOHandle: Integer): Integer", kObject),

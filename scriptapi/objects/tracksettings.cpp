@@ -17,9 +17,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-
 template <class R, class F>
 R ReadTrack(TXGameObject& o, F&& body, R fallback = R{}) {
   TXMovingTrackPoint* track = HeldTrack(o);
@@ -196,14 +193,14 @@ void PresetForceUpdate(TXGameObject& o) {
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kObject = HandleArg(K::GameObject);
-const TApiFailure kOne = HandleArg(K::GameObject, 1, TVarsOnFailure::Left);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
+const TApiFailure kOne = HandleArg(THandleKind::GameObject, 1, TVarsOnFailure::Left);
 
 template <auto Body>
-using Pair = Twins<O, Body>;
+using Pair = Twins<GameObjectOwner, Body>;
 // The X of a direction reads 1.0 without an object.
 template <auto Body>
-using XPair = Twins<O, Body, 1>;
+using XPair = Twins<GameObjectOwner, Body, 1>;
 
 const auto kRows = Places<go_order::TrackSettings + 1>({
     Row<&Pair<&PointCount>::ByHandle>("function GetGameObjectTrackPointCountByHandle(GOHandle: Integer): Integer",

@@ -42,9 +42,6 @@ void DestroyGameObject(TXGameObject& o) {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-
 void Store(float* x, float* y, float* z, const TVec3f& v) {
   if (x) *x = v.x;
   if (y) *y = v.y;
@@ -175,10 +172,10 @@ void RequestDestroy(TXGameObject& o) {
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kObject = HandleArg(K::GameObject);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
 
 template <auto Body>
-using Pair = Twins<O, Body>;
+using Pair = Twins<GameObjectOwner, Body>;
 
 const auto kRows = Places<go_order::Transforms + 1>({
     Row<&Pair<&Visible>::ByHandle>("function GetGameObjectVisibleByHandle(GOHandle: Integer): Boolean", kObject),
@@ -220,7 +217,7 @@ const auto kExRows = Places<go_order::TransformsEx + 1>({
                                           kObject),
     Row<&Orientation>("procedure GetGameObjectOrientationByHandle(GOHandle: Integer; var up_x: Float; var up_y: Float; "
                       "var up_z: Float; var dir_x: Float; var dir_y: Float; var dir_z: Float)",
-                      HandleArg(K::GameObject, 0, TVarsOnFailure::Stated)),
+                      HandleArg(THandleKind::GameObject, 0, TVarsOnFailure::Stated)),
     Row<&Pair<&SetMatrix>::ByHandle>("procedure SetGameObjectMatrixByHandle(const goHandle : integer; PosX, PosY, "
                                      "PosZ, DirX, DirY, DirZ, UpX, UpY, UpZ : Float)",
                                      kObject),

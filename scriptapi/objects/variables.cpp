@@ -18,9 +18,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using O = GameObjectOwner;
-
 // The machine while the property is enabled; none otherwise.
 TXStateMachine* Enabled(TXGameObject& o) { return o.GetStateMachine(); }
 // The machine whatever the property's Enabled; none without the property.
@@ -148,85 +145,91 @@ int32_t StringTag(TXGameObject& o) {
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kObject = HandleArg(K::GameObject);
+const TApiFailure kObject = HandleArg(THandleKind::GameObject);
 
 const auto kRows = Places<go_order::Variables + 1>({
-    Row<&Twins<O, &SetInt>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &SetInt>::ByHandle>(
         "procedure SetGameObjectIntValueByHandle(GOHandle: Integer; const Key: String; Value: Integer)", kObject),
-    Row<&Twins<O, &GetInt>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &GetInt>::ByHandle>(
         "function GetGameObjectIntValueByHandle(GOHandle: Integer; const Key: String): Integer", kObject),
-    Row<&Twins<O, &SetFloat>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &SetFloat>::ByHandle>(
         "procedure SetGameObjectFloatValueByHandle(GOHandle: Integer; const Key: String; Value: Float)", kObject),
-    Row<&Twins<O, &GetFloat>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &GetFloat>::ByHandle>(
         "function GetGameObjectFloatValueByHandle(GOHandle: Integer; const Key: String): Float", kObject),
-    Row<&Twins<O, &GetBool>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &GetBool>::ByHandle>(
         "function GetGameObjectBoolValueByHandle(GOHandle: Integer; const Key: String): Boolean", kObject),
-    Row<&Twins<O, &SetBool>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &SetBool>::ByHandle>(
         "procedure SetGameObjectBoolValueByHandle(GOHandle: Integer; const Key: String; Value: Boolean)", kObject),
-    Row<&Twins<O, &GetBool>::My>("function GetGameObjectMyBoolValue(const Key: String): Boolean"),
-    Row<&Twins<O, &SetBool>::My>("procedure SetGameObjectMyBoolValue(const Key: String; Value: Boolean)"),
-    Row<&Twins<O, &ValueInd>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &GetBool>::My>("function GetGameObjectMyBoolValue(const Key: String): Boolean"),
+    Row<&Twins<GameObjectOwner, &SetBool>::My>("procedure SetGameObjectMyBoolValue(const Key: String; Value: Boolean)"),
+    Row<&Twins<GameObjectOwner, &ValueInd>::ByHandle>(
         "function GetGameObjectValueIndByHandle(GOHandle: Integer; Index: Integer): String", kObject),
-    Row<&Twins<O, &ValueInd>::My>("function GetGameObjectMyValueInd(Index: Integer): String"),
-    Row<&Twins<O, &SetValueInd>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &ValueInd>::My>("function GetGameObjectMyValueInd(Index: Integer): String"),
+    Row<&Twins<GameObjectOwner, &SetValueInd>::ByHandle>(
         "procedure SetGameObjectValueIndByHandle(GOHandle: Integer; Index: Integer; const Value: String)", kObject),
-    Row<&Twins<O, &SetValueInd>::My>("procedure SetGameObjectMyValueInd(Index: Integer; const Value: String)"),
-    Row<&Twins<O, &IntValueInd>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &SetValueInd>::My>(
+        "procedure SetGameObjectMyValueInd(Index: Integer; const Value: String)"),
+    Row<&Twins<GameObjectOwner, &IntValueInd>::ByHandle>(
         "function GetGameObjectIntValueIndByHandle(GOHandle: Integer; Index: Integer): Integer", kObject),
-    Row<&Twins<O, &IntValueInd>::My>("function GetGameObjectMyIntValueInd(Index: Integer): Integer"),
-    Row<&Twins<O, &SetIntValueInd>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &IntValueInd>::My>("function GetGameObjectMyIntValueInd(Index: Integer): Integer"),
+    Row<&Twins<GameObjectOwner, &SetIntValueInd>::ByHandle>(
         "procedure SetGameObjectIntValueIndByHandle(GOHandle: Integer; Index: Integer; Value: Integer)", kObject),
-    Row<&Twins<O, &SetIntValueInd>::My>("procedure SetGameObjectMyIntValueInd(Index: Integer; Value: Integer)"),
-    Row<&Twins<O, &FloatValueInd>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &SetIntValueInd>::My>(
+        "procedure SetGameObjectMyIntValueInd(Index: Integer; Value: Integer)"),
+    Row<&Twins<GameObjectOwner, &FloatValueInd>::ByHandle>(
         "function GetGameObjectFloatValueIndByHandle(GOHandle: Integer; Index: Integer): Float", kObject),
-    Row<&Twins<O, &FloatValueInd>::My>("function GetGameObjectMyFloatValueInd(Index: Integer): Float"),
-    Row<&Twins<O, &SetFloatValueInd>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &FloatValueInd>::My>("function GetGameObjectMyFloatValueInd(Index: Integer): Float"),
+    Row<&Twins<GameObjectOwner, &SetFloatValueInd>::ByHandle>(
         "procedure SetGameObjectFloatValueIndByHandle(GOHandle: Integer; Index: Integer; Value: Float)", kObject),
-    Row<&Twins<O, &SetFloatValueInd>::My>("procedure SetGameObjectMyFloatValueInd(Index: Integer; Value: Float)"),
-    Row<&Twins<O, &BoolValueInd>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &SetFloatValueInd>::My>(
+        "procedure SetGameObjectMyFloatValueInd(Index: Integer; Value: Float)"),
+    Row<&Twins<GameObjectOwner, &BoolValueInd>::ByHandle>(
         "function GetGameObjectBoolValueIndByHandle(GOHandle: Integer; Index: Integer): Boolean", kObject),
-    Row<&Twins<O, &BoolValueInd>::My>("function GetGameObjectMyBoolValueInd(Index: Integer): Boolean"),
-    Row<&Twins<O, &SetBoolValueInd>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &BoolValueInd>::My>("function GetGameObjectMyBoolValueInd(Index: Integer): Boolean"),
+    Row<&Twins<GameObjectOwner, &SetBoolValueInd>::ByHandle>(
         "procedure SetGameObjectBoolValueIndByHandle(GOHandle: Integer; Index: Integer; Value: Boolean)", kObject),
-    Row<&Twins<O, &SetBoolValueInd>::My>("procedure SetGameObjectMyBoolValueInd(Index: Integer; Value: Boolean)"),
-    Row<&Twins<O, &KeyNameInd>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &SetBoolValueInd>::My>(
+        "procedure SetGameObjectMyBoolValueInd(Index: Integer; Value: Boolean)"),
+    Row<&Twins<GameObjectOwner, &KeyNameInd>::ByHandle>(
         "function GetGameObjectKeyNameIndByHandle(GOHandle: Integer; Index: Integer): String", kObject),
-    Row<&Twins<O, &KeyNameInd>::My>("function GetGameObjectMyKeyNameInd(Index: Integer): String"),
-    Row<&Twins<O, &SetKeyNameInd>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &KeyNameInd>::My>("function GetGameObjectMyKeyNameInd(Index: Integer): String"),
+    Row<&Twins<GameObjectOwner, &SetKeyNameInd>::ByHandle>(
         "procedure SetGameObjectKeyNameIndByHandle(GOHandle: Integer; Index: Integer; const Name: String)", kObject),
-    Row<&Twins<O, &SetKeyNameInd>::My>("procedure SetGameObjectMyKeyNameInd(Index: Integer; const Name: String)"),
-    Row<&Twins<O, &ValueIndExisted>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &SetKeyNameInd>::My>(
+        "procedure SetGameObjectMyKeyNameInd(Index: Integer; const Name: String)"),
+    Row<&Twins<GameObjectOwner, &ValueIndExisted>::ByHandle>(
         "function GetGameObjectValueIndExistedByHandle(const GOHandle: Integer; Index: Integer) : Boolean", kObject),
-    Row<&Twins<O, &ValueIndExisted>::My>("function GetGameObjectMyValueIndExisted(const Index: Integer) : Boolean"),
-    Row<&Twins<O, &VarsCount>::ByHandle>("function GetGameObjectVarsCountByHandle(GOHandle: Integer): Integer",
-                                         kObject),
-    Row<&Twins<O, &VarsCount>::My>("function GetGameObjectMyVarsCount(): Integer"),
-    Row<&Twins<O, &SetVarsCount>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &ValueIndExisted>::My>(
+        "function GetGameObjectMyValueIndExisted(const Index: Integer) : Boolean"),
+    Row<&Twins<GameObjectOwner, &VarsCount>::ByHandle>(
+        "function GetGameObjectVarsCountByHandle(GOHandle: Integer): Integer", kObject),
+    Row<&Twins<GameObjectOwner, &VarsCount>::My>("function GetGameObjectMyVarsCount(): Integer"),
+    Row<&Twins<GameObjectOwner, &SetVarsCount>::ByHandle>(
         "procedure SetGameObjectVarsCountByHandle(GOHandle: Integer; Count: Integer)", kObject),
-    Row<&Twins<O, &SetVarsCount>::My>("procedure SetGameObjectMyVarsCount(Count: Integer)"),
-    Row<&Twins<O, &MachineEnabled>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &SetVarsCount>::My>("procedure SetGameObjectMyVarsCount(Count: Integer)"),
+    Row<&Twins<GameObjectOwner, &MachineEnabled>::ByHandle>(
         "function GetGameObjectStateMachineEnabledByHandle(GOHandle: Integer): Boolean", kObject),
-    Row<&Twins<O, &InLoadState>::ByHandle>("function GetGameObjectInLoadStateNameByHandle(GOHandle: Integer): String",
-                                           kObject),
-    Row<&Twins<O, &SetInLoadState>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &InLoadState>::ByHandle>(
+        "function GetGameObjectInLoadStateNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&Twins<GameObjectOwner, &SetInLoadState>::ByHandle>(
         "procedure SetGameObjectInLoadStateNameByHandle(GOHandle: Integer; State: String)", kObject),
-    Row<&Twins<O, &ClassificationByKey>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &ClassificationByKey>::ByHandle>(
         "function GetGameObjectStringPropertyClassificationValueByKey(GOHandle: Integer; const aKey: String): String",
         kObject),
-    Row<&Twins<O, &ClassificationByIndex>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &ClassificationByIndex>::ByHandle>(
         "function GetGameObjectStringPropertyClassificationValueByIndex(GOHandle: Integer; const aIndex: Integer): "
         "String",
         kObject),
-    Row<&Twins<O, &ClassificationsCount>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &ClassificationsCount>::ByHandle>(
         "function GetGameObjectStringPropertyClassificationsCount(GOHandle: Integer): Integer", kObject),
-    Row<&Twins<O, &StringTag>::ByHandle>("function GetGameObjectStringPropertyTag(GOHandle: Integer): Integer",
-                                         kObject),
+    Row<&Twins<GameObjectOwner, &StringTag>::ByHandle>(
+        "function GetGameObjectStringPropertyTag(GOHandle: Integer): Integer", kObject),
 });
 
 const auto kExRows = Places<go_order::VariablesEx + 1>({
-    Row<&Twins<O, &DestroyState>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &DestroyState>::ByHandle>(
         "function GetGameObjectOnStateDestroyByHandle(const GOHandle: Integer) : String", kObject),
-    Row<&Twins<O, &SetDestroyState>::ByHandle>(
+    Row<&Twins<GameObjectOwner, &SetDestroyState>::ByHandle>(
         "procedure SetGameObjectOnStateDestroyByHandle(const GOHandle: Integer; const state : String)", kObject),
 });
 static_assert(std::size(kRows) + std::size(kExRows) == 43, "the variable topic has 43 members");

@@ -14,27 +14,25 @@ namespace engine::scriptapi {
 
 namespace {
 
-using N = TKRTParserStruct;
-
 // Both forms of a body R(N&, A...): on the active parser, on a handle's node.
 template <auto Body, class Signature = decltype(Body)>
 struct NodeForms;
 template <auto Body, class R, class... A>
-struct NodeForms<Body, R (*)(N&, A...)> {
+struct NodeForms<Body, R (*)(TKRTParserStruct&, A...)> {
   static R Active(A... args) noexcept {
-    return Act<R>(ActiveParser(), [&](N& n) { return Body(n, args...); });
+    return Act<R>(ActiveParser(), [&](TKRTParserStruct& n) { return Body(n, args...); });
   }
   static R ByHandle(int32_t handle, A... args) noexcept {
-    return Act<R>(ByParserHandle(handle), [&](N& n) { return Body(n, args...); });
+    return Act<R>(ByParserHandle(handle), [&](TKRTParserStruct& n) { return Body(n, args...); });
   }
 };
 template <auto Body, class... A>
-struct NodeForms<Body, std::string (*)(N&, A...)> {
+struct NodeForms<Body, std::string (*)(TKRTParserStruct&, A...)> {
   static void Active(TScriptString* result, A... args) noexcept {
-    ActText(result, ActiveParser(), [&](N& n) { return Body(n, args...); });
+    ActText(result, ActiveParser(), [&](TKRTParserStruct& n) { return Body(n, args...); });
   }
   static void ByHandle(TScriptString* result, int32_t handle, A... args) noexcept {
-    ActText(result, ByParserHandle(handle), [&](N& n) { return Body(n, args...); });
+    ActText(result, ByParserHandle(handle), [&](TKRTParserStruct& n) { return Body(n, args...); });
   }
 };
 
@@ -50,12 +48,13 @@ struct WideForms {
   }
 
  private:
-  static void Put(N* node, int32_t index, int32_t reg) noexcept {
-    std::u16string text = Act<std::u16string>(node, [&](N& n) { return Read(n, index); });
+  static void Put(TKRTParserStruct* node, int32_t index, int32_t reg) noexcept {
+    std::u16string text = Act<std::u16string>(node, [&](TKRTParserStruct& n) { return Read(n, index); });
     WideStringRegister(reg) = std::move(text);
   }
-  static void PutKey(N* node, TScriptStringRef key, int32_t reg) noexcept {
-    std::u16string text = Act<std::u16string>(node, [&](N& n) { return n.ReadWideString(key.view(), u""); });
+  static void PutKey(TKRTParserStruct* node, TScriptStringRef key, int32_t reg) noexcept {
+    std::u16string text =
+        Act<std::u16string>(node, [&](TKRTParserStruct& n) { return n.ReadWideString(key.view(), u""); });
     WideStringRegister(reg) = std::move(text);
   }
 };
@@ -63,20 +62,24 @@ struct WideForms {
 // ---------------------------------------------------------------------------
 // By key
 
-void SetText(N& n, TScriptStringRef key, TScriptStringRef value) { n.WriteString(key.view(), value.view()); }
-void SetWide(N& n, TScriptStringRef key, int32_t reg) { n.WriteWideString(key.view(), WideStringRegister(reg)); }
-void SetInt(N& n, TScriptStringRef key, int32_t value) { n.WriteInteger(key.view(), value); }
-void SetFloat(N& n, TScriptStringRef key, float value) { n.WriteSingle(key.view(), value); }
-void SetBool(N& n, TScriptStringRef key, int32_t value) { n.WriteBoolean(key.view(), ArgBool(value)); }
-std::string Text(N& n, TScriptStringRef key) {
-  const N* at = n.FindPath(key.view());
+void SetText(TKRTParserStruct& n, TScriptStringRef key, TScriptStringRef value) {
+  n.WriteString(key.view(), value.view());
+}
+void SetWide(TKRTParserStruct& n, TScriptStringRef key, int32_t reg) {
+  n.WriteWideString(key.view(), WideStringRegister(reg));
+}
+void SetInt(TKRTParserStruct& n, TScriptStringRef key, int32_t value) { n.WriteInteger(key.view(), value); }
+void SetFloat(TKRTParserStruct& n, TScriptStringRef key, float value) { n.WriteSingle(key.view(), value); }
+void SetBool(TKRTParserStruct& n, TScriptStringRef key, int32_t value) { n.WriteBoolean(key.view(), ArgBool(value)); }
+std::string Text(TKRTParserStruct& n, TScriptStringRef key) {
+  const TKRTParserStruct* at = n.FindPath(key.view());
   return at ? at->Value : std::string();
 }
-int32_t Int(N& n, TScriptStringRef key) { return n.ReadInteger(key.view(), 0); }
+int32_t Int(TKRTParserStruct& n, TScriptStringRef key) { return n.ReadInteger(key.view(), 0); }
 // "." or "," as the decimal mark.
-float Float(N& n, TScriptStringRef key) { return n.ReadSingle(key.view(), 0); }
-bool Bool(N& n, TScriptStringRef key) {
-  const N* at = n.FindPath(key.view());
+float Float(TKRTParserStruct& n, TScriptStringRef key) { return n.ReadSingle(key.view(), 0); }
+bool Bool(TKRTParserStruct& n, TScriptStringRef key) {
+  const TKRTParserStruct* at = n.FindPath(key.view());
   return at && at->GetValueAsBoolean();
 }
 
@@ -93,42 +96,44 @@ using BoolForms = NodeForms<&Bool>;
 // ---------------------------------------------------------------------------
 // By index: nothing outside 0..count-1
 
-N* Child(N& n, int32_t index) { return index >= 0 && index < n.ChildCount() ? n.GetChild(index) : nullptr; }
+TKRTParserStruct* Child(TKRTParserStruct& n, int32_t index) {
+  return index >= 0 && index < n.ChildCount() ? n.GetChild(index) : nullptr;
+}
 
-void SetTextAt(N& n, int32_t index, TScriptStringRef value) {
-  if (N* c = Child(n, index)) c->Value = value.str();
+void SetTextAt(TKRTParserStruct& n, int32_t index, TScriptStringRef value) {
+  if (TKRTParserStruct* c = Child(n, index)) c->Value = value.str();
 }
-void SetWideAt(N& n, int32_t index, int32_t reg) {
-  if (N* c = Child(n, index)) c->SetValueAsWideString(WideStringRegister(reg));
+void SetWideAt(TKRTParserStruct& n, int32_t index, int32_t reg) {
+  if (TKRTParserStruct* c = Child(n, index)) c->SetValueAsWideString(WideStringRegister(reg));
 }
-void SetIntAt(N& n, int32_t index, int32_t value) {
-  if (N* c = Child(n, index)) c->SetValueAsInteger(value);
+void SetIntAt(TKRTParserStruct& n, int32_t index, int32_t value) {
+  if (TKRTParserStruct* c = Child(n, index)) c->SetValueAsInteger(value);
 }
-void SetFloatAt(N& n, int32_t index, float value) {
-  if (N* c = Child(n, index)) c->SetValueAsSingle(value);
+void SetFloatAt(TKRTParserStruct& n, int32_t index, float value) {
+  if (TKRTParserStruct* c = Child(n, index)) c->SetValueAsSingle(value);
 }
-void SetBoolAt(N& n, int32_t index, int32_t value) {
-  if (N* c = Child(n, index)) c->SetValueAsBoolean(ArgBool(value));
+void SetBoolAt(TKRTParserStruct& n, int32_t index, int32_t value) {
+  if (TKRTParserStruct* c = Child(n, index)) c->SetValueAsBoolean(ArgBool(value));
 }
-std::string TextAt(N& n, int32_t index) {
-  N* c = Child(n, index);
+std::string TextAt(TKRTParserStruct& n, int32_t index) {
+  TKRTParserStruct* c = Child(n, index);
   return c ? c->Value : std::string();
 }
-std::u16string WideAt(N& n, int32_t index) {
-  N* c = Child(n, index);
+std::u16string WideAt(TKRTParserStruct& n, int32_t index) {
+  TKRTParserStruct* c = Child(n, index);
   return c ? c->GetValueAsWideString() : std::u16string();
 }
 // -1 for a text that is no integer; 0 outside.
-int32_t IntAt(N& n, int32_t index) {
-  N* c = Child(n, index);
+int32_t IntAt(TKRTParserStruct& n, int32_t index) {
+  TKRTParserStruct* c = Child(n, index);
   return c ? c->GetValueAsInteger() : 0;
 }
-float FloatAt(N& n, int32_t index) {
-  N* c = Child(n, index);
+float FloatAt(TKRTParserStruct& n, int32_t index) {
+  TKRTParserStruct* c = Child(n, index);
   return c ? c->GetValueAsSingle() : 0.0f;
 }
-bool BoolAt(N& n, int32_t index) {
-  N* c = Child(n, index);
+bool BoolAt(TKRTParserStruct& n, int32_t index) {
+  TKRTParserStruct* c = Child(n, index);
   return c && c->GetValueAsBoolean();
 }
 
@@ -146,8 +151,7 @@ using BoolAtForms = NodeForms<&BoolAt>;
 // ---------------------------------------------------------------------------
 // Rows
 
-using K = THandleKind;
-const TApiFailure kNode = HandleArg(K::ParserNode);
+const TApiFailure kNode = HandleArg(THandleKind::ParserNode);
 
 const auto kValueRows = Places<parser_order::Values + 1>({
     Row<&SetTextForms::Active>("procedure ParserSetValueByKey(const aKey: String; const aValue: String)"),
@@ -208,12 +212,12 @@ static_assert(std::size(kValueRows) == 35, "values by key and by index have 35 m
 TApiTable ParserValueRows() { return kValueRows; }
 
 std::string ParserGetValueByKey(const std::string& key) {
-  N* active = ActiveParser();
-  const N* at = active ? active->FindPath(key) : nullptr;
+  TKRTParserStruct* active = ActiveParser();
+  const TKRTParserStruct* at = active ? active->FindPath(key) : nullptr;
   return at ? at->Value : std::string();
 }
 int32_t ParserGetIntValueByKey(const std::string& key) {
-  N* active = ActiveParser();
+  TKRTParserStruct* active = ActiveParser();
   return active ? active->ReadInteger(key, 0) : 0;
 }
 

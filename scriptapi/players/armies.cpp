@@ -31,21 +31,18 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using P = PlayerOwner;
-
 // ---------------------------------------------------------------------------
 // Finding
 
 TXArmies& SetOf(TXPlayer& p, bool enemy) { return enemy ? p.EnemyArmies() : p.Armies(); }
-TXArmy* ArmyOf(TXPlayer& p, int32_t index, bool enemy) { return SetOf(p, enemy).GetArmyAt(index); }
+TXArmy* ArmyOf(TXPlayer& p, int32_t index, bool enemy) { return SetOf(p, enemy).GetArmy(index); }
 
 // The body on the army; the row's default without one.
 template <class F>
 auto OnArmy(TXPlayer& p, int32_t index, bool enemy, F&& body) {
-  using R = decltype(body(std::declval<TXArmy&>()));
+  using Result = decltype(body(std::declval<TXArmy&>()));
   TXArmy* army = ArmyOf(p, index, enemy);
-  if (!army) return Fallback<R>();
+  if (!army) return Fallback<Result>();
   return body(*army);
 }
 
@@ -71,7 +68,7 @@ void CalcRectangleExt(TXPlayer& p, int32_t index, bool enemy, bool useDirection)
   SetOf(p, enemy).CalcRectangle(index, useDirection);
 }
 void SaveRectangles(TXPlayer& p, bool enemy) { SetOf(p, enemy).SaveRectangles(); }
-bool CalcNeeded(TXPlayer& p, bool enemy) { return SetOf(p, enemy).CalcNeeded(); }
+bool IsCalcNeeded(TXPlayer& p, bool enemy) { return SetOf(p, enemy).IsCalcNeeded(); }
 
 float InitialArmyDist() {
   const TXPlayers* players = GetProjectPlayers();
@@ -147,8 +144,8 @@ void StretchPos(TXPlayer& p, int32_t index, bool enemy, float* x, float* z) {
 // The centre computed now; (0, 0) for no army.
 void Position(TXPlayer& p, int32_t index, bool enemy, float* x, float* z) {
   TXArmies& set = SetOf(p, enemy);
-  TXArmy* army = set.GetArmyAt(index);
-  const TVec3f c = army ? set.GetArmyCenter(army) : TVec3f{0, 0, 0};
+  TXArmy* army = set.GetArmy(index);
+  const TVec3f c = army ? army->CalcCenter() : TVec3f{0, 0, 0};
   if (x) *x = c.x;
   if (z) *z = c.z;
 }
@@ -197,12 +194,12 @@ void Store(const TDirection& d, float* x, float* z, float* angle) {
 // when either is missing, the player included.
 void DirectionTo(TXPlayer* p, int32_t index, TXArmies* otherSet, int32_t otherIndex, bool fromFront, float* x, float* z,
                  float* angle) {
-  TXArmy* army = p ? p->Armies().GetArmyAt(index) : nullptr;
-  TXArmy* other = otherSet ? otherSet->GetArmyAt(otherIndex) : nullptr;
+  TXArmy* army = p ? p->Armies().GetArmy(index) : nullptr;
+  TXArmy* other = otherSet ? otherSet->GetArmy(otherIndex) : nullptr;
   TDirection d;
   if (army && other) {
-    const TVec3f from = fromFront ? army->FrontCentre : p->Armies().GetArmyCenter(army);
-    d = Between(from, otherSet->GetArmyCenter(other));
+    const TVec3f from = fromFront ? army->FrontCentre : army->CalcCenter();
+    d = Between(from, other->CalcCenter());
   }
   Store(d, x, z, angle);
 }
@@ -294,9 +291,9 @@ void StretchDistAndDirToArmy(TXPlayer& p, int32_t index, int32_t toPl, int32_t t
 // Distances and sides
 
 // A second player that fails answers 0.0, an index outside -1.0.
-float DistanceToArmy(TXPlayer& p, int32_t index, int32_t toPl, int32_t toIndex) {
+float ArmyDistance(TXPlayer& p, int32_t index, int32_t toPl, int32_t toIndex) {
   TXPlayer* to = CheckPlayerHandle(toPl);
-  return to ? p.Armies().DistanceToArmy(index, to, toIndex) : 0.0f;
+  return to ? p.Armies().ArmyDistance(index, to, toIndex) : 0.0f;
 }
 float FrontDistToArmy(TXPlayer& p, int32_t index, int32_t toPl, int32_t toIndex) {
   TXPlayer* to = CheckPlayerHandle(toPl);
@@ -307,7 +304,7 @@ float FrontDistToEnemyArmy(TXPlayer& p, int32_t index, int32_t enemyIndex) {
 }
 // 0.0 for a missing army as for a missing player.
 float DistToEnemyArmy(TXPlayer& p, int32_t index, int32_t enemyIndex) {
-  return std::max(0.0f, p.Armies().DistanceToEnemyArmy(index, enemyIndex));
+  return std::max(0.0f, p.Armies().EnemyArmyDistance(index, enemyIndex));
 }
 float DistanceToPoint(TXPlayer& p, int32_t index, float x, float z) { return p.Armies().DistanceToPoint(index, x, z); }
 float EnemyDistanceToPoint(TXPlayer& p, int32_t index, float x, float z) {
@@ -316,7 +313,7 @@ float EnemyDistanceToPoint(TXPlayer& p, int32_t index, float x, float z) {
 // 0 when an end lies inside the rectangle, else the nearest of its edges to
 // the segment.
 float SegmentDistance(TXPlayer& p, int32_t index, bool, float x1, float z1, float x2, float z2) {
-  const TXArmy* army = p.Armies().GetArmyAt(index);
+  const TXArmy* army = p.Armies().GetArmy(index);
   if (!army) return -1.0f;
   TXArmyCorners c = army->Corners;
   for (TVec3f& corner : c) corner.y = 0;
@@ -330,10 +327,10 @@ float SegmentDistance(TXPlayer& p, int32_t index, bool, float x1, float z1, floa
 // 0 when the second player fails; 2 when an army is missing.
 int32_t QuarterToArmy(TXPlayer& p, int32_t index, int32_t toPl, int32_t toIndex, float fov) {
   TXPlayer* to = CheckPlayerHandle(toPl);
-  return to ? p.Armies().RelativeQuarterToArmy(index, to, toIndex, fov) : 0;
+  return to ? p.Armies().ArmyQuarter(index, to, toIndex, fov) : 0;
 }
 int32_t QuarterToGroup(TXPlayer& p, int32_t index, int32_t groupHandle, float fov, bool enemy) {
-  return SetOf(p, enemy).RelativeQuarterToGroup(index, ResolveGroupHandle(groupHandle), fov);
+  return SetOf(p, enemy).ArmyQuarterToGroup(index, ResolveGroupHandle(groupHandle), fov);
 }
 int32_t QuarterToEnemyArmy(TXPlayer& p, int32_t index, int32_t enemyIndex, float fov) {
   return p.Armies().RelativeQuarterToEnemyArmy(index, enemyIndex, fov);
@@ -343,17 +340,17 @@ int32_t QuarterToEnemyArmy(TXPlayer& p, int32_t index, int32_t enemyIndex, float
 // when the army or the group is missing. Always the own armies.
 int32_t GroupSide(TXPlayer& p, int32_t index, bool, int32_t groupIndex) {
   TXArmies& set = p.Armies();
-  TXArmy* army = set.GetArmyAt(index);
+  TXArmy* army = set.GetArmy(index);
   TXGroup* group = set.GetGroupInArmy(index, groupIndex);
   if (!army || !group) return 0;
-  const TVec3f c = set.GetArmyCenter(army);
+  const TVec3f c = army->CalcCenter();
   const TVec3f d = GroundUnit(army->Direction), g = GroundUnit(Vec3fSub(group->CentralPosition, c));
   return d.z * g.x - d.x * g.z >= 0 ? 2 : 1;
 }
 
-bool DirectPathToArmy(TXPlayer& p, int32_t index, int32_t toPl, int32_t toIndex) {
+bool IsDirectPathToArmy(TXPlayer& p, int32_t index, int32_t toPl, int32_t toIndex) {
   TXPlayer* to = CheckPlayerHandle(toPl);
-  return to && p.Armies().DirectPathToArmy(index, to, toIndex);
+  return to && p.Armies().IsDirectPathToArmy(index, to, toIndex);
 }
 bool DirectPathToEnemyArmy(TXPlayer& p, int32_t index, int32_t enemyIndex) {
   return p.Armies().DirectPathToEnemyArmy(index, enemyIndex);
@@ -389,10 +386,10 @@ bool TestLine(const TLine& line, bool missing, float* x, float* z) {
 }
 // From the own army's front centre to the enemy army's centre.
 TLine ToEnemyArmy(TXPlayer& p, int32_t index, int32_t enemyIndex) {
-  TLine line{p.Armies().GetArmyAt(index)};
-  TXArmy* enemy = p.EnemyArmies().GetArmyAt(enemyIndex);
+  TLine line{p.Armies().GetArmy(index)};
+  TXArmy* enemy = p.EnemyArmies().GetArmy(enemyIndex);
   if (!enemy) return {};
-  if (line.Army) line.From = line.Army->FrontCentre, line.To = p.EnemyArmies().GetArmyCenter(enemy);
+  if (line.Army) line.From = line.Army->FrontCentre, line.To = enemy->CalcCenter();
   return line;
 }
 
@@ -400,18 +397,18 @@ bool CheckLineToEnemyArmy(TXPlayer& p, int32_t index, int32_t enemyIndex) {
   return CheckLine(ToEnemyArmy(p, index, enemyIndex), false);
 }
 bool CheckLineToPoint(TXPlayer& p, int32_t index, bool, float x, float z) {
-  TLine line{p.Armies().GetArmyAt(index)};
-  if (line.Army) line.From = p.Armies().GetArmyCenter(line.Army), line.To = {x, 0, z};
+  TLine line{p.Armies().GetArmy(index)};
+  if (line.Army) line.From = line.Army->CalcCenter(), line.To = {x, 0, z};
   return CheckLine(line, false);
 }
 bool CheckLinePointToPoint(TXPlayer& p, int32_t index, bool, float x1, float z1, float x2, float z2) {
-  return CheckLine({p.Armies().GetArmyAt(index), {x1, 0, z1}, {x2, 0, z2}}, false);
+  return CheckLine({p.Armies().GetArmy(index), {x1, 0, z1}, {x2, 0, z2}}, false);
 }
 bool TestLineToEnemyArmy(TXPlayer& p, int32_t index, int32_t enemyIndex, float* x, float* z) {
   return TestLine(ToEnemyArmy(p, index, enemyIndex), false, x, z);
 }
 bool TestLineToPoint(TXPlayer& p, int32_t index, float x, float z, float* resX, float* resZ) {
-  TLine line{p.Armies().GetArmyAt(index)};
+  TLine line{p.Armies().GetArmy(index)};
   if (line.Army) line.From = line.Army->FrontCentre, line.To = {x, 0, z};
   return TestLine(line, true, resX, resZ);
 }
@@ -495,12 +492,12 @@ void StackKeyValue(TXPlayer& p, int32_t i, bool e, int32_t at, TScriptString* ke
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kPlayer = HandleArg(K::Player);
-const TApiFailure kPlayerZeroed = HandleArg(K::Player, 0, TVarsOnFailure::Zeroed);
-const TApiFailure kPlayerStated = HandleArg(K::Player, 0, TVarsOnFailure::Stated);
+const TApiFailure kPlayer = HandleArg(THandleKind::Player);
+const TApiFailure kPlayerZeroed = HandleArg(THandleKind::Player, 0, TVarsOnFailure::Zeroed);
+const TApiFailure kPlayerStated = HandleArg(THandleKind::Player, 0, TVarsOnFailure::Stated);
 
 template <auto Body, int32_t Fail = 0, TVarsOnFailure Vars = TVarsOnFailure::Left>
-using Pair = Twins<P, Body, Fail, Vars>;
+using Pair = Twins<PlayerOwner, Body, Fail, Vars>;
 
 const auto kRows = Places<player_order::Armies + 1>({
     Row<&Pair<&CalcArmies>::ByHandle>(
@@ -516,9 +513,9 @@ const auto kRows = Places<player_order::Armies + 1>({
     Row<&Pair<&CalcRectangleExt>::ByHandle>("procedure PlayerCalcRectangleInArmyExtByHandle(PlHandle: Integer; "
                                             "ArmyIndex: Integer; EnemyArmy: Boolean; useDirection : Boolean)",
                                             kPlayer),
-    Row<&Pair<&DistanceToArmy>::ByHandle>("function GetPlayerArmyDistanceByHandle(PlHandle: Integer; ArmyIndex: "
-                                          "Integer; toPlHandle: Integer; toArmyIndex: Integer): Float",
-                                          kPlayer),
+    Row<&Pair<&ArmyDistance>::ByHandle>("function GetPlayerArmyDistanceByHandle(PlHandle: Integer; ArmyIndex: "
+                                        "Integer; toPlHandle: Integer; toArmyIndex: Integer): Float",
+                                        kPlayer),
     Row<&Pair<&QuarterToArmy>::ByHandle>("function GetPlayerArmyRelativeQuarterByHandle(PlHandle: Integer; ArmyIndex: "
                                          "Integer; toPlHandle: Integer; toArmyIndex: Integer; FOV: Float): Integer",
                                          kPlayer),
@@ -528,7 +525,7 @@ const auto kRows = Places<player_order::Armies + 1>({
                                           kPlayer),
     Row<&Pair<&IndexOfName, -1>::ByHandle>("function GetPlayerArmyIndexOfNameByHandle(PlHandle: Integer; const Name: "
                                            "String; EnemyArmy: Boolean): Integer",
-                                           HandleArg(K::Player, -1, TVarsOnFailure::Left)),
+                                           HandleArg(THandleKind::Player, -1, TVarsOnFailure::Left)),
     Row<&Pair<&NameOfIndex>::ByHandle>(
         "function GetPlayerArmyNameOfIndex(PlHandle, ArmyIndex : Integer; EnemyArmy: Boolean) : String", kPlayer),
     Row<&Pair<&ArmiesCount>::ByHandle>(
@@ -601,16 +598,16 @@ const auto kRows = Places<player_order::Armies + 1>({
         "procedure SetPlayerArmyFloatValueIndByHandle(PlHandle: Integer; ArmyIndex: "
         "Integer; EnemyArmy: Boolean; Index: Integer; Value: Float)",
         kPlayer),
-    Row<&Pair<&DirectPathToArmy>::ByHandle>("function GetPlayerArmyDirectPathToArmy(PlHandle: Integer; ArmyIndex: "
-                                            "Integer; toPlHandle: Integer; toArmyIndex: Integer): Boolean",
-                                            kPlayer),
+    Row<&Pair<&IsDirectPathToArmy>::ByHandle>("function GetPlayerArmyDirectPathToArmy(PlHandle: Integer; ArmyIndex: "
+                                              "Integer; toPlHandle: Integer; toArmyIndex: Integer): Boolean",
+                                              kPlayer),
     Row<&InitialArmyDist>("function GetPlayersInitialArmyDist(): Float"),
     Row<&SetInitialArmyDist>("procedure SetPlayersInitialArmyDist(Value: Float)"),
     Row<&DistKoef>("function GetPlayersDistKoef(): Float"),
     Row<&SetDistKoef>("procedure SetPlayersDistKoef(Value: Float)"),
     Row<&Pair<&SaveRectangles>::ByHandle>(
         "procedure PlayerSaveCurrentArmiesRectanglesByHandle(PlHandle: Integer; EnemyArmies: Boolean)", kPlayer),
-    Row<&Pair<&CalcNeeded>::ByHandle>(
+    Row<&Pair<&IsCalcNeeded>::ByHandle>(
         "function GetPlayerArmiesCalcNeededByHandle(PlHandle: Integer; EnemyArmies: Boolean): Boolean", kPlayer),
     Row<&Pair<&FrontDistToArmy>::ByHandle>("function GetPlayerArmyFrontCenterDistToArmyByHandle(PlHandle: Integer; "
                                            "ArmyIndex: Integer; toPlHandle: Integer; toArmyIndex: Integer): Float",
@@ -630,7 +627,7 @@ const auto kRows = Places<player_order::Armies + 1>({
                                    kPlayer),
     Row<&Pair<&AddGroup, -1>::ByHandle>("function PlayerAddGroupToArmyByHandle(PlHandle: Integer; ArmyIndex: Integer; "
                                         "EnemyArmy: Boolean; GroupHandle : integer) : integer",
-                                        HandleArg(K::Player, -1, TVarsOnFailure::Left)),
+                                        HandleArg(THandleKind::Player, -1, TVarsOnFailure::Left)),
     Row<&Pair<&SetName>::ByHandle>(
         "procedure PlayerArmySetNameByHandle(PlHandle: Integer; ArmyIndex: Integer; EnemyArmy: Boolean; Name : string)",
         kPlayer),
@@ -676,21 +673,21 @@ const auto kRows = Places<player_order::Armies + 1>({
                                        kPlayerStated),
     Row<&Pair<&CheckLineToEnemyArmy, 1>::ByHandle>("function PlayerArmyCheckLineToEnemyArmy(PlHandle: Integer; "
                                                    "ArmyIndex: Integer; EnemyArmyIndex: Integer): boolean",
-                                                   HandleArg(K::Player, 1, TVarsOnFailure::Left)),
+                                                   HandleArg(THandleKind::Player, 1, TVarsOnFailure::Left)),
     Row<&Pair<&CheckLineToPoint, 1>::ByHandle>("function PlayerArmyCheckLineToPoint(PlHandle: Integer; ArmyIndex: "
                                                "Integer; EnemyArmy: Boolean; X,Y : Float): boolean",
-                                               HandleArg(K::Player, 1, TVarsOnFailure::Left)),
+                                               HandleArg(THandleKind::Player, 1, TVarsOnFailure::Left)),
     Row<&Pair<&CheckLinePointToPoint, 1>::ByHandle>("function PlayerArmyCheckLinePointToPoint(PlHandle: Integer; "
                                                     "ArmyIndex: Integer; EnemyArmy: Boolean; X1,Y1, X2,Y2 : Float): "
                                                     "boolean",
-                                                    HandleArg(K::Player, 1, TVarsOnFailure::Left)),
+                                                    HandleArg(THandleKind::Player, 1, TVarsOnFailure::Left)),
     Row<&Pair<&TestLineToEnemyArmy, 1>::ByHandle>("function PlayerArmyTestLineToEnemyArmy(PlHandle: Integer; "
                                                   "ArmyIndex: Integer; EnemyArmyIndex: Integer; var ResX, ResY : "
                                                   "Float): boolean",
-                                                  HandleArg(K::Player, 1, TVarsOnFailure::Left)),
+                                                  HandleArg(THandleKind::Player, 1, TVarsOnFailure::Left)),
     Row<&Pair<&TestLineToPoint, 1>::ByHandle>("function PlayerArmyTestLineToPoint(PlHandle: Integer; ArmyIndex: "
                                               "Integer; x, y : Float; var ResX, ResY : Float): boolean",
-                                              HandleArg(K::Player, 1, TVarsOnFailure::Left)),
+                                              HandleArg(THandleKind::Player, 1, TVarsOnFailure::Left)),
     Row<&Pair<&GroupSide>::ByHandle>("function PlayerArmyGroupSideLeftRight(PlHandle: Integer; ArmyIndex: Integer; "
                                      "EnemyArmy: Boolean; GroupIndex : integer): integer",
                                      kPlayer),
@@ -709,7 +706,7 @@ const auto kRows = Places<player_order::Armies + 1>({
     Row<&Pair<&SegmentDistance, -1>::ByHandle>("function PlayerGetArmySegmentDistanceByHandle(PlHandle : Integer; "
                                                "ArmyIndex : Integer; EnemyArmy : Boolean; x1, z1, x2, z2 : Float) : "
                                                "Float",
-                                               HandleArg(K::Player, -1, TVarsOnFailure::Left)),
+                                               HandleArg(THandleKind::Player, -1, TVarsOnFailure::Left)),
     Row<&Pair<&SetTag>::ByHandle>("procedure SetPlayerArmyTagByHandle(PlHandle : Integer; ArmyIndex : Integer; "
                                   "EnemyArmy : Boolean; cTag : String)",
                                   kPlayer),

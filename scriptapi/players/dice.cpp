@@ -24,9 +24,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using P = PlayerOwner;
-
 // ---------------------------------------------------------------------------
 // Dice
 
@@ -291,10 +288,10 @@ void TrackPointByIndex(int32_t index, float* x, float* z) {
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kPlayer = HandleArg(K::Player);
+const TApiFailure kPlayer = HandleArg(THandleKind::Player);
 
 template <auto Body>
-using Pair = Twins<P, Body>;
+using Pair = Twins<PlayerOwner, Body>;
 
 const auto kRows = Places<player_order::Dice + 1>({
     Row<&Pair<&CastDice>::ByHandle>("procedure PlayerCastCubes2d6ByHandle(PlayerHandle: Integer)", kPlayer),
@@ -303,7 +300,7 @@ const auto kRows = Places<player_order::Dice + 1>({
     Row<&Pair<&CubeRandomValue>::ByHandle>("function GetPlayerCubeRandomValue(PlayerHandle: Integer): Float", kPlayer),
     Row<&TestLineDistance>("function GetSLogicTestLineDistance(vStartX, vStartZ, vDirX, vDirZ : Float) : Float"),
     Row<&CastleBounds>("procedure GetCastlePlayerBounds(plHandle : Integer; var minX, maxX, minY, maxY : Float)",
-                       HandleArg(K::Player, 0, TVarsOnFailure::Stated)),
+                       HandleArg(THandleKind::Player, 0, TVarsOnFailure::Stated)),
     Row<&Pair<&OuterGate>::ByHandle>("function GetCastlePlayerOuterBarbakanHandle(plHandle : Integer) : Integer",
                                      kPlayer),
     Row<&PointGetPath>("function SLogicFrmPointGetPath(const StartX, StartY, EndX, EndY : Float) : Boolean"),

@@ -37,10 +37,6 @@ void DeletePlayerSafely(TXPlayers& players, TXPlayer& player) {
 
 namespace {
 
-using K = THandleKind;
-using P = PlayerOwner;
-using M = TXStateMachine;
-
 // ---------------------------------------------------------------------------
 // Finding
 
@@ -358,10 +354,10 @@ bool ObjectClassExists(TScriptStringRef race, TScriptStringRef base) {
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kPlayer = HandleArg(K::Player);
+const TApiFailure kPlayer = HandleArg(THandleKind::Player);
 
 template <auto Body>
-using Pair = Twins<P, Body>;
+using Pair = Twins<PlayerOwner, Body>;
 
 const auto kRows = Places<player_order::Players + 1>({
     Row<&EnabledByName>("function GetPlayerEnabled(const PlayerName: String): Boolean"),
@@ -405,7 +401,7 @@ const auto kRows = Places<player_order::Players + 1>({
     Row<&ModeByName>("function GetPlayerControlMode(const PlayerName: String): String"),
     Row<&SetModeByName>("procedure SetPlayerControlMode(const PlayerName: String; const ControlMode: String)"),
     Row<&ModeByHandle>("function GetPlayerControlModeByHandle(PlHandle: Integer): String",
-                       HandleArgText(K::Player, "cmNone")),
+                       HandleArgText(THandleKind::Player, "cmNone")),
     Row<&Pair<&SetMode>::ByHandle>(
         "procedure SetPlayerControlModeByHandle(PlHandle: Integer; const ControlMode: String)", kPlayer),
     Row<&Pair<&ModeInt>::ByHandle>("function GetPlayerControlModeIntByHandle(PlHandle: Integer): Integer", kPlayer),

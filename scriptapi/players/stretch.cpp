@@ -22,10 +22,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-using K = THandleKind;
-using P = PlayerOwner;
-using L = TXFormationLogicKind;
-
 // ---------------------------------------------------------------------------
 // The collection
 
@@ -176,7 +172,7 @@ bool WallMode(TXGroup& g) { return Formation(g).StretchWallMode; }
 // Running the logics
 
 template <class T = TXFormationLogicBase>
-T* Logic(L kind) {
+T* Logic(TXFormationLogicKind kind) {
   TXPlayers* players = GetProjectPlayers();
   return players ? dynamic_cast<T*>(&players->FormationLogic(kind)) : nullptr;
 }
@@ -187,7 +183,7 @@ TXStretchLogicLinesCollection* Lines() {
 
 // The target clamped like the collection's targets; the direction as
 // given; the logic's own use-direction flag put back after the run.
-template <L Kind>
+template <TXFormationLogicKind Kind>
 bool RunLogic(TXPlayer& p, float x, float z, bool useDirection, float dx, float dz) {
   TXFormationLogicBase* logic = Logic(Kind);
   TXStretchGroupCollection* c = CollectionOf(p);
@@ -201,7 +197,7 @@ bool RunLogic(TXPlayer& p, float x, float z, bool useDirection, float dx, float 
   return c->Completed;
 }
 bool RunPointDot(TXPlayer& p, float x, float z) {
-  TXFormationLogicBase* logic = Logic(L::flkPointDot);
+  TXFormationLogicBase* logic = Logic(TXFormationLogicKind::flkPointDot);
   TXStretchGroupCollection* c = CollectionOf(p);
   if (!logic || !c) return false;
   logic->TargetPosition = {c->ClampX(x), 0, c->ClampZ(z)};
@@ -209,7 +205,7 @@ bool RunPointDot(TXPlayer& p, float x, float z) {
   return c->Completed;
 }
 bool RunAntiCover(TXPlayer& p) {
-  TXFormationLogicBase* logic = Logic(L::flkAntiCover);
+  TXFormationLogicBase* logic = Logic(TXFormationLogicKind::flkAntiCover);
   TXStretchGroupCollection* c = CollectionOf(p);
   if (!logic || !c) return false;
   logic->Process(*c);
@@ -228,54 +224,56 @@ bool RunLines(TXPlayer& p, float fromX, float fromZ, float toX, float toZ) {
 // ---------------------------------------------------------------------------
 // The logics' settings
 
-constexpr L kRowLogics[] = {L::flkClassicDefence,   L::flkClassicAttack,     L::flkDeepDefence,
-                            L::flkDeepAttack,       L::flkRightFlankDefence, L::flkRightFlankAttack,
-                            L::flkLeftFlankDefence, L::flkLeftFlankAttack};
+constexpr TXFormationLogicKind kRowLogics[] = {
+    TXFormationLogicKind::flkClassicDefence,    TXFormationLogicKind::flkClassicAttack,
+    TXFormationLogicKind::flkDeepDefence,       TXFormationLogicKind::flkDeepAttack,
+    TXFormationLogicKind::flkRightFlankDefence, TXFormationLogicKind::flkRightFlankAttack,
+    TXFormationLogicKind::flkLeftFlankDefence,  TXFormationLogicKind::flkLeftFlankAttack};
 
 // The spacing of the lines and of every logic but the point logic, whose
 // published MinDistance takes it.
 void SetMinDistance(float value) {
   if (TXStretchLogicLinesCollection* lines = Lines()) lines->GroupSpacing = value;
   for (int32_t k = 0; k < FormationLogicKindCount; ++k) {
-    if (L(k) == L::flkPoint) continue;
-    if (TXFormationLogicBase* logic = Logic(L(k))) logic->GroupSpacing = value;
+    if (TXFormationLogicKind(k) == TXFormationLogicKind::flkPoint) continue;
+    if (TXFormationLogicBase* logic = Logic(TXFormationLogicKind(k))) logic->GroupSpacing = value;
   }
-  if (auto* point = Logic<TXFormationLogicPoint>(L::flkPoint)) point->MinDistance = value;
+  if (auto* point = Logic<TXFormationLogicPoint>(TXFormationLogicKind::flkPoint)) point->MinDistance = value;
 }
 float PointMaxDistance() {
-  auto* point = Logic<TXFormationLogicPoint>(L::flkPoint);
+  auto* point = Logic<TXFormationLogicPoint>(TXFormationLogicKind::flkPoint);
   return point ? point->MaxDistance : 0.0f;
 }
 void SetPointMaxDistance(float value) {
-  if (auto* point = Logic<TXFormationLogicPoint>(L::flkPoint)) point->MaxDistance = value;
+  if (auto* point = Logic<TXFormationLogicPoint>(TXFormationLogicKind::flkPoint)) point->MaxDistance = value;
 }
 float PointMaxAngle() {
-  auto* point = Logic<TXFormationLogicPoint>(L::flkPoint);
+  auto* point = Logic<TXFormationLogicPoint>(TXFormationLogicKind::flkPoint);
   return point ? point->MaxAngle : 0.0f;
 }
 void SetPointMaxAngle(float value) {
-  if (auto* point = Logic<TXFormationLogicPoint>(L::flkPoint)) point->MaxAngle = value;
+  if (auto* point = Logic<TXFormationLogicPoint>(TXFormationLogicKind::flkPoint)) point->MaxAngle = value;
 }
 void SetPoint(float minDistance, float maxDistance, float maxAngle) {
-  if (auto* point = Logic<TXFormationLogicPoint>(L::flkPoint)) {
+  if (auto* point = Logic<TXFormationLogicPoint>(TXFormationLogicKind::flkPoint)) {
     point->MinDistance = minDistance;
     point->MaxDistance = maxDistance;
     point->MaxAngle = maxAngle;
   }
 }
 void GetPoint(float* minDistance, float* maxDistance, float* maxAngle) {
-  auto* point = Logic<TXFormationLogicPoint>(L::flkPoint);
+  auto* point = Logic<TXFormationLogicPoint>(TXFormationLogicKind::flkPoint);
   if (!point) return;
   if (minDistance) *minDistance = point->MinDistance;
   if (maxDistance) *maxDistance = point->MaxDistance;
   if (maxAngle) *maxAngle = point->MaxAngle;
 }
 float MaxWidth() {
-  TXFormationLogicBase* logic = Logic(L::flkClassicDefence);
+  TXFormationLogicBase* logic = Logic(TXFormationLogicKind::flkClassicDefence);
   return logic ? logic->MaxWidth : 0.0f;
 }
 void SetAllMaxWidth(float value) {
-  for (L kind : kRowLogics)
+  for (TXFormationLogicKind kind : kRowLogics)
     if (TXFormationLogicBase* logic = Logic(kind)) logic->MaxWidth = value;
 }
 int32_t LinesObject(TXPlayer&) {
@@ -304,20 +302,21 @@ void SetTransferDist(float value) {
 // ---------------------------------------------------------------------------
 // Rows
 
-const TApiFailure kPlayer = HandleArg(K::Player);
-const TApiFailure kGroup = HandleArg(K::Group);
-const TApiFailure kGroupOne = HandleArg(K::Group, 1, TVarsOnFailure::Left);
+const TApiFailure kPlayer = HandleArg(THandleKind::Player);
+const TApiFailure kGroup = HandleArg(THandleKind::Group);
+const TApiFailure kGroupOne = HandleArg(THandleKind::Group, 1, TVarsOnFailure::Left);
 
 template <auto Body, int32_t Fail = 0, TVarsOnFailure Vars = TVarsOnFailure::Left>
-using Pair = Twins<P, Body, Fail, Vars>;
+using Pair = Twins<PlayerOwner, Body, Fail, Vars>;
 template <auto Body, int32_t Fail = 0>
 using Group = Twins<GroupOwner, Body, Fail>;
 
-#define ENGINE_RUN_ROW(Name, Kind)                                                                        \
-  Row<&Pair<&RunLogic<L::Kind>>::ByHandle>("function ProcessPlayerSLogicFrm" Name                         \
-                                           "(PlHandle: Integer; PosX: Float; PosY: Float; UseDirection: " \
-                                           "Boolean; DirX: Float; DirY: Float): Boolean",                 \
-                                           kPlayer)
+#define ENGINE_RUN_ROW(Name, Kind)                                   \
+  Row<&Pair<&RunLogic<TXFormationLogicKind::Kind>>::ByHandle>(       \
+      "function ProcessPlayerSLogicFrm" Name                         \
+      "(PlHandle: Integer; PosX: Float; PosY: Float; UseDirection: " \
+      "Boolean; DirX: Float; DirY: Float): Boolean",                 \
+      kPlayer)
 
 const auto kRows = Places<player_order::Stretch + 1>({
     Row<&Pair<&SetRowsCount>::ByHandle>("procedure SetPlayerStretchBrushRowsCount(PlHandle: Integer; Count: Integer)",
@@ -389,10 +388,10 @@ const auto kRows = Places<player_order::Stretch + 1>({
         "procedure SetPlayerStretchBrushRestrictRBPoint(PlHandle: Integer; RBPointX, RBPointY : Float)", kPlayer),
     Row<&Pair<&GetLT, 0, TVarsOnFailure::Zeroed>::ByHandle>(
         "procedure GetPlayerStretchBrushRestrictLTPoint(PlHandle: Integer; var LTPointX : Float; var LTPointY : Float)",
-        HandleArg(K::Player, 0, TVarsOnFailure::Zeroed)),
+        HandleArg(THandleKind::Player, 0, TVarsOnFailure::Zeroed)),
     Row<&Pair<&GetRB, 0, TVarsOnFailure::Zeroed>::ByHandle>(
         "procedure GetPlayerStretchBrushRestrictRBPoint(PlHandle: Integer; var RBPointX : Float; var RBPointY : Float)",
-        HandleArg(K::Player, 0, TVarsOnFailure::Zeroed)),
+        HandleArg(THandleKind::Player, 0, TVarsOnFailure::Zeroed)),
     Row<&SetPoint>("procedure SetPlayersSLogicFrmPoint(MinDistance, MaxDistance, MaxAngle: Float)"),
     Row<&GetPoint>("procedure GetPlayersSLogicFrmPoint(var MinDistance : Float; var MaxDistance : Float; var "
                    "MaxAngle: Float)"),

@@ -43,9 +43,6 @@ std::string ProfileFileDateText(const std::string& fileName) {
 
 namespace {
 
-using S = TScriptStringRef;
-using U = TXUserProfile;
-
 template <class R = void, class F>
 R OnProfile(F&& body, int32_t stated = 0) noexcept {
   return Act<R>(ScriptUserProfile(), std::forward<F>(body), stated);
@@ -56,41 +53,41 @@ void ProfileText(TScriptString* result, F&& body) noexcept {
 }
 template <class R = void, class F>
 R OnVariables(F&& body) noexcept {
-  return OnProfile<R>([&](U& u) { return body(u.StateMachine()); });
+  return OnProfile<R>([&](TXUserProfile& u) { return body(u.StateMachine()); });
 }
 
 // ---------------------------------------------------------------------------
 // Variables
 
-void SetUserValue(S key, S value) {
+void SetUserValue(TScriptStringRef key, TScriptStringRef value) {
   OnVariables([&](TXStateMachine& m) { m.SetValueByName(key.str(), value.str()); });
 }
-void GetUserValue(TScriptString* result, S key) {
-  ProfileText(result, [&](U& u) { return u.StateMachine().GetValueByName(key.view()); });
+void GetUserValue(TScriptString* result, TScriptStringRef key) {
+  ProfileText(result, [&](TXUserProfile& u) { return u.StateMachine().GetValueByName(key.view()); });
 }
-void SetUserIntValue(S key, int32_t value) {
+void SetUserIntValue(TScriptStringRef key, int32_t value) {
   OnVariables([&](TXStateMachine& m) { m.SetIntValueByName(key.str(), value); });
 }
-int32_t GetUserIntValue(S key) {
+int32_t GetUserIntValue(TScriptStringRef key) {
   return OnVariables<int32_t>([&](TXStateMachine& m) { return m.GetIntValueByName(key.view()); });
 }
-void SetUserFloatValue(S key, float value) {
+void SetUserFloatValue(TScriptStringRef key, float value) {
   OnVariables([&](TXStateMachine& m) { m.SetFloatValueByName(key.str(), value); });
 }
-float GetUserFloatValue(S key) {
+float GetUserFloatValue(TScriptStringRef key) {
   return OnVariables<float>([&](TXStateMachine& m) { return m.GetFloatValueByName(key.view()); });
 }
-bool GetUserBoolValue(S key) {
+bool GetUserBoolValue(TScriptStringRef key) {
   return OnVariables<bool>([&](TXStateMachine& m) { return m.GetBoolValueByName(key.view()); });
 }
-void SetUserBoolValue(S key, bool value) {
+void SetUserBoolValue(TScriptStringRef key, bool value) {
   OnVariables([&](TXStateMachine& m) { m.SetBoolValueByName(key.str(), value); });
 }
-void SetUserValueInd(int32_t index, S value) {
+void SetUserValueInd(int32_t index, TScriptStringRef value) {
   OnVariables([&](TXStateMachine& m) { m.SetValueByIndex(index, value.str()); });
 }
 void GetUserValueInd(TScriptString* result, int32_t index) {
-  ProfileText(result, [&](U& u) { return u.StateMachine().GetValueByIndex(index); });
+  ProfileText(result, [&](TXUserProfile& u) { return u.StateMachine().GetValueByIndex(index); });
 }
 int32_t GetUserIntValueInd(int32_t index) {
   return OnVariables<int32_t>([&](TXStateMachine& m) { return m.GetIntValueByIndex(index); });
@@ -111,8 +108,8 @@ void SetUserBoolValueInd(int32_t index, bool value) {
   OnVariables([&](TXStateMachine& m) { m.SetBoolValueByIndex(index, value); });
 }
 // The profile acts as the machine's owner while its states run.
-void UserExecuteState(S state) {
-  OnProfile([&](U& u) {
+void UserExecuteState(TScriptStringRef state) {
+  OnProfile([&](TXUserProfile& u) {
     u.StateMachine().OwnerObject = &u;
     u.StateMachine().ExecuteStateByName(state.view());
   });
@@ -121,26 +118,26 @@ void UserExecuteState(S state) {
 // ---------------------------------------------------------------------------
 // Profiles
 
-bool UserCreateProfile(S name) {
-  return OnProfile<bool>([&](U& u) { return u.CreateProfile(name.str()); });
+bool UserCreateProfile(TScriptStringRef name) {
+  return OnProfile<bool>([&](TXUserProfile& u) { return u.CreateProfile(name.str()); });
 }
-bool UserSelectProfile(S name) {
-  return OnProfile<bool>([&](U& u) { return u.SelectProfile(name.str()); });
+bool UserSelectProfile(TScriptStringRef name) {
+  return OnProfile<bool>([&](TXUserProfile& u) { return u.SelectProfile(name.str()); });
 }
-bool UserRenameProfile(S name) {
-  return OnProfile<bool>([&](U& u) { return u.RenameProfile(name.str()); });
+bool UserRenameProfile(TScriptStringRef name) {
+  return OnProfile<bool>([&](TXUserProfile& u) { return u.RenameProfile(name.str()); });
 }
 // Only a profile: a folder directly in the profiles folder (not a link)
 // that holds "profile.cfg", named without separators or "..".
-bool UserDeleteProfile(S name) {
-  return OnProfile<bool>([&](U& u) {
+bool UserDeleteProfile(TScriptStringRef name) {
+  return OnProfile<bool>([&](TXUserProfile& u) {
     const std::string raw = name.str();
     if (raw.find_first_of("/\\") != std::string::npos || raw.find("..") != std::string::npos ||
-        !U::IsValidProfileName(raw)) {
+        !TXUserProfile::IsValidProfileName(raw)) {
       LogError("UserDeleteProfile refused: \"" + raw + "\"");
       return false;
     }
-    const std::string folder = platform::ResolvePath(u.ProfilesFolder() + U::CleanProfileName(raw));
+    const std::string folder = platform::ResolvePath(u.ProfilesFolder() + TXUserProfile::CleanProfileName(raw));
     std::error_code error;
     if (!fs::is_directory(fs::symlink_status(folder, error)) ||
         !fs::is_regular_file(fs::symlink_status(folder + "/profile.cfg", error))) {
@@ -151,7 +148,7 @@ bool UserDeleteProfile(S name) {
   });
 }
 bool UserSaveProfile() {
-  return OnProfile<bool>([](U& u) {
+  return OnProfile<bool>([](TXUserProfile& u) {
     u.SaveProfile();
     return true;
   });
@@ -162,19 +159,22 @@ bool UserSaveProfile() {
 
 // The three kinds of profile files.
 struct Kind {
-  std::string (U::*path)(const std::string&) const;
-  void (U::*refresh)();
-  const TStringList& (U::*list)() const;
-  std::string (U::*name)(int) const;
-  int (U::*index)(const std::string&) const;
+  std::string (TXUserProfile::*path)(const std::string&) const;
+  void (TXUserProfile::*refresh)();
+  const TStringList& (TXUserProfile::*list)() const;
+  std::string (TXUserProfile::*name)(int) const;
+  int (TXUserProfile::*index)(const std::string&) const;
 };
-constexpr Kind kSaves{&U::SaveFilePath, &U::RefreshSavesList, &U::SavesList, &U::SaveName, &U::IndexOfSave};
-constexpr Kind kReplays{&U::ReplayFilePath, &U::RefreshReplaysList, &U::ReplaysList, &U::ReplayName, &U::IndexOfReplay};
-constexpr Kind kCustoms{&U::CustomFilePath, &U::RefreshCustomsList, &U::CustomsList, &U::CustomName, &U::IndexOfCustom};
+constexpr Kind kSaves{&TXUserProfile::SaveFilePath, &TXUserProfile::RefreshSavesList, &TXUserProfile::SavesList,
+                      &TXUserProfile::SaveName, &TXUserProfile::IndexOfSave};
+constexpr Kind kReplays{&TXUserProfile::ReplayFilePath, &TXUserProfile::RefreshReplaysList, &TXUserProfile::ReplaysList,
+                        &TXUserProfile::ReplayName, &TXUserProfile::IndexOfReplay};
+constexpr Kind kCustoms{&TXUserProfile::CustomFilePath, &TXUserProfile::RefreshCustomsList, &TXUserProfile::CustomsList,
+                        &TXUserProfile::CustomName, &TXUserProfile::IndexOfCustom};
 
 template <const Kind& K>
-void LoadFile(S name) {
-  OnProfile([&](U& u) {
+void LoadFile(TScriptStringRef name) {
+  OnProfile([&](TXUserProfile& u) {
     const std::string path = (u.*K.path)(name.str());
     TXProject* project = u.Project();
     if (path.empty() || !project) return;
@@ -183,7 +183,7 @@ void LoadFile(S name) {
   });
 }
 template <const Kind& K>
-void SaveGame(U& u, const std::string& name, bool hideGui) {
+void SaveGame(TXUserProfile& u, const std::string& name, bool hideGui) {
   const std::string path = (u.*K.path)(name);
   TXProject* project = u.Project();
   if (path.empty() || !project) return;
@@ -193,15 +193,15 @@ void SaveGame(U& u, const std::string& name, bool hideGui) {
   (u.*K.refresh)();
 }
 template <const Kind& K>
-void SaveFile(S name) {
-  OnProfile([&](U& u) { SaveGame<K>(u, name.str(), true); });
+void SaveFile(TScriptStringRef name) {
+  OnProfile([&](TXUserProfile& u) { SaveGame<K>(u, name.str(), true); });
 }
 template <const Kind& K>
-void SaveFileExt(S name, bool hideGui) {
-  OnProfile([&](U& u) { SaveGame<K>(u, name.str(), hideGui); });
+void SaveFileExt(TScriptStringRef name, bool hideGui) {
+  OnProfile([&](TXUserProfile& u) { SaveGame<K>(u, name.str(), hideGui); });
 }
-void SaveReplay(S name, S originMap) {
-  OnProfile([&](U& u) {
+void SaveReplay(TScriptStringRef name, TScriptStringRef originMap) {
+  OnProfile([&](TXUserProfile& u) {
     const std::string path = u.ReplayFilePath(name.str());
     TXProject* project = u.Project();
     if (path.empty() || !project) return;
@@ -212,8 +212,8 @@ void SaveReplay(S name, S originMap) {
 }
 // A plain file of the profile (a link is removed, never followed).
 template <const Kind& K>
-void DeleteFile(S name) {
-  OnProfile([&](U& u) {
+void DeleteFile(TScriptStringRef name) {
+  OnProfile([&](TXUserProfile& u) {
     const std::string path = (u.*K.path)(name.str());
     if (path.empty()) return;
     std::error_code error;
@@ -221,65 +221,65 @@ void DeleteFile(S name) {
   });
 }
 template <const Kind& K>
-int32_t IndexOf(S name) {
-  return OnProfile<int32_t>([&](U& u) { return (u.*K.index)(name.str()); }, -1);
+int32_t IndexOf(TScriptStringRef name) {
+  return OnProfile<int32_t>([&](TXUserProfile& u) { return (u.*K.index)(name.str()); }, -1);
 }
 template <const Kind& K>
 int32_t Count() {
-  return OnProfile<int32_t>([](U& u) { return (u.*K.list)().Count(); });
+  return OnProfile<int32_t>([](TXUserProfile& u) { return (u.*K.list)().Count(); });
 }
 template <const Kind& K>
 void NameAt(TScriptString* result, int32_t index) {
-  ProfileText(result, [&](U& u) { return (u.*K.name)(index); });
+  ProfileText(result, [&](TXUserProfile& u) { return (u.*K.name)(index); });
 }
 // The path of the entry at the index ('' outside the list).
 template <const Kind& K>
-std::string PathAt(U& u, int32_t index) {
+std::string PathAt(TXUserProfile& u, int32_t index) {
   const std::string name = (u.*K.name)(index);
   return name.empty() ? std::string() : (u.*K.path)(name);
 }
 template <const Kind& K>
 void PathAtText(TScriptString* result, int32_t index) {
-  ProfileText(result, [&](U& u) { return PathAt<K>(u, index); });
+  ProfileText(result, [&](TXUserProfile& u) { return PathAt<K>(u, index); });
 }
 template <const Kind& K>
 void DateAt(TScriptString* result, int32_t index) {
-  ProfileText(result, [&](U& u) { return ProfileFileDateText(PathAt<K>(u, index)); });
+  ProfileText(result, [&](TXUserProfile& u) { return ProfileFileDateText(PathAt<K>(u, index)); });
 }
 template <const Kind& K>
 void Refresh() {
-  OnProfile([](U& u) { (u.*K.refresh)(); });
+  OnProfile([](TXUserProfile& u) { (u.*K.refresh)(); });
 }
 
 // ---------------------------------------------------------------------------
 // Names and lists
 
 void UserGetProfileName(TScriptString* result) {
-  ProfileText(result, [](U& u) { return u.ProfileName(); });
+  ProfileText(result, [](TXUserProfile& u) { return u.ProfileName(); });
 }
 void UserGetProfileNameByIndex(TScriptString* result, int32_t index) {
-  ProfileText(result, [&](U& u) { return u.ProfileNameAt(index); });
+  ProfileText(result, [&](TXUserProfile& u) { return u.ProfileNameAt(index); });
 }
 void UserGetProfileFileNameByIndex(TScriptString* result, int32_t index) {
-  ProfileText(result, [&](U& u) {
+  ProfileText(result, [&](TXUserProfile& u) {
     const std::string name = u.ProfileNameAt(index);
     return name.empty() ? std::string() : u.ProfilesFolder() + name + "\\profile.cfg";
   });
 }
 int32_t UserGetProfilesCount() {
-  return OnProfile<int32_t>([](U& u) { return u.ProfilesList().Count(); });
+  return OnProfile<int32_t>([](TXUserProfile& u) { return u.ProfilesList().Count(); });
 }
 void RefreshProfiles() {
-  OnProfile([](U& u) { u.RefreshProfilesList(); });
+  OnProfile([](TXUserProfile& u) { u.RefreshProfilesList(); });
 }
-void SetCustomsRoot(S root) {
-  OnProfile([&](U& u) { u.SetCustomsRoot(root.str()); });
+void SetCustomsRoot(TScriptStringRef root) {
+  OnProfile([&](TXUserProfile& u) { u.SetCustomsRoot(root.str()); });
 }
 void GetCustomsRoot(TScriptString* result) {
-  ProfileText(result, [](U& u) { return u.CustomsRoot(); });
+  ProfileText(result, [](TXUserProfile& u) { return u.CustomsRoot(); });
 }
 int32_t StateMachineHandle() {
-  return OnProfile<int32_t>([](U& u) { return u.StateMachine().ScriptId.Handle(); });
+  return OnProfile<int32_t>([](TXUserProfile& u) { return u.StateMachine().ScriptId.Handle(); });
 }
 
 const auto kRows = Places<1>({

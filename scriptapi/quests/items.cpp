@@ -19,8 +19,6 @@ namespace {
 // ---------------------------------------------------------------------------
 // Helpers
 
-using E = TXQueryObjectEvent;
-
 int32_t HandleOf(const TXQuery* query) { return query ? query->ScriptId.Handle() : 0; }
 int32_t HandleOf(const TXResult* result) { return result ? result->ScriptId.Handle() : 0; }
 
@@ -46,8 +44,8 @@ R On(int32_t handle, F&& body, int32_t stated = 0) noexcept {
 // value; a failed handle gives Fail (0, False, 0.0, "" or the row's own).
 template <class T, auto Field, int32_t Fail = 0>
 auto Get(int32_t handle) noexcept {
-  using V = typename MemberValue<decltype(Field)>::type;
-  return On<T, V>(
+  using Value = typename MemberValue<decltype(Field)>::type;
+  return On<T, Value>(
       handle, [](T& item) { return item.*Field; }, Fail);
 }
 template <class T, std::string T::*Field>
@@ -74,7 +72,8 @@ std::string LocaleText(T& item, const std::string& key) {
 // Runs state with the item as executed handle and the event by value name.
 template <class T>
 void ExecuteState(int32_t handle, TScriptStringRef state, TScriptStringRef execEvent) noexcept {
-  On<T>(handle, [&](T& item) { item.ExecuteState(state.str(), EnumFromName(execEvent.view(), E::qoeNone)); });
+  On<T>(handle,
+        [&](T& item) { item.ExecuteState(state.str(), EnumFromName(execEvent.view(), TXQueryEvent::qoeNone)); });
 }
 template <class T, void (T::*Step)()>
 void Do(int32_t handle) noexcept {
@@ -151,184 +150,195 @@ int32_t ListGetOrAdd(int32_t handle, TScriptStringRef id) noexcept {
 // ---------------------------------------------------------------------------
 // Query lists and queries
 
-using Qs = TXQueries;
-using Q = TXQuery;
-
 int32_t QueryList(int32_t handle) noexcept {
-  return On<Q, int32_t>(handle, [](Q& q) { return q.Owner() ? q.Owner()->ScriptId.Handle() : 0; });
+  return On<TXQuery, int32_t>(handle, [](TXQuery& q) { return q.Owner() ? q.Owner()->ScriptId.Handle() : 0; });
 }
 // A failed source changes nothing.
 void QueryAssign(int32_t handle, int32_t source) noexcept {
-  On<Q>(handle, [&](Q& q) { q.Assign(CheckQueryHandle(source)); });
+  On<TXQuery>(handle, [&](TXQuery& q) { q.Assign(CheckQueryHandle(source)); });
 }
 int32_t QueryResults(int32_t handle) noexcept {
-  return On<Q, int32_t>(handle, [](Q& q) { return q.Results->ScriptId.Handle(); });
+  return On<TXQuery, int32_t>(handle, [](TXQuery& q) { return q.Results->ScriptId.Handle(); });
 }
 void QueryKeyValue(TScriptString* result, int32_t handle) noexcept {
-  ActText(result, CheckQueryHandle(handle), [](Q& q) { return LocaleText(q, q.Key); });
+  ActText(result, CheckQueryHandle(handle), [](TXQuery& q) { return LocaleText(q, q.Key); });
 }
 void QueryCaptionValue(TScriptString* result, int32_t handle) noexcept {
-  ActText(result, CheckQueryHandle(handle), [](Q& q) { return LocaleText(q, q.Caption); });
+  ActText(result, CheckQueryHandle(handle), [](TXQuery& q) { return LocaleText(q, q.Caption); });
 }
 
 // ---------------------------------------------------------------------------
 // Result lists and results
 
-using Rs = TXResults;
-using R = TXResult;
-
 int32_t ResultsQuery(int32_t handle) noexcept {
-  return On<Rs, int32_t>(handle, [](Rs& list) { return HandleOf(list.Query()); });
+  return On<TXResults, int32_t>(handle, [](TXResults& list) { return HandleOf(list.Query()); });
 }
 void ResultsAssign(int32_t handle, int32_t source) noexcept {
-  On<Rs>(handle, [&](Rs& list) {
-    if (Rs* from = CheckResultsHandle(source)) list.Assign(from);
+  On<TXResults>(handle, [&](TXResults& list) {
+    if (TXResults* from = CheckResultsHandle(source)) list.Assign(from);
   });
 }
 int32_t ResultList(int32_t handle) noexcept {
-  return On<R, int32_t>(handle, [](R& r) { return r.Owner() ? r.Owner()->ScriptId.Handle() : 0; });
+  return On<TXResult, int32_t>(handle, [](TXResult& r) { return r.Owner() ? r.Owner()->ScriptId.Handle() : 0; });
 }
 int32_t ResultQuery(int32_t handle) noexcept {
-  return On<R, int32_t>(handle, [](R& r) { return HandleOf(r.GetQuery()); });
+  return On<TXResult, int32_t>(handle, [](TXResult& r) { return HandleOf(r.GetQuery()); });
 }
 void ResultAssign(int32_t handle, int32_t source) noexcept {
-  On<R>(handle, [&](R& r) { r.Assign(CheckResultHandle(source)); });
+  On<TXResult>(handle, [&](TXResult& r) { r.Assign(CheckResultHandle(source)); });
 }
 void ResultKeyValue(TScriptString* result, int32_t handle) noexcept {
-  ActText(result, CheckResultHandle(handle), [](R& r) { return LocaleText(r, r.Key); });
+  ActText(result, CheckResultHandle(handle), [](TXResult& r) { return LocaleText(r, r.Key); });
 }
 
 // ---------------------------------------------------------------------------
 // Rows
 
-using K = THandleKind;
-constexpr TApiFailure kHandle = HandleArg(K::Query);
-constexpr TApiFailure kMinusOne = HandleArg(K::Query, -1, TVarsOnFailure::Left);
-constexpr TApiFailure kTrue = HandleArg(K::Query, 1, TVarsOnFailure::Left);
+constexpr TApiFailure kHandle = HandleArg(THandleKind::Query);
+constexpr TApiFailure kMinusOne = HandleArg(THandleKind::Query, -1, TVarsOnFailure::Left);
+constexpr TApiFailure kTrue = HandleArg(THandleKind::Query, 1, TVarsOnFailure::Left);
 
 const auto kRows = Places<36>({
     // Query lists
-    Row<&ListAdd<Qs>>("function QueryMachineQueriesAdd(const queriesHandle : Integer) : Integer", kHandle),
-    Row<&ListDelete<Qs>>("procedure QueryMachineQueriesDelete(const queriesHandle, index : Integer)", kHandle),
-    Row<&ListInsert<Qs>>("function QueryMachineQueriesInsert(const queriesHandle, index : Integer) : Integer", kHandle),
-    Row<&ListRemove<Qs, Q>>("function QueryMachineQueriesRemove(const queriesHandle, queryHandle : Integer) : Integer",
-                            kMinusOne),
-    Row<&ListCount<Qs>>("function QueryMachineQueriesCount(const queriesHandle : Integer) : Integer", kHandle),
-    Row<&ListClear<Qs>>("procedure QueryMachineQueriesClear(const queriesHandle : Integer)", kHandle),
-    Row<&ListIndexOf<Qs, Q>>(
+    Row<&ListAdd<TXQueries>>("function QueryMachineQueriesAdd(const queriesHandle : Integer) : Integer", kHandle),
+    Row<&ListDelete<TXQueries>>("procedure QueryMachineQueriesDelete(const queriesHandle, index : Integer)", kHandle),
+    Row<&ListInsert<TXQueries>>("function QueryMachineQueriesInsert(const queriesHandle, index : Integer) : Integer",
+                                kHandle),
+    Row<&ListRemove<TXQueries, TXQuery>>(
+        "function QueryMachineQueriesRemove(const queriesHandle, queryHandle : Integer) : Integer", kMinusOne),
+    Row<&ListCount<TXQueries>>("function QueryMachineQueriesCount(const queriesHandle : Integer) : Integer", kHandle),
+    Row<&ListClear<TXQueries>>("procedure QueryMachineQueriesClear(const queriesHandle : Integer)", kHandle),
+    Row<&ListIndexOf<TXQueries, TXQuery>>(
         "function QueryMachineQueriesIndexOfByHandle(const queriesHandle, queryHandle : Integer) : Integer", kMinusOne),
-    Row<&ListIndexOfID<Qs>>(
+    Row<&ListIndexOfID<TXQueries>>(
         "function QueryMachineQueriesIndexOfByID(const queriesHandle : Integer; const cID : String) : Integer",
         kMinusOne),
-    Row<&ListGetAt<Qs>>("function QueryMachineQueriesGetByIndex(const queriesHandle, index : Integer) : Integer",
-                        kHandle),
-    Row<&ListGetByID<Qs>>(
+    Row<&ListGetAt<TXQueries>>("function QueryMachineQueriesGetByIndex(const queriesHandle, index : Integer) : Integer",
+                               kHandle),
+    Row<&ListGetByID<TXQueries>>(
         "function QueryMachineQueriesGetByID(const queriesHandle : Integer; const cID : String) : Integer", kHandle),
-    Row<&ListGetOrAdd<Qs>>(
+    Row<&ListGetOrAdd<TXQueries>>(
         "function QueryMachineQueriesGetOrAddByID(const queriesHandle : Integer; const cID : String) : Integer",
         kHandle),
 
     // Queries
     Row<&QueryList>("function QueryMachineQueryGetQueries(const queryHandle : Integer) : Integer", kHandle),
     Row<&QueryAssign>("procedure QueryMachineQueryAssign(const queryHandle, sourceQueryHandle : Integer)", kHandle),
-    Row<&ExecuteState<Q>>("procedure QueryMachineQueryExecuteState(const queryHandle : Integer; const state : String; "
-                          "const execEvent : String)",
-                          kHandle),
-    Row<&Do<Q, &Q::DoCreate>>("procedure QueryMachineQueryDoCreateExecute(const queryHandle : Integer)", kHandle),
-    Row<&Do<Q, &Q::DoParser>>("procedure QueryMachineQueryDoParserExecute(const queryHandle : Integer)", kHandle),
-    Row<&Do<Q, &Q::DoClose>>("procedure QueryMachineQueryDoCloseExecute(const queryHandle : Integer)", kHandle),
-    Row<&Do<Q, &Q::DoProgress>>("procedure QueryMachineQueryDoProgressExecute(const queryHandle : Integer)", kHandle),
+    Row<&ExecuteState<TXQuery>>(
+        "procedure QueryMachineQueryExecuteState(const queryHandle : Integer; const state : String; "
+        "const execEvent : String)",
+        kHandle),
+    Row<&Do<TXQuery, &TXQuery::DoCreate>>("procedure QueryMachineQueryDoCreateExecute(const queryHandle : Integer)",
+                                          kHandle),
+    Row<&Do<TXQuery, &TXQuery::DoParser>>("procedure QueryMachineQueryDoParserExecute(const queryHandle : Integer)",
+                                          kHandle),
+    Row<&Do<TXQuery, &TXQuery::DoClose>>("procedure QueryMachineQueryDoCloseExecute(const queryHandle : Integer)",
+                                         kHandle),
+    Row<&Do<TXQuery, &TXQuery::DoProgress>>("procedure QueryMachineQueryDoProgressExecute(const queryHandle : Integer)",
+                                            kHandle),
     Row<&QueryResults>("function QueryMachineQueryGetResults(const queryHandle : Integer) : Integer", kHandle),
-    Row<&GetText<Q, &Q::ID>>("function QueryMachineQueryGetID(const queryHandle : Integer) : String", kHandle),
-    Row<&SetText<Q, &Q::ID>>("procedure QueryMachineQuerySetID(const queryHandle : Integer; const cID : String)",
-                             kHandle),
-    Row<&GetText<Q, &Q::Table>>("function QueryMachineQueryGetTable(const queryHandle : Integer) : String", kHandle),
-    Row<&SetText<Q, &Q::Table>>(
+    Row<&GetText<TXQuery, &TXQuery::ID>>("function QueryMachineQueryGetID(const queryHandle : Integer) : String",
+                                         kHandle),
+    Row<&SetText<TXQuery, &TXQuery::ID>>(
+        "procedure QueryMachineQuerySetID(const queryHandle : Integer; const cID : String)", kHandle),
+    Row<&GetText<TXQuery, &TXQuery::Table>>("function QueryMachineQueryGetTable(const queryHandle : Integer) : String",
+                                            kHandle),
+    Row<&SetText<TXQuery, &TXQuery::Table>>(
         "procedure QueryMachineQuerySetTable(const queryHandle : Integer; const table : String)", kHandle),
-    Row<&GetText<Q, &Q::Key>>("function QueryMachineQueryGetKey(const queryHandle : Integer) : String", kHandle),
+    Row<&GetText<TXQuery, &TXQuery::Key>>("function QueryMachineQueryGetKey(const queryHandle : Integer) : String",
+                                          kHandle),
     Row<&QueryKeyValue>("function QueryMachineQueryGetKeyValue(const queryHandle : Integer) : String", kHandle),
-    Row<&SetText<Q, &Q::Key>>("procedure QueryMachineQuerySetKey(const queryHandle : Integer; const key : String)",
-                              kHandle),
-    Row<&Get<Q, &Q::Clear, 1>>("function QueryMachineQueryGetClear(const queryHandle : Integer) : Boolean)", kTrue),
-    Row<&Set<Q, &Q::Clear>>("procedure QueryMachineQuerySetClear(const queryHandle : Integer; const clear : Boolean)",
-                            kHandle),
-    Row<&Get<Q, &Q::History, 1>>("function QueryMachineQueryGetHistory(const queryHandle : Integer) : Boolean)", kTrue),
-    Row<&Set<Q, &Q::History>>(
+    Row<&SetText<TXQuery, &TXQuery::Key>>(
+        "procedure QueryMachineQuerySetKey(const queryHandle : Integer; const key : String)", kHandle),
+    Row<&Get<TXQuery, &TXQuery::Clear, 1>>("function QueryMachineQueryGetClear(const queryHandle : Integer) : Boolean)",
+                                           kTrue),
+    Row<&Set<TXQuery, &TXQuery::Clear>>(
+        "procedure QueryMachineQuerySetClear(const queryHandle : Integer; const clear : Boolean)", kHandle),
+    Row<&Get<TXQuery, &TXQuery::History, 1>>(
+        "function QueryMachineQueryGetHistory(const queryHandle : Integer) : Boolean)", kTrue),
+    Row<&Set<TXQuery, &TXQuery::History>>(
         "procedure QueryMachineQuerySetHistory(const queryHandle : Integer; const history : Boolean)", kHandle),
-    Row<&GetText<Q, &Q::Icon>>("function QueryMachineQueryGetIcon(const queryHandle : Integer) : String", kHandle),
-    Row<&SetText<Q, &Q::Icon>>("procedure QueryMachineQuerySetIcon(const queryHandle : Integer; const icon : String)",
-                               kHandle),
-    Row<&GetText<Q, &Q::Style>>("function QueryMachineQueryGetStyle(const queryHandle : Integer) : String", kHandle),
-    Row<&SetText<Q, &Q::Style>>(
+    Row<&GetText<TXQuery, &TXQuery::Icon>>("function QueryMachineQueryGetIcon(const queryHandle : Integer) : String",
+                                           kHandle),
+    Row<&SetText<TXQuery, &TXQuery::Icon>>(
+        "procedure QueryMachineQuerySetIcon(const queryHandle : Integer; const icon : String)", kHandle),
+    Row<&GetText<TXQuery, &TXQuery::Style>>("function QueryMachineQueryGetStyle(const queryHandle : Integer) : String",
+                                            kHandle),
+    Row<&SetText<TXQuery, &TXQuery::Style>>(
         "procedure QueryMachineQuerySetStyle(const queryHandle : Integer; const style : String)", kHandle),
-    Row<&GetText<Q, &Q::Caption>>("function QueryMachineQueryGetCaption(const queryHandle : Integer) : String",
-                                  kHandle),
+    Row<&GetText<TXQuery, &TXQuery::Caption>>(
+        "function QueryMachineQueryGetCaption(const queryHandle : Integer) : String", kHandle),
     Row<&QueryCaptionValue>("function QueryMachineQueryGetCaptionValue(const queryHandle : Integer) : String", kHandle),
-    Row<&SetText<Q, &Q::Caption>>(
+    Row<&SetText<TXQuery, &TXQuery::Caption>>(
         "procedure QueryMachineQuerySetCaption(const queryHandle : Integer; const caption : String)", kHandle),
-    Row<&GetText<Q, &Q::BackgroundImage>>(
+    Row<&GetText<TXQuery, &TXQuery::BackgroundImage>>(
         "function QueryMachineQueryGetBackgroundImage(const queryHandle : Integer) : String", kHandle),
-    Row<&SetText<Q, &Q::BackgroundImage>>(
+    Row<&SetText<TXQuery, &TXQuery::BackgroundImage>>(
         "procedure QueryMachineQuerySetBackgroundImage(const queryHandle : Integer; const backgroundImage : String)",
         kHandle),
-    Row<&Get<Q, &Q::Priority>>("function QueryMachineQueryGetPriority(const queryHandle : Integer) : Integer", kHandle),
-    Row<&Set<Q, &Q::Priority>>(
+    Row<&Get<TXQuery, &TXQuery::Priority>>(
+        "function QueryMachineQueryGetPriority(const queryHandle : Integer) : Integer", kHandle),
+    Row<&Set<TXQuery, &TXQuery::Priority>>(
         "procedure QueryMachineQuerySetPriority(const queryHandle : Integer; const priority : Integer)", kHandle),
-    Row<&GetText<Q, &Q::OnCreate>>("function QueryMachineQueryGetOnCreate(const queryHandle : Integer) : String",
-                                   kHandle),
-    Row<&SetText<Q, &Q::OnCreate>>(
+    Row<&GetText<TXQuery, &TXQuery::OnCreate>>(
+        "function QueryMachineQueryGetOnCreate(const queryHandle : Integer) : String", kHandle),
+    Row<&SetText<TXQuery, &TXQuery::OnCreate>>(
         "procedure QueryMachineQuerySetOnCreate(const queryHandle : Integer; const onCreate : String)", kHandle),
-    Row<&GetText<Q, &Q::OnParser>>("function QueryMachineQueryGetOnParser(const queryHandle : Integer) : String",
-                                   kHandle),
-    Row<&SetText<Q, &Q::OnParser>>(
+    Row<&GetText<TXQuery, &TXQuery::OnParser>>(
+        "function QueryMachineQueryGetOnParser(const queryHandle : Integer) : String", kHandle),
+    Row<&SetText<TXQuery, &TXQuery::OnParser>>(
         "procedure QueryMachineQuerySetOnParser(const queryHandle : Integer; const onParser : String)", kHandle),
-    Row<&GetText<Q, &Q::OnClose>>("function QueryMachineQueryGetOnClose(const queryHandle : Integer) : String",
-                                  kHandle),
-    Row<&SetText<Q, &Q::OnClose>>(
+    Row<&GetText<TXQuery, &TXQuery::OnClose>>(
+        "function QueryMachineQueryGetOnClose(const queryHandle : Integer) : String", kHandle),
+    Row<&SetText<TXQuery, &TXQuery::OnClose>>(
         "procedure QueryMachineQuerySetOnClose(const queryHandle : Integer; const onClose : String)", kHandle),
-    Row<&GetText<Q, &Q::OnProgress>>("function QueryMachineQueryGetOnProgress(const queryHandle : Integer) : String",
-                                     kHandle),
-    Row<&SetText<Q, &Q::OnProgress>>(
+    Row<&GetText<TXQuery, &TXQuery::OnProgress>>(
+        "function QueryMachineQueryGetOnProgress(const queryHandle : Integer) : String", kHandle),
+    Row<&SetText<TXQuery, &TXQuery::OnProgress>>(
         "procedure QueryMachineQuerySetOnProgress(const queryHandle : Integer; const onProgress : String)", kHandle),
-    Row<&Get<Q, &Q::Enable>>("function QueryMachineQueryGetEnable(const queryHandle : Integer) : Boolean", kHandle),
-    Row<&Set<Q, &Q::Enable>>(
+    Row<&Get<TXQuery, &TXQuery::Enable>>("function QueryMachineQueryGetEnable(const queryHandle : Integer) : Boolean",
+                                         kHandle),
+    Row<&Set<TXQuery, &TXQuery::Enable>>(
         "procedure QueryMachineQuerySetEnable(const queryHandle : Integer; const enable : Boolean)", kHandle),
-    Row<&Get<Q, &Q::Visible>>("function QueryMachineQueryGetVisible(const queryHandle : Integer) : Boolean", kHandle),
-    Row<&Set<Q, &Q::Visible>>(
+    Row<&Get<TXQuery, &TXQuery::Visible>>("function QueryMachineQueryGetVisible(const queryHandle : Integer) : Boolean",
+                                          kHandle),
+    Row<&Set<TXQuery, &TXQuery::Visible>>(
         "procedure QueryMachineQuerySetVisible(const queryHandle : Integer; const visible : Boolean)", kHandle),
-    Row<&Get<Q, &Q::Unique>>("function QueryMachineQueryGetUnique(const queryHandle : Integer) : Boolean", kHandle),
-    Row<&Set<Q, &Q::Unique>>(
+    Row<&Get<TXQuery, &TXQuery::Unique>>("function QueryMachineQueryGetUnique(const queryHandle : Integer) : Boolean",
+                                         kHandle),
+    Row<&Set<TXQuery, &TXQuery::Unique>>(
         "procedure QueryMachineQuerySetUnique(const queryHandle : Integer; const unique : Boolean)", kHandle),
-    Row<&Get<Q, &Q::UniqueEnable>>("function QueryMachineQueryGetUniqueEnable(const queryHandle : Integer) : Boolean",
-                                   kHandle),
-    Row<&Set<Q, &Q::UniqueEnable>>(
+    Row<&Get<TXQuery, &TXQuery::UniqueEnable>>(
+        "function QueryMachineQueryGetUniqueEnable(const queryHandle : Integer) : Boolean", kHandle),
+    Row<&Set<TXQuery, &TXQuery::UniqueEnable>>(
         "procedure QueryMachineQuerySetUniqueEnable(const queryHandle : Integer; const uniqueEnable : Boolean)",
         kHandle),
-    Row<&CustomParser<Q>>("function QueryMachineQueryGetCustomParserHandle(const queryHandle : Integer) : Integer",
-                          kHandle),
+    Row<&CustomParser<TXQuery>>(
+        "function QueryMachineQueryGetCustomParserHandle(const queryHandle : Integer) : Integer", kHandle),
 
     // Result lists
     Row<&ResultsQuery>("function QueryMachineResultsGetQuery(const resultsHandle : Integer) : Integer", kHandle),
     Row<&ResultsAssign>("procedure QueryMachineResultsAssign(const resultsHandle, sourceResultsHandle : Integer)",
                         kHandle),
-    Row<&ListAdd<Rs>>("function QueryMachineResultsAdd(const resultsHandle : Integer) : Integer", kHandle),
-    Row<&ListDelete<Rs>>("procedure QueryMachineResultsDelete(const resultsHandle, index : Integer)", kHandle),
-    Row<&ListInsert<Rs>>("function QueryMachineResultsInsert(const resultsHandle, index : Integer) : Integer", kHandle),
-    Row<&ListRemove<Rs, R>>("function QueryMachineResultsRemove(const resultsHandle, resultHandle : Integer) : Integer",
-                            kMinusOne),
-    Row<&ListCount<Rs>>("function QueryMachineResultsCount(const resultsHandle : Integer) : Integer", kHandle),
-    Row<&ListClear<Rs>>("procedure QueryMachineResultsClear(const resultsHandle : Integer)", kHandle),
-    Row<&ListIndexOf<Rs, R>>(
+    Row<&ListAdd<TXResults>>("function QueryMachineResultsAdd(const resultsHandle : Integer) : Integer", kHandle),
+    Row<&ListDelete<TXResults>>("procedure QueryMachineResultsDelete(const resultsHandle, index : Integer)", kHandle),
+    Row<&ListInsert<TXResults>>("function QueryMachineResultsInsert(const resultsHandle, index : Integer) : Integer",
+                                kHandle),
+    Row<&ListRemove<TXResults, TXResult>>(
+        "function QueryMachineResultsRemove(const resultsHandle, resultHandle : Integer) : Integer", kMinusOne),
+    Row<&ListCount<TXResults>>("function QueryMachineResultsCount(const resultsHandle : Integer) : Integer", kHandle),
+    Row<&ListClear<TXResults>>("procedure QueryMachineResultsClear(const resultsHandle : Integer)", kHandle),
+    Row<&ListIndexOf<TXResults, TXResult>>(
         "function QueryMachineResultsIndexOfByHandle(const resultsHandle, resultHandle : Integer) : Integer",
         kMinusOne),
-    Row<&ListIndexOfID<Rs>>(
+    Row<&ListIndexOfID<TXResults>>(
         "function QueryMachineResultsIndexOfByID(const resultsHandle : Integer; const cID : String) : Integer",
         kMinusOne),
-    Row<&ListGetAt<Rs>>("function QueryMachineResultsGetByIndex(const resultsHandle, index : Integer) : Integer",
-                        kHandle),
-    Row<&ListGetByID<Rs>>(
+    Row<&ListGetAt<TXResults>>("function QueryMachineResultsGetByIndex(const resultsHandle, index : Integer) : Integer",
+                               kHandle),
+    Row<&ListGetByID<TXResults>>(
         "function QueryMachineResultsGetByID(const resultsHandle : Integer; const cID : String) : Integer", kHandle),
-    Row<&ListGetOrAdd<Rs>>(
+    Row<&ListGetOrAdd<TXResults>>(
         "function QueryMachineResultsGetOrAddByID(const resultsHandle : Integer; const cID : String) : Integer",
         kHandle),
 
@@ -336,129 +346,146 @@ const auto kRows = Places<36>({
     Row<&ResultList>("function QueryMachineResultGetResults(const resultHandle : Integer) : Integer", kHandle),
     Row<&ResultQuery>("function QueryMachineResultGetQuery(const resultHandle : Integer) : Integer", kHandle),
     Row<&ResultAssign>("procedure QueryMachineResultAssign(const resultHandle, sourceResultHandle : Integer)", kHandle),
-    Row<&ExecuteState<R>>("procedure QueryMachineResultExecuteState(const resultHandle : Integer; const state : "
-                          "String; const execEvent : String)",
-                          kHandle),
-    Row<&Do<R, &R::DoParser>>("procedure QueryMachineResultDoParserExecute(const resultHandle : Integer)", kHandle),
-    Row<&Do<R, &R::DoCreate>>("procedure QueryMachineResultDoCreateExecute(const resultHandle : Integer)", kHandle),
-    Row<&Do<R, &R::DoSelect>>("procedure QueryMachineResultDoSelectExecute(const resultHandle : Integer)", kHandle),
-    Row<&Do<R, &R::DoTargetCollide>>("procedure QueryMachineResultDoTargetCollideExecute(const resultHandle : Integer)",
-                                     kHandle),
-    Row<&Do<R, &R::DoTargetUncollide>>(
-        "procedure QueryMachineResultDoTargetUncollideExecute(const resultHandle : Integer)", kHandle),
-    Row<&GetText<R, &R::ID>>("function QueryMachineResultGetID(const resultHandle : Integer) : String", kHandle),
-    Row<&SetText<R, &R::ID>>("procedure QueryMachineResultSetID(const resultHandle : Integer; const cID : String)",
-                             kHandle),
-    Row<&GetText<R, &R::Table>>("function QueryMachineResultGetTable(const resultHandle : Integer) : String", kHandle),
-    Row<&SetText<R, &R::Table>>(
-        "procedure QueryMachineResultSetTable(const resultHandle : Integer; const table : String)", kHandle),
-    Row<&GetText<R, &R::Key>>("function QueryMachineResultGetKey(const resultHandle : Integer) : String", kHandle),
-    Row<&ResultKeyValue>("function QueryMachineResultGetKeyValue(const resultHandle : Integer) : String", kHandle),
-    Row<&SetText<R, &R::Key>>("procedure QueryMachineResultSetKey(const resultHandle : Integer; const key : String)",
-                              kHandle),
-    Row<&Get<R, &R::Enable>>("function QueryMachineResultGetEnable(const resultHandle : Integer) : Boolean", kHandle),
-    Row<&Set<R, &R::Enable>>(
-        "procedure QueryMachineResultSetEnable(const resultHandle : Integer; const enable : Boolean)", kHandle),
-    Row<&Get<R, &R::Visible>>("function QueryMachineResultGetVisible(const resultHandle : Integer) : Boolean", kHandle),
-    Row<&Set<R, &R::Visible>>(
-        "procedure QueryMachineResultSetVisible(const resultHandle : Integer; const visible : Boolean)", kHandle),
-    Row<&GetText<R, &R::NextQuery>>("function QueryMachineResultGetNextQuery(const resultHandle : Integer) : String",
-                                    kHandle),
-    Row<&SetText<R, &R::NextQuery>>(
-        "procedure QueryMachineResultSetNextQuery(const resultHandle : Integer; const nextQuery : String)", kHandle),
-    Row<&GetText<R, &R::Icon>>("function QueryMachineResultGetIcon(const resultHandle : Integer) : String", kHandle),
-    Row<&SetText<R, &R::Icon>>("procedure QueryMachineResultSetIcon(const resultHandle : Integer; const icon : String)",
-                               kHandle),
-    Row<&GetText<R, &R::Style>>("function QueryMachineResultGetStyle(const resultHandle : Integer) : String", kHandle),
-    Row<&SetText<R, &R::Style>>(
-        "procedure QueryMachineResultSetStyle(const resultHandle : Integer; const style : String)", kHandle),
-    Row<&GetText<R, &R::OnParser>>("function QueryMachineResultGetOnParser(const resultHandle : Integer) : String",
-                                   kHandle),
-    Row<&SetText<R, &R::OnParser>>(
-        "procedure QueryMachineResultSetOnParser(const resultHandle : Integer; const onParser : String)", kHandle),
-    Row<&GetText<R, &R::OnCreate>>("function QueryMachineResultGetOnCreate(const resultHandle : Integer) : String",
-                                   kHandle),
-    Row<&SetText<R, &R::OnCreate>>(
-        "procedure QueryMachineResultSetOnCreate(const resultHandle : Integer; const onCreate : String)", kHandle),
-    Row<&GetText<R, &R::OnSelect>>("function QueryMachineResultGetOnSelect(const resultHandle : Integer) : String",
-                                   kHandle),
-    Row<&SetText<R, &R::OnSelect>>(
-        "procedure QueryMachineResultSetOnSelect(const resultHandle : Integer; const onSelect : String)", kHandle),
-    Row<&Get<R, &R::TagInteger>>("function QueryMachineResultGetTagInteger(const resultHandle : Integer) : Integer",
+    Row<&ExecuteState<TXResult>>("procedure QueryMachineResultExecuteState(const resultHandle : Integer; const state : "
+                                 "String; const execEvent : String)",
                                  kHandle),
-    Row<&Set<R, &R::TagInteger>>(
+    Row<&Do<TXResult, &TXResult::DoParser>>("procedure QueryMachineResultDoParserExecute(const resultHandle : Integer)",
+                                            kHandle),
+    Row<&Do<TXResult, &TXResult::DoCreate>>("procedure QueryMachineResultDoCreateExecute(const resultHandle : Integer)",
+                                            kHandle),
+    Row<&Do<TXResult, &TXResult::DoSelect>>("procedure QueryMachineResultDoSelectExecute(const resultHandle : Integer)",
+                                            kHandle),
+    Row<&Do<TXResult, &TXResult::DoTargetCollide>>(
+        "procedure QueryMachineResultDoTargetCollideExecute(const resultHandle : Integer)", kHandle),
+    Row<&Do<TXResult, &TXResult::DoTargetUncollide>>(
+        "procedure QueryMachineResultDoTargetUncollideExecute(const resultHandle : Integer)", kHandle),
+    Row<&GetText<TXResult, &TXResult::ID>>("function QueryMachineResultGetID(const resultHandle : Integer) : String",
+                                           kHandle),
+    Row<&SetText<TXResult, &TXResult::ID>>(
+        "procedure QueryMachineResultSetID(const resultHandle : Integer; const cID : String)", kHandle),
+    Row<&GetText<TXResult, &TXResult::Table>>(
+        "function QueryMachineResultGetTable(const resultHandle : Integer) : String", kHandle),
+    Row<&SetText<TXResult, &TXResult::Table>>(
+        "procedure QueryMachineResultSetTable(const resultHandle : Integer; const table : String)", kHandle),
+    Row<&GetText<TXResult, &TXResult::Key>>("function QueryMachineResultGetKey(const resultHandle : Integer) : String",
+                                            kHandle),
+    Row<&ResultKeyValue>("function QueryMachineResultGetKeyValue(const resultHandle : Integer) : String", kHandle),
+    Row<&SetText<TXResult, &TXResult::Key>>(
+        "procedure QueryMachineResultSetKey(const resultHandle : Integer; const key : String)", kHandle),
+    Row<&Get<TXResult, &TXResult::Enable>>(
+        "function QueryMachineResultGetEnable(const resultHandle : Integer) : Boolean", kHandle),
+    Row<&Set<TXResult, &TXResult::Enable>>(
+        "procedure QueryMachineResultSetEnable(const resultHandle : Integer; const enable : Boolean)", kHandle),
+    Row<&Get<TXResult, &TXResult::Visible>>(
+        "function QueryMachineResultGetVisible(const resultHandle : Integer) : Boolean", kHandle),
+    Row<&Set<TXResult, &TXResult::Visible>>(
+        "procedure QueryMachineResultSetVisible(const resultHandle : Integer; const visible : Boolean)", kHandle),
+    Row<&GetText<TXResult, &TXResult::NextQuery>>(
+        "function QueryMachineResultGetNextQuery(const resultHandle : Integer) : String", kHandle),
+    Row<&SetText<TXResult, &TXResult::NextQuery>>(
+        "procedure QueryMachineResultSetNextQuery(const resultHandle : Integer; const nextQuery : String)", kHandle),
+    Row<&GetText<TXResult, &TXResult::Icon>>(
+        "function QueryMachineResultGetIcon(const resultHandle : Integer) : String", kHandle),
+    Row<&SetText<TXResult, &TXResult::Icon>>(
+        "procedure QueryMachineResultSetIcon(const resultHandle : Integer; const icon : String)", kHandle),
+    Row<&GetText<TXResult, &TXResult::Style>>(
+        "function QueryMachineResultGetStyle(const resultHandle : Integer) : String", kHandle),
+    Row<&SetText<TXResult, &TXResult::Style>>(
+        "procedure QueryMachineResultSetStyle(const resultHandle : Integer; const style : String)", kHandle),
+    Row<&GetText<TXResult, &TXResult::OnParser>>(
+        "function QueryMachineResultGetOnParser(const resultHandle : Integer) : String", kHandle),
+    Row<&SetText<TXResult, &TXResult::OnParser>>(
+        "procedure QueryMachineResultSetOnParser(const resultHandle : Integer; const onParser : String)", kHandle),
+    Row<&GetText<TXResult, &TXResult::OnCreate>>(
+        "function QueryMachineResultGetOnCreate(const resultHandle : Integer) : String", kHandle),
+    Row<&SetText<TXResult, &TXResult::OnCreate>>(
+        "procedure QueryMachineResultSetOnCreate(const resultHandle : Integer; const onCreate : String)", kHandle),
+    Row<&GetText<TXResult, &TXResult::OnSelect>>(
+        "function QueryMachineResultGetOnSelect(const resultHandle : Integer) : String", kHandle),
+    Row<&SetText<TXResult, &TXResult::OnSelect>>(
+        "procedure QueryMachineResultSetOnSelect(const resultHandle : Integer; const onSelect : String)", kHandle),
+    Row<&Get<TXResult, &TXResult::TagInteger>>(
+        "function QueryMachineResultGetTagInteger(const resultHandle : Integer) : Integer", kHandle),
+    Row<&Set<TXResult, &TXResult::TagInteger>>(
         "procedure QueryMachineResultSetTagInteger(const resultHandle : Integer; const tagInteger : Integer)", kHandle),
-    Row<&GetText<R, &R::TagString>>("function QueryMachineResultGetTagString(const resultHandle : Integer) : String",
-                                    kHandle),
-    Row<&SetText<R, &R::TagString>>(
+    Row<&GetText<TXResult, &TXResult::TagString>>(
+        "function QueryMachineResultGetTagString(const resultHandle : Integer) : String", kHandle),
+    Row<&SetText<TXResult, &TXResult::TagString>>(
         "procedure QueryMachineResultSetTagString(const resultHandle : Integer; const tagString : String)", kHandle),
-    Row<&Get<R, &R::TagFloat>>("function QueryMachineResultGetTagFloat(const resultHandle : Integer) : Float", kHandle),
-    Row<&Set<R, &R::TagFloat>>(
+    Row<&Get<TXResult, &TXResult::TagFloat>>(
+        "function QueryMachineResultGetTagFloat(const resultHandle : Integer) : Float", kHandle),
+    Row<&Set<TXResult, &TXResult::TagFloat>>(
         "procedure QueryMachineResultSetTagFloat(const resultHandle : Integer; const tagFloat : Float)", kHandle),
-    Row<&GetText<R, &R::TargetObject>>(
+    Row<&GetText<TXResult, &TXResult::TargetObject>>(
         "function QueryMachineResultGetTargetObject(const resultHandle : Integer) : String", kHandle),
-    Row<&SetText<R, &R::TargetObject>>(
+    Row<&SetText<TXResult, &TXResult::TargetObject>>(
         "procedure QueryMachineResultSetTargetObject(const resultHandle : Integer; const targetObject : String)",
         kHandle),
-    Row<&Get<R, &R::TargetUniqID>>("function QueryMachineResultGetTargetUniqID(const resultHandle : Integer) : Integer",
-                                   kHandle),
-    Row<&Set<R, &R::TargetUniqID>>(
+    Row<&Get<TXResult, &TXResult::TargetUniqID>>(
+        "function QueryMachineResultGetTargetUniqID(const resultHandle : Integer) : Integer", kHandle),
+    Row<&Set<TXResult, &TXResult::TargetUniqID>>(
         "procedure QueryMachineResultSetTargetUniqID(const resultHandle : Integer; const targetUniqID : Integer)",
         kHandle),
-    Row<&GetText<R, &R::TargetPlayerName>>(
+    Row<&GetText<TXResult, &TXResult::TargetPlayerName>>(
         "function QueryMachineResultGetTargetPlayerName(const resultHandle : Integer) : String", kHandle),
-    Row<&SetText<R, &R::TargetPlayerName>>("procedure QueryMachineResultSetTargetPlayerName(const resultHandle : "
-                                           "Integer; const targetPlayerName : String)",
-                                           kHandle),
-    Row<&GetText<R, &R::TargetCustomName>>(
+    Row<&SetText<TXResult, &TXResult::TargetPlayerName>>(
+        "procedure QueryMachineResultSetTargetPlayerName(const resultHandle : "
+        "Integer; const targetPlayerName : String)",
+        kHandle),
+    Row<&GetText<TXResult, &TXResult::TargetCustomName>>(
         "function QueryMachineResultGetTargetCustomName(const resultHandle : Integer) : String", kHandle),
-    Row<&SetText<R, &R::TargetCustomName>>("procedure QueryMachineResultSetTargetCustomName(const resultHandle : "
-                                           "Integer; const targetCustomName : String)",
-                                           kHandle),
-    Row<&GetText<R, &R::TargetQueryID>>(
+    Row<&SetText<TXResult, &TXResult::TargetCustomName>>(
+        "procedure QueryMachineResultSetTargetCustomName(const resultHandle : "
+        "Integer; const targetCustomName : String)",
+        kHandle),
+    Row<&GetText<TXResult, &TXResult::TargetQueryID>>(
         "function QueryMachineResultGetTargetQueryID(const resultHandle : Integer) : String", kHandle),
-    Row<&SetText<R, &R::TargetQueryID>>(
+    Row<&SetText<TXResult, &TXResult::TargetQueryID>>(
         "procedure QueryMachineResultSetTargetQueryID(const resultHandle : Integer; const targetQueryID : String)",
         kHandle),
-    Row<&Get<R, &R::TargetMarkerID>>(
+    Row<&Get<TXResult, &TXResult::TargetMarkerID>>(
         "function QueryMachineResultGetTargetMarkerID(const resultHandle : Integer) : Integer", kHandle),
-    Row<&Set<R, &R::TargetMarkerID>>(
+    Row<&Set<TXResult, &TXResult::TargetMarkerID>>(
         "procedure QueryMachineResultSetTargetMarkerID(const resultHandle : Integer; const targetMarkerID : Integer)",
         kHandle),
-    Row<&Get<R, &R::TargetDoCollide>>(
+    Row<&Get<TXResult, &TXResult::TargetDoCollide>>(
         "function QueryMachineResultGetTargetDoCollide(const resultHandle : Integer) : Boolean", kHandle),
-    Row<&Set<R, &R::TargetDoCollide>>("procedure QueryMachineResultSetTargetDoCollide(const resultHandle : Integer; "
-                                      "const targetDoCollide : Boolean)",
-                                      kHandle),
-    Row<&Get<R, &R::TargetDoUncollide>>(
+    Row<&Set<TXResult, &TXResult::TargetDoCollide>>(
+        "procedure QueryMachineResultSetTargetDoCollide(const resultHandle : Integer; "
+        "const targetDoCollide : Boolean)",
+        kHandle),
+    Row<&Get<TXResult, &TXResult::TargetDoUncollide>>(
         "function QueryMachineResultGetTargetDoUncollide(const resultHandle : Integer) : Boolean", kHandle),
-    Row<&Set<R, &R::TargetDoUncollide>>("procedure QueryMachineResultSetTargetDoUncollide(const resultHandle : "
-                                        "Integer; const targetDoUncollide : Boolean)",
-                                        kHandle),
-    Row<&GetText<R, &R::TargetOnCollide>>(
+    Row<&Set<TXResult, &TXResult::TargetDoUncollide>>(
+        "procedure QueryMachineResultSetTargetDoUncollide(const resultHandle : "
+        "Integer; const targetDoUncollide : Boolean)",
+        kHandle),
+    Row<&GetText<TXResult, &TXResult::TargetOnCollide>>(
         "function QueryMachineResultGetTargetOnCollide(const resultHandle : Integer) : String", kHandle),
-    Row<&SetText<R, &R::TargetOnCollide>>("procedure QueryMachineResultSetTargetOnCollide(const resultHandle : "
-                                          "Integer; const targetOnCollide : String)",
-                                          kHandle),
-    Row<&GetText<R, &R::TargetOnUncollide>>(
+    Row<&SetText<TXResult, &TXResult::TargetOnCollide>>(
+        "procedure QueryMachineResultSetTargetOnCollide(const resultHandle : "
+        "Integer; const targetOnCollide : String)",
+        kHandle),
+    Row<&GetText<TXResult, &TXResult::TargetOnUncollide>>(
         "function QueryMachineResultGetTargetOnUncollide(const resultHandle : Integer) : String", kHandle),
-    Row<&SetText<R, &R::TargetOnUncollide>>("procedure QueryMachineResultSetTargetOnUncollide(const resultHandle : "
-                                            "Integer; const targetOnUncollide : String)",
-                                            kHandle),
-    Row<&GetText<R, &R::DisableQueryID>>(
+    Row<&SetText<TXResult, &TXResult::TargetOnUncollide>>(
+        "procedure QueryMachineResultSetTargetOnUncollide(const resultHandle : "
+        "Integer; const targetOnUncollide : String)",
+        kHandle),
+    Row<&GetText<TXResult, &TXResult::DisableQueryID>>(
         "function QueryMachineResultGetDisableQueryID(const resultHandle : Integer) : String", kHandle),
-    Row<&SetText<R, &R::DisableQueryID>>(
+    Row<&SetText<TXResult, &TXResult::DisableQueryID>>(
         "procedure QueryMachineResultSetDisableQueryID(const resultHandle : Integer; const val : String)", kHandle),
-    Row<&GetText<R, &R::DisableResultID>>(
+    Row<&GetText<TXResult, &TXResult::DisableResultID>>(
         "function QueryMachineResultGetDisableResultID(const resultHandle : Integer) : String", kHandle),
-    Row<&SetText<R, &R::DisableResultID>>(
+    Row<&SetText<TXResult, &TXResult::DisableResultID>>(
         "procedure QueryMachineResultSetDisableResultID(const resultHandle : Integer; const val : String)", kHandle),
-    Row<&GetText<R, &R::NextResultID>>(
+    Row<&GetText<TXResult, &TXResult::NextResultID>>(
         "function QueryMachineResultGetNextResultID(const resultHandle : Integer) : String", kHandle),
-    Row<&SetText<R, &R::NextResultID>>(
+    Row<&SetText<TXResult, &TXResult::NextResultID>>(
         "procedure QueryMachineResultSetNextResultID(const resultHandle : Integer; const val : String)", kHandle),
-    Row<&CustomParser<R>>("function QueryMachineResultGetCustomParserHandle(const resultHandle : Integer) : Integer",
-                          kHandle),
+    Row<&CustomParser<TXResult>>(
+        "function QueryMachineResultGetCustomParserHandle(const resultHandle : Integer) : Integer", kHandle),
 });
 static_assert(std::size(kRows) == 136, "the items' places are 36 to 171");
 

@@ -19,40 +19,38 @@ TXTriggerManager* ScriptTriggerManager() {
 
 namespace {
 
-using T = TXTriggerManager;
-
 template <class R = void, class F>
 R OnManager(F&& body) noexcept {
   return Act<R>(ScriptTriggerManager(), std::forward<F>(body));
 }
-TXTrigger* Named(T& manager, TScriptStringRef name) { return manager.FindTrigger(name.str()); }
+TXTrigger* Named(TXTriggerManager& manager, TScriptStringRef name) { return manager.FindTrigger(name.str()); }
 
 bool ManagerEnabled() {
-  return OnManager<bool>([](T& m) { return m.Enabled; });
+  return OnManager<bool>([](TXTriggerManager& m) { return m.Enabled; });
 }
 void SetManagerEnabled(int32_t enabled) {
-  OnManager([&](T& m) { m.Enabled = ArgBool(enabled); });
+  OnManager([&](TXTriggerManager& m) { m.Enabled = ArgBool(enabled); });
 }
 bool TriggerEnabled(TScriptStringRef name) {
-  return OnManager<bool>([&](T& m) {
+  return OnManager<bool>([&](TXTriggerManager& m) {
     TXTrigger* trigger = Named(m, name);
     return trigger && trigger->Enabled;
   });
 }
 void SetTriggerEnabled(TScriptStringRef name, int32_t enabled) {
-  OnManager([&](T& m) {
+  OnManager([&](TXTriggerManager& m) {
     if (TXTrigger* trigger = Named(m, name)) trigger->Enabled = ArgBool(enabled);
   });
 }
 // Only while the manager is enabled and the project runs (pmRun).
 void DoRun() {
-  OnManager([](T& m) { m.DoRun(); });
+  OnManager([](TXTriggerManager& m) { m.DoRun(); });
 }
 void Clear() {
-  OnManager([](T& m) { m.Clear(); });
+  OnManager([](TXTriggerManager& m) { m.Clear(); });
 }
 void Add(TScriptStringRef name) {
-  OnManager([&](T& m) { m.AddTrigger()->TriggerName = name.str(); });
+  OnManager([&](TXTriggerManager& m) { m.AddTrigger()->TriggerName = name.str(); });
 }
 
 // The type and mode are the low bytes of the integers; a byte that names
@@ -67,7 +65,7 @@ E EnumByte(int32_t value, int count) {
 // overwritten.
 void EventAdd(TScriptStringRef triggerName, TScriptStringRef eventName, float startTime, float endTime, float period,
               int32_t eventType, int32_t eventMode, TScriptStringRef onEventState, int32_t enabled) {
-  OnManager([&](T& m) {
+  OnManager([&](TXTriggerManager& m) {
     TXTrigger* trigger = Named(m, triggerName);
     if (!trigger) {
       trigger = m.AddTrigger();
@@ -88,29 +86,29 @@ void EventAdd(TScriptStringRef triggerName, TScriptStringRef eventName, float st
   });
 }
 int32_t MachineHandle(TScriptStringRef name) {
-  return OnManager<int32_t>([&](T& m) {
+  return OnManager<int32_t>([&](TXTriggerManager& m) {
     TXTrigger* trigger = Named(m, name);
     return trigger && trigger->StateMachine ? trigger->StateMachine->ScriptId.Handle() : 0;
   });
 }
 
 void SaveBin(TScriptStringRef fileName) {
-  OnManager([&](T& m) {
+  OnManager([&](TXTriggerManager& m) {
     if (const std::string name = ScriptTriggerSaveName(fileName.str()); !name.empty()) m.SaveToBinFile(name);
   });
 }
 void LoadBin(TScriptStringRef fileName) {
-  OnManager([&](T& m) {
+  OnManager([&](TXTriggerManager& m) {
     if (const std::string name = ScriptTriggerLoadName(fileName.str()); !name.empty()) m.LoadFromBinFile(name);
   });
 }
 void SaveText(TScriptStringRef fileName) {
-  OnManager([&](T& m) {
+  OnManager([&](TXTriggerManager& m) {
     if (const std::string name = ScriptTriggerSaveName(fileName.str()); !name.empty()) m.SaveToTextFile(name);
   });
 }
 void LoadText(TScriptStringRef fileName) {
-  OnManager([&](T& m) {
+  OnManager([&](TXTriggerManager& m) {
     if (const std::string name = ScriptTriggerLoadName(fileName.str()); !name.empty()) m.LoadFromTextFile(name);
   });
 }
@@ -118,18 +116,16 @@ void LoadText(TScriptStringRef fileName) {
 // switch, off when the tree has none); handle 0 or a handle that is no tree
 // leaves the manager empty.
 void FromParser(int32_t handle) {
-  OnManager([&](T& m) {
+  OnManager([&](TXTriggerManager& m) {
     m.Clear();
     if (TKRTParserStruct* node = ByParserHandle(handle)) m.FromParser(node);
   });
 }
 void ToParser(int32_t handle) {
-  OnManager([&](T& m) {
+  OnManager([&](TXTriggerManager& m) {
     if (TKRTParserStruct* node = ByParserHandle(handle)) m.ToParser(node);
   });
 }
-
-using K = THandleKind;
 
 const auto kRows = Places<1>({
     Row<&ManagerEnabled>(" function GetTriggerManagerEnabled(): Boolean"),
@@ -146,8 +142,10 @@ const auto kRows = Places<1>({
     Row<&LoadBin>("procedure TriggerManagerLoadFromBinFile(const fileName : String)"),
     Row<&SaveText>("procedure TriggerManagerSaveToTextFile(const fileName : String)"),
     Row<&LoadText>("procedure TriggerManagerLoadFromTextFile(const fileName : String)"),
-    Row<&FromParser>("procedure TriggerManagerFromParserStruct(const parser : Integer)", HandleArg(K::ParserNode)),
-    Row<&ToParser>("procedure TriggerManagerToParserStruct(const parser : Integer)", HandleArg(K::ParserNode)),
+    Row<&FromParser>("procedure TriggerManagerFromParserStruct(const parser : Integer)",
+                     HandleArg(THandleKind::ParserNode)),
+    Row<&ToParser>("procedure TriggerManagerToParserStruct(const parser : Integer)",
+                   HandleArg(THandleKind::ParserNode)),
 });
 static_assert(std::size(kRows) == 15, "the trigger family has 15 members");
 

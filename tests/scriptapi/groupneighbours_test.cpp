@@ -310,8 +310,8 @@ TEST_F(ScriptNeighbours, ProposalsAndTheirVarsWhenAGroupIsMissing) {
     return std::to_string(std::lround(1000 * p.x)) + " " + std::to_string(std::lround(1000 * p.z)) + "\r\n";
   };
   TVec3f evade, come;
-  self->GetEvadeFromGroup(foe, 3, evade);
-  self->GetComeToGroup(foe, 2, come);
+  self->GetEvadePoint(foe, 3, evade);
+  self->GetComeToGroupPoint(foe, 2, come);
   EXPECT_LT(evade.x, -2.5f);
   EXPECT_LT(come.x, 2.5f);
   EXPECT_EQ(Vars("GetGroupEvadeFromGroupByHandle", h + ", " + f + ", 3", 2), milli(evade));

@@ -315,7 +315,7 @@ TEST_F(SampleGroups, SylvasStartLinesHerGroupsUpAndBuildsHerArmy) {
   auto armyHolds = [&](TXPlayer* player) {
     TXArmies& armies = player->Armies();
     if (armies.GetArmyCount() != 1 || armies.GetGroupCountInArmy(0) != 2) return false;
-    return armies.GetArmyAt(0)->Groups[0]->Name == "Grove" && armies.GetArmyAt(0)->Groups[1]->Name == "Wardens";
+    return armies.GetArmy(0)->Groups[0]->Name == "Grove" && armies.GetArmy(0)->Groups[1]->Name == "Wardens";
   };
   EXPECT_TRUE(armyHolds(sylva));
   EXPECT_EQ(Line("GetPlayerArmyValueByHandle(" + s + ", 0, False, 'Task')"), "Hold the grove");

@@ -265,7 +265,7 @@ TEST_F(ScriptArmies, DistancesSidesAndLinesBetweenArmiesGroupsAndPoints) {
   red->EnemyArmies().Clear();
   red->EnemyArmies().AddArmy()->Groups = {foe};
   Run("PlayerCalcRectanglesInArmiesByHandle(" + r + ", False); PlayerCalcRectanglesInArmiesByHandle(" + r + ", True);");
-  const TXArmyCorners c = armies.GetArmyAt(0)->Corners;
+  const TXArmyCorners c = armies.GetArmy(0)->Corners;
 
   // A segment: 0 through an end inside or on a corner, else the nearest edge.
   auto segment = [&](float x1, float z1, float x2, float z2) {
@@ -302,7 +302,7 @@ TEST_F(ScriptArmies, DistancesSidesAndLinesBetweenArmiesGroupsAndPoints) {
       {B("PlayerArmyCheckLinePointToPoint(" + r + ", 0, True, -10, -10, 10, 10)"), "True"},
   });
   // Each group's side is where it stands across the army's facing.
-  const TVec3f d = armies.GetArmyAt(0)->Direction, centre = armies.GetArmyCenter(armies.GetArmyAt(0));
+  const TVec3f d = armies.GetArmy(0)->Direction, centre = armies.GetArmy(0)->CalcCenter();
   for (int32_t i = 0; i < 4; ++i) {
     const TVec3f p = armies.GetGroupInArmy(0, i)->CentralPosition;
     const float cross = d.z * (p.x - centre.x) - d.x * (p.z - centre.z);
@@ -329,7 +329,7 @@ TEST_F(ScriptArmies, DistanceAndDirectionProceduresKeepDistForAMissingArmy) {
   red->Armies().AddArmy()->Groups = {Placed(red, 12, 2)};
   red->EnemyArmies().Clear();
   red->EnemyArmies().AddArmy()->Groups = {foe};
-  red->Armies().GetArmyAt(0)->StretchPosition = {2, 0, 5};
+  red->Armies().GetArmy(0)->StretchPosition = {2, 0, 5};
   const struct {
     std::string call;
     const char* expected;
@@ -347,7 +347,7 @@ TEST_F(ScriptArmies, DistanceAndDirectionProceduresKeepDistForAMissingArmy) {
   Run("var d, x, y: Float; d := 7.5; x := 7.5; y := 7.5; GetPlayerArmyStretchPosDistAndDirToArmy(" + r + ", 0, " + r +
       ", 1, d, x, y); ConsoleWriteln(FloatToStr(d + x + y));");
   EXPECT_EQ(ScriptConsoleText(), "22.5\r\n");
-  EXPECT_EQ(red->Armies().GetArmyAt(1)->FrontCentre.x, 12) << "the rectangles were worked out";
+  EXPECT_EQ(red->Armies().GetArmy(1)->FrontCentre.x, 12) << "the rectangles were worked out";
 }
 
 // ---------------------------------------------------------------------------

@@ -128,7 +128,7 @@ TEST_F(GroupLines, GroupsSeeEachOtherAcrossTheWallOnlyWithAHigherPriority) {
     g->GameObjectsGrid().SetColumns(1);
     g->GameObjectsGrid().RebuildIfChanged();
   }
-  EXPECT_FALSE(group->DirectPathToGroup(other));
+  EXPECT_FALSE(group->IsDirectPathToGroup(other));
   EXPECT_FALSE(group->CheckLineToGroup(other, 0));
   EXPECT_FALSE(group->CheckLineToGroup(nullptr, 200));
   EXPECT_TRUE(group->CheckLineToGroup(other, 200));

@@ -101,15 +101,15 @@ TEST_F(GroupRelations, ProposalsComeEvadeAndRetreat) {
   TXFormationGroup* self = Placed(red, {0, 0, 0});
   TXFormationGroup* foe = Placed(blue, {6, 0, 0});
   TVec3f pos;
-  self->GetComeToGroupNoTest(foe, 2, pos);
+  self->GetComeToGroupPointNoTest(foe, 2, pos);
   EXPECT_NEAR(pos.x, 4, 1e-5f);
-  self->GetEvadeFromGroup(foe, 3, pos);
+  self->GetEvadePoint(foe, 3, pos);
   EXPECT_LT(pos.x, -2.5f) << "away from the foe, as far as the way is free";
   // A wall between them (x in [2, 4)) stops the approach at the last
   // sample before it.
   for (int32_t row = 0; row < 64; ++row)
     for (int32_t col = 36; col < 40; ++col) world.SetCellState(row, col, 100);
-  self->GetComeToGroup(foe, 4, pos);
+  self->GetComeToGroupPoint(foe, 4, pos);
   EXPECT_NEAR(pos.x, 4.9f, 1e-5f) << "the probe from the foe stops before the wall";
 
   // Retreats: no enemy in range goes straight back; the foe on the +x side
@@ -125,9 +125,9 @@ TEST_F(GroupRelations, ProposalsComeEvadeAndRetreat) {
   EXPECT_NEAR(pos.z, -4, 1e-5f) << "TagControl 8 pushes nothing";
 
   TXFormationGroup* twin = Placed(blue, {0, 0, 0});
-  self->GetComeToGroupNoTest(twin, 2, pos);
+  self->GetComeToGroupPointNoTest(twin, 2, pos);
   EXPECT_FLOAT_EQ(pos.x, 0) << "one spot: the start centre";
-  self->GetEvadeFromGroup(twin, 2, pos);
+  self->GetEvadePoint(twin, 2, pos);
   EXPECT_FLOAT_EQ(pos.x, 0);
   EXPECT_FLOAT_EQ(pos.z, 0);
 }
@@ -142,12 +142,12 @@ TEST_F(GroupRelations, WhoStandsInFrontAndBetween) {
   EXPECT_FALSE(Placed(red, {0, 0, 14})->IsInFrontOf(far)) << "behind it";
 
   self->CalcEnemyGroupData(100);
-  EXPECT_EQ(self->GetEnemyBetween(far), near);
-  EXPECT_EQ(self->GetEnemyBetweenOnLine(far), near);
-  EXPECT_EQ(self->GetEnemyBetweenInFOV(far, 10), near);
-  EXPECT_EQ(self->GetEnemyBetween(near), nullptr) << "nobody nearer";
-  EXPECT_EQ(self->GetGroupBetweenCoords({6, 0, 0}, {6, 0, 10}), aside);
-  EXPECT_EQ(self->GetGroupBetweenCoords({-6, 0, 0}, {-6, 0, 10}), nullptr);
+  EXPECT_EQ(self->FindEnemyGroupBetween(far), near);
+  EXPECT_EQ(self->FindEnemyGroupBetweenOnLine(far), near);
+  EXPECT_EQ(self->FindEnemyGroupBetweenInFOV(far, 10), near);
+  EXPECT_EQ(self->FindEnemyGroupBetween(near), nullptr) << "nobody nearer";
+  EXPECT_EQ(self->FindGroupOnSegment({6, 0, 0}, {6, 0, 10}), aside);
+  EXPECT_EQ(self->FindGroupOnSegment({-6, 0, 0}, {-6, 0, 10}), nullptr);
   EXPECT_EQ(self->GetNearestEnemyIndexInMyFront(100), 1) << "far and near face self: the nearer";
   EXPECT_EQ(self->GetNearestEnemyIndexInFront(100), 1) << "self stands before far and near, not aside";
   EXPECT_EQ(self->GetNearestEnemyIndexInFront(2), -1) << "none within 2";

@@ -206,7 +206,7 @@ TEST_F(QueryMachineTest, IdsAndListOperations) {
 }
 
 TEST_F(QueryMachineTest, MachineFileLoadsLibraryInListedOrderAndRunsStates) {
-  machine->LoadFromFile("data\\quests\\machine.txt");
+  machine->LoadFromParserFile("data\\quests\\machine.txt");
   EXPECT_EQ(Trace(), "init|custom init|quest init|loaded|");
   ASSERT_EQ(machine->FileList().Count(), 3);
 
@@ -251,16 +251,16 @@ TEST_F(QueryMachineTest, MachineFileLoadsLibraryInListedOrderAndRunsStates) {
 
   // A missing file does nothing and runs nothing.
   Trace().clear();
-  machine->LoadFromFile("data\\quests\\absent.txt");
-  machine->LoadCustomFromFile("data\\quests\\absent.txt");
-  machine->LoadQuestsFromFile("data\\quests\\absent.txt");
-  machine->LoadRuntimeFromFile("data\\quests\\absent.txt", true, true, true, true, true);
+  machine->LoadFromParserFile("data\\quests\\absent.txt");
+  machine->CustomLoadFromParserFile("data\\quests\\absent.txt");
+  machine->QuestLoadFromParserFile("data\\quests\\absent.txt");
+  machine->LoadRuntimeFromParserFile("data\\quests\\absent.txt", true, true, true, true, true);
   EXPECT_EQ(Trace(), "");
   EXPECT_EQ(library.Count(), 3);
 }
 
 TEST_F(QueryMachineTest, EventsNestAndUncollideRunsItsOwnState) {
-  machine->LoadFromFile("data\\quests\\machine.txt");
+  machine->LoadFromParserFile("data\\quests\\machine.txt");
   Trace().clear();
   TXQuery* gate = machine->Library().GetByID("gate");
   g_inner = gate->Results->GetByID("open");
@@ -273,18 +273,18 @@ TEST_F(QueryMachineTest, EventsNestAndUncollideRunsItsOwnState) {
   Trace().clear();
   g_inner->DoTargetCollide();
   g_inner->DoSelect();  // no state named: nothing
-  machine->ExecuteEvent("Uncollide", nullptr, TXQueryObjectEvent::qoeCollide);
+  machine->ExecuteState("Uncollide", nullptr, TXQueryEvent::qoeCollide);
   EXPECT_EQ(Trace(), "collide|none|");
 
   for (int k = 0; k <= 7; ++k) {
-    const auto kind = TXQueryObjectEvent(k);
-    EXPECT_EQ(EnumFromName(EnumToName(kind), TXQueryObjectEvent::qoeNone), kind);
+    const auto kind = TXQueryEvent(k);
+    EXPECT_EQ(EnumFromName(EnumToName(kind), TXQueryEvent::qoeNone), kind);
   }
-  EXPECT_EQ(EnumToName(TXQueryObjectEvent::qoeProgress), "qoeProgress");
+  EXPECT_EQ(EnumToName(TXQueryEvent::qoeProgress), "qoeProgress");
 }
 
 TEST_F(QueryMachineTest, ProgressRunsOncePerGameSecond) {
-  machine->LoadFromFile("data\\quests\\machine.txt");
+  machine->LoadFromParserFile("data\\quests\\machine.txt");
   TXDateTimeManager clock;  // normal speed: interval factor 1
   ASSERT_FLOAT_EQ(clock.GetCurrentIntervalFactor(), 1);
 
@@ -306,7 +306,7 @@ TEST_F(QueryMachineTest, ProgressRunsOncePerGameSecond) {
 }
 
 TEST_F(QueryMachineTest, FilesRoundTrip) {
-  machine->LoadFromFile("data\\quests\\machine.txt");
+  machine->LoadFromParserFile("data\\quests\\machine.txt");
   TXQuery* gate = machine->QuestCreate("gate");
   machine->QuestCreate("well")->Priority = 0;
   machine->CustomCreate("well");
@@ -314,7 +314,7 @@ TEST_F(QueryMachineTest, FilesRoundTrip) {
   Trace().clear();
 
   // The machine file: names, interval and the query file list.
-  machine->SaveToFile("data\\out\\machine.txt");
+  machine->SaveToParserFile("data\\out\\machine.txt");
   EXPECT_EQ(Trace(), "saving|");
   const std::string machineText = ReadWholeFile(folder / "data/out/machine.txt");
   EXPECT_NE(machineText.find("second.txt"), std::string::npos);
@@ -322,14 +322,14 @@ TEST_F(QueryMachineTest, FilesRoundTrip) {
 
   // Quests: defaults are left out, the rest comes back.
   Trace().clear();
-  machine->SaveQuestsToFile("data\\out\\quests.txt");
+  machine->QuestSaveToParserFile("data\\out\\quests.txt");
   const std::string quests = ReadWholeFile(folder / "data/out/quests.txt");
   EXPECT_NE(quests.find("Priority = 3"), std::string::npos);
   EXPECT_NE(quests.find("Enable = False"), std::string::npos);
   EXPECT_EQ(quests.find("Visible"), std::string::npos);
   EXPECT_EQ(quests.find("Priority = 0"), std::string::npos);
   gate->Enable = true;
-  machine->SaveQuestsToFile("data\\out\\quests2.txt");
+  machine->QuestSaveToParserFile("data\\out\\quests2.txt");
   EXPECT_EQ(ReadWholeFile(folder / "data/out/quests2.txt").find("Enable"), std::string::npos);
   EXPECT_EQ(Trace(), "quest saving|quest saving|");
 
@@ -338,7 +338,7 @@ TEST_F(QueryMachineTest, FilesRoundTrip) {
   machine->QuestProgressInterval = 250;
   machine->StateMachine().SetValueByName("Stage", "0");
   Trace().clear();
-  machine->LoadQuestsFromFile("data\\out\\quests.txt");
+  machine->QuestLoadFromParserFile("data\\out\\quests.txt");
   EXPECT_EQ(Trace(), "quest loaded|");
   ASSERT_EQ(machine->QuestCount(), 2);
   EXPECT_EQ(machine->QuestGet("gate")->Results->GetByID("open")->Custom->ReadInteger("Reward", 0), 50);
@@ -349,27 +349,27 @@ TEST_F(QueryMachineTest, FilesRoundTrip) {
 
   // Custom file.
   Trace().clear();
-  machine->SaveCustomToFile("data\\out\\custom.txt");
+  machine->CustomSaveToParserFile("data\\out\\custom.txt");
   machine->CustomClear();
-  machine->LoadCustomFromFile("data\\out\\custom.txt");
+  machine->CustomLoadFromParserFile("data\\out\\custom.txt");
   EXPECT_EQ(Trace(), "custom saving|custom loaded|");
   ASSERT_EQ(machine->CustomCount(), 1);
   EXPECT_EQ(machine->CustomLast()->ID, "well");
 
   // Runtime file: each switch brings back only its part.
   Trace().clear();
-  machine->SaveRuntimeToFile("data\\out\\runtime.txt", true, true, true, true, true);
+  machine->SaveRuntimeToParserFile("data\\out\\runtime.txt", true, true, true, true, true);
   EXPECT_EQ(Trace(), "saving|custom saving|quest saving|");
   machine->Library().Clear();
   machine->CustomClear();
   machine->QuestClear();
   machine->OnInitial = "Changed";
-  machine->LoadRuntimeFromFile("data\\out\\runtime.txt", false, false, true, false, true);
+  machine->LoadRuntimeFromParserFile("data\\out\\runtime.txt", false, false, true, false, true);
   EXPECT_EQ(machine->Library().Count(), 3);
   EXPECT_EQ(machine->CustomCount(), 0);
   EXPECT_EQ(machine->QuestCount(), 2);
   EXPECT_EQ(machine->OnInitial, "Changed");
-  machine->LoadRuntimeFromFile("data\\out\\runtime.txt", true, false, false, true, false);
+  machine->LoadRuntimeFromParserFile("data\\out\\runtime.txt", true, false, false, true, false);
   EXPECT_EQ(machine->OnInitial, "Init");
   EXPECT_EQ(machine->CustomCount(), 1);
   EXPECT_EQ(machine->Library().Count(), 3);
@@ -377,16 +377,16 @@ TEST_F(QueryMachineTest, FilesRoundTrip) {
   // Names a script may not write to are refused: nothing is written and no
   // state runs.
   Trace().clear();
-  machine->SaveToFile("..\\escape.txt");
-  machine->SaveQuestsToFile("/tmp/escape-quests.txt");
-  machine->SaveRuntimeToFile("", true, true, true, true, true);
+  machine->SaveToParserFile("..\\escape.txt");
+  machine->QuestSaveToParserFile("/tmp/escape-quests.txt");
+  machine->SaveRuntimeToParserFile("", true, true, true, true, true);
   EXPECT_EQ(Trace(), "");
   EXPECT_FALSE(std::filesystem::exists(folder / "../escape.txt"));
 
   // A saved machine file loads back whole, an interval of 0 included.
   machine->QuestProgressInterval = 0;
-  machine->SaveToFile("data\\out\\machine0.txt");
-  machine->LoadFromFile("data\\out\\machine0.txt");
+  machine->SaveToParserFile("data\\out\\machine0.txt");
+  machine->LoadFromParserFile("data\\out\\machine0.txt");
   EXPECT_EQ(machine->QuestProgressInterval, 0);
   EXPECT_EQ(machine->Library().Count(), 3);
   EXPECT_EQ(machine->StateMachine().GetStateCount(), 13);

@@ -57,7 +57,7 @@ TEST_F(Armies, GroupsJoinWhenTheirOutlinesAreCloserThanTheStartDistance) {
     red->Armies().CalcOwnArmies();
     TXArmies& armies = red->Armies();
     ASSERT_EQ(armies.GetArmyCount(), c.armies);
-    EXPECT_EQ(armies.GetArmyAt(0)->Name, "Army1");
+    EXPECT_EQ(armies.GetArmy(0)->Name, "Army1");
     int members = 0;
     for (int32_t a = 0; a < armies.GetArmyCount(); ++a) {
       members += armies.GetGroupCountInArmy(a);
@@ -82,7 +82,7 @@ TEST_F(Armies, ExcludedAndEmptyGroupsLeaveOneEmptyArmy) {
     EXPECT_EQ(red->Groups().GetGroup(i)->ArmyIndex, -1);
     EXPECT_EQ(red->Groups().GetGroup(i)->Tag, -2);
   }
-  ExpectNear(red->Armies().GetArmyCenter(red->Armies().GetArmyAt(0)), {1, 0, 0}, "centre of no groups");
+  ExpectNear(red->Armies().GetArmy(0)->CalcCenter(), {1, 0, 0}, "centre of no groups");
 
   // Together with one plain group: it alone makes the army.
   AddGroup(red, 2, 0);
@@ -203,21 +203,21 @@ TEST_F(Armies, CentresDistancesAndSides) {
   TXArmies& mine = red->Armies();
   TXArmy* left = mine.AddArmy();
   TXArmy* right = blue->Armies().AddArmy();
-  ExpectNear(mine.GetArmyCenter(left), {1, 0, 0}, "no groups");
+  ExpectNear(left->CalcCenter(), {1, 0, 0}, "no groups");
   left->Groups = {AddGroup(red, 0, 0), AddGroup(red, 4, 0), AddGroup(red, 0, 4), AddGroup(red, 4, 4)};
   right->Groups = {AddGroup(blue, 20, 0), AddGroup(blue, 24, 0), AddGroup(blue, 20, 4), AddGroup(blue, 24, 4)};
   mine.CalcRectangles(false);
   blue->Armies().CalcRectangles(false);
-  ExpectNear(mine.GetArmyCenter(left), {2, 0, 2}, "centre");
+  ExpectNear(left->CalcCenter(), {2, 0, 2}, "centre");
   ExpectNear(left->Centre, {2, 0, 2}, "stored");
 
   EXPECT_EQ(mine.DistanceToPoint(3, 0, 0), -1);
   EXPECT_EQ(mine.DistanceToPoint(0, 1, 1), 0);
   EXPECT_NEAR(mine.DistanceToPoint(0, 7, 2), 3, 1e-4f);
-  EXPECT_NEAR(mine.DistanceToArmy(0, blue, 0), 16, 1e-4f);
-  EXPECT_EQ(mine.DistanceToArmy(0, nullptr, 0), -1);
-  EXPECT_EQ(mine.DistanceToArmy(0, blue, 1), -1);
-  EXPECT_EQ(mine.DistanceToEnemyArmy(0, 0), -1);
+  EXPECT_NEAR(mine.ArmyDistance(0, blue, 0), 16, 1e-4f);
+  EXPECT_EQ(mine.ArmyDistance(0, nullptr, 0), -1);
+  EXPECT_EQ(mine.ArmyDistance(0, blue, 1), -1);
+  EXPECT_EQ(mine.EnemyArmyDistance(0, 0), -1);
 
   // From the front centre (z = 4, facing +z) to the centre (22, 0, 2),
   // cut where the line enters the other rectangle (x = 20).
@@ -237,18 +237,18 @@ TEST_F(Armies, CentresDistancesAndSides) {
 
   // Facing +z, the side 3 lies along the direction turned by +90 degrees,
   // (-1, 0, 0); the other army (+x) is on side 1.
-  EXPECT_EQ(mine.RelativeQuarterToArmy(0, blue, 0, 30), 1);
-  EXPECT_EQ(mine.RelativeQuarterToArmy(0, blue, 0, 91), 2) << "within a wide cone ahead";
-  EXPECT_EQ(mine.RelativeQuarterToArmy(0, blue, 7, 30), 2) << "a missing army";
+  EXPECT_EQ(mine.ArmyQuarter(0, blue, 0, 30), 1);
+  EXPECT_EQ(mine.ArmyQuarter(0, blue, 0, 91), 2) << "within a wide cone ahead";
+  EXPECT_EQ(mine.ArmyQuarter(0, blue, 7, 30), 2) << "a missing army";
   FixtureGroup* behind = AddGroup(blue, 2, -20);
-  EXPECT_EQ(mine.RelativeQuarterToGroup(0, behind, 30), 0);
+  EXPECT_EQ(mine.ArmyQuarterToGroup(0, behind, 30), 0);
   FixtureGroup* west = AddGroup(blue, -20, 2);
-  EXPECT_EQ(mine.RelativeQuarterToGroup(0, west, 30), 3);
-  EXPECT_EQ(mine.RelativeQuarterToGroup(5, west, 30), 0);
+  EXPECT_EQ(mine.ArmyQuarterToGroup(0, west, 30), 3);
+  EXPECT_EQ(mine.ArmyQuarterToGroup(5, west, 30), 0);
 
-  EXPECT_TRUE(mine.DirectPathToArmy(0, blue, 0));
+  EXPECT_TRUE(mine.IsDirectPathToArmy(0, blue, 0));
   static_cast<FixtureGroup*>(left->Groups[0])->LineFree = false;
-  EXPECT_FALSE(mine.DirectPathToArmy(0, blue, 0));
+  EXPECT_FALSE(mine.IsDirectPathToArmy(0, blue, 0));
   EXPECT_FALSE(mine.DirectPathToEnemyArmy(0, 0));
 }
 
@@ -260,12 +260,12 @@ TEST_F(Armies, ANewClusteringIsDueWhenArmiesComeCloseOrGrow) {
   b->Groups = {AddGroup(red, 30, 0), AddGroup(red, 34, 0), AddGroup(red, 30, 4)};
   armies.CalcRectangles(false);
   armies.SaveRectangles();
-  EXPECT_FALSE(armies.CalcNeeded());
+  EXPECT_FALSE(armies.IsCalcNeeded());
   static_cast<FixtureGroup*>(b->Groups[0])->Place(10, 0);
   armies.CalcRectangles(false);
   EXPECT_TRUE(armies.ArmiesTooClose()) << "6 apart";
   EXPECT_TRUE(armies.RectanglesGrown()) << "b is 24 long where it was 4";
-  EXPECT_TRUE(armies.CalcNeeded());
+  EXPECT_TRUE(armies.IsCalcNeeded());
 
   // Deleting an army renumbers the groups of those after it.
   armies.DeleteArmy(0);
@@ -282,8 +282,8 @@ TEST_F(Armies, TheStreamFormKeepsNamesGroupsStackAndRectangle) {
   armies.CalcOwnArmies();
   ASSERT_EQ(armies.GetArmyCount(), 2);
   armies.CalcRectangles(false);
-  armies.GetArmyAt(1)->Name = "Rearguard";
-  armies.GetArmyAt(0)->Stack().SetValueByName("Goal", "hill");
+  armies.GetArmy(1)->Name = "Rearguard";
+  armies.GetArmy(0)->Stack().SetValueByName("Goal", "hill");
 
   TMemoryStream stream;
   armies.WriteToStream(stream);
@@ -292,12 +292,12 @@ TEST_F(Armies, TheStreamFormKeepsNamesGroupsStackAndRectangle) {
   copy.ReadFromStream(stream);
   EXPECT_EQ(stream.Remaining(), 0);
   ASSERT_EQ(copy.GetArmyCount(), 2);
-  EXPECT_EQ(copy.GetArmyAt(1)->Name, "Rearguard");
-  EXPECT_EQ(copy.GetArmyAt(0)->Groups, (std::vector<TXGroup*>{g1, g2}));
-  EXPECT_EQ(copy.GetArmyAt(1)->Groups, (std::vector<TXGroup*>{g3}));
-  EXPECT_EQ(copy.GetArmyAt(0)->Stack().GetValueByName("Goal"), "hill");
-  for (size_t k = 0; k < 4; ++k) ExpectNear(copy.GetArmyAt(0)->Corners[k], armies.GetArmyAt(0)->Corners[k], "corner");
-  ExpectNear(copy.GetArmyAt(0)->Direction, armies.GetArmyAt(0)->Direction, "direction");
+  EXPECT_EQ(copy.GetArmy(1)->Name, "Rearguard");
+  EXPECT_EQ(copy.GetArmy(0)->Groups, (std::vector<TXGroup*>{g1, g2}));
+  EXPECT_EQ(copy.GetArmy(1)->Groups, (std::vector<TXGroup*>{g3}));
+  EXPECT_EQ(copy.GetArmy(0)->Stack().GetValueByName("Goal"), "hill");
+  for (size_t k = 0; k < 4; ++k) ExpectNear(copy.GetArmy(0)->Corners[k], armies.GetArmy(0)->Corners[k], "corner");
+  ExpectNear(copy.GetArmy(0)->Direction, armies.GetArmy(0)->Direction, "direction");
   TMemoryStream again;
   copy.WriteToStream(again);
   EXPECT_EQ(again.Size(), stream.Size());
@@ -309,11 +309,11 @@ TEST_F(Armies, TheStreamFormKeepsNamesGroupsStackAndRectangle) {
   blue->EnemyArmies().CalcEnemyArmies();
   ASSERT_EQ(blue->EnemyArmies().GetGroupCountInArmy(0), 2);
   red->Groups().Delete(red->Groups().IndexOf(g1));
-  EXPECT_EQ(armies.GetArmyAt(0)->Groups, (std::vector<TXGroup*>{g2}));
+  EXPECT_EQ(armies.GetArmy(0)->Groups, (std::vector<TXGroup*>{g2}));
   EXPECT_EQ(blue->EnemyArmies().GetGroupCountInArmy(0), 1);
   stream.SetPosition(0);
   copy.ReadFromStream(stream);
-  EXPECT_EQ(copy.GetArmyAt(0)->Groups, (std::vector<TXGroup*>{g2}));
+  EXPECT_EQ(copy.GetArmy(0)->Groups, (std::vector<TXGroup*>{g2}));
   EXPECT_EQ(g2->ArmyIndex, 0);
 }
 
@@ -345,7 +345,7 @@ TEST_F(ArmyFiles, ExportAndImportTakeSafeNamesOnly) {
   TXPlayer* player = players.AddPlayer();
   AddGroup(player, 0, 0);
   player->Armies().CalcOwnArmies();
-  player->Armies().GetArmyAt(0)->Name = "Vanguard";
+  player->Armies().GetArmy(0)->Name = "Vanguard";
   EXPECT_TRUE(player->Armies().ExportToFile("armies.bin"));
   EXPECT_TRUE(FileStreamExists("armies.bin"));
   for (const char* refused : {"../outside.bin", "/tmp/armies-elsewhere.bin", "data\\..\\..\\x.bin"})
@@ -356,7 +356,7 @@ TEST_F(ArmyFiles, ExportAndImportTakeSafeNamesOnly) {
   EXPECT_EQ(imported.GetArmyCount(), 0);
   imported.ImportFromFile("armies.bin");
   ASSERT_EQ(imported.GetArmyCount(), 1);
-  EXPECT_EQ(imported.GetArmyAt(0)->Name, "Vanguard");
+  EXPECT_EQ(imported.GetArmy(0)->Name, "Vanguard");
   EXPECT_EQ(imported.GetGroupCountInArmy(0), 1);
 }
 
