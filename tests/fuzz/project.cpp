@@ -142,7 +142,7 @@ void Scenarios(const uint8_t* data, size_t size) {
 
 void Quests(const uint8_t* data, size_t size) {
   static TXQueryMachine machine(&Project());
-  machine.LoadFromFile(WriteTempFile("quests.txt", Text(data, size)));
+  machine.LoadFromParserFile(WriteTempFile("quests.txt", Text(data, size)));
 }
 
 void WaterFields(const uint8_t* data, size_t size) {
