@@ -15,6 +15,7 @@
 #include "compilescript.h"
 #include "project/managers/questqueries.h"
 #include "script/scripthost.h"
+#include "scriptapi/frame/owners.h"
 #include "scriptapi/quests/quests.h"
 #include "scriptapi/scriptapi.h"
 
