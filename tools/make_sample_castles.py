@@ -30,6 +30,8 @@ engine never needs this script."""
 import os
 import struct
 
+from make_sample_models import DRAW_LEVEL
+
 CASTLES = os.path.join("samples", "data", "castles")
 MODELS = os.path.join("samples", "data", "models")
 MATERIALS = os.path.join("samples", "data", "materials")
@@ -66,22 +68,11 @@ def box(name):
     r, g, b = COLOURS[name]
     write(MODELS, "keep_%s.mtl" % name, "# Material of keep_%s.obj\nnewmtl %s\nKa 0.3 0.3 0.3\nKd %g %g %g\n"
           % (name, name, r, g, b))
-    write(ACTORS, "keep_%s.lod" % name, """// The sample keep's %s as a LOD actor: one level of its box model.
+    write(ACTORS, "keep_%s.lod" % name, ("""// The sample keep's %s as a LOD actor: one level of its box model.
 section.begin
    DistanceMax = 120
    ObjectStyle.osDirectDraw = True
-   ShaderLODList : struct.begin
-      Enabled = True
-      List : struct.begin
-         [*] : struct.begin
-            ShaderID = -1
-            ShaderIDIM = -7
-            MaxDist = 120
-            MaxDistIM = 120
-         struct.end
-      struct.end
-   struct.end
-   ActorList.Items : struct.begin
+""" + DRAW_LEVEL + """   ActorList.Items : struct.begin
       [0] : struct.begin
          Name = %s
          LODList.Items : struct.begin
@@ -94,7 +85,7 @@ section.begin
       struct.end
    struct.end
 section.end
-""" % (name, name.capitalize(), name))
+""") % (name, name.capitalize(), name))
 
 
 def race_class(name, main_block):

@@ -16,6 +16,21 @@ import struct
 
 OUT = os.path.join("samples", "data", "models")
 
+# The level of detail every sample actor draws through: lit and shadowed
+# (the engine's light program), casting shadows, out to its DistanceMax.
+DRAW_LEVEL = """   ShaderLODList : struct.begin
+      Enabled = True
+      List : struct.begin
+         [*] : struct.begin
+            ShaderID = -1
+            ShaderIDIM = -7
+            MaxDist = 120
+            MaxDistIM = 120
+         struct.end
+      struct.end
+   struct.end
+"""
+
 
 def write(name, data):
     with open(os.path.join(OUT, name), "wb") as f:
@@ -378,18 +393,7 @@ def swing_gate():
 section.begin
    DistanceMax = 120
 %s   ObjectStyle.osDirectDraw = True
-   ShaderLODList : struct.begin
-      Enabled = True
-      List : struct.begin
-         [*] : struct.begin
-            ShaderID = -1
-            ShaderIDIM = -7
-            MaxDist = 120
-            MaxDistIM = 120
-         struct.end
-      struct.end
-   struct.end
-   ActorList.Items : struct.begin
+""" + DRAW_LEVEL + """   ActorList.Items : struct.begin
       [0] : struct.begin
          Name = %s
          LODList.Items : struct.begin
@@ -430,22 +434,11 @@ def lod_actor(file_name, title, mesh, model):
     """A LOD actor of one level, drawing data\\models\\<model> as mesh."""
     folder = os.path.join("samples", "data", "actors")
     with open(os.path.join(folder, file_name), "w") as f:
-        f.write("""// %s as a LOD actor: one level of data\\models\\%s.
+        f.write(("""// %s as a LOD actor: one level of data\\models\\%s.
 section.begin
    DistanceMax = 120
    ObjectStyle.osDirectDraw = True
-   ShaderLODList : struct.begin
-      Enabled = True
-      List : struct.begin
-         [*] : struct.begin
-            ShaderID = -1
-            ShaderIDIM = -7
-            MaxDist = 120
-            MaxDistIM = 120
-         struct.end
-      struct.end
-   struct.end
-   ActorList.Items : struct.begin
+""" + DRAW_LEVEL + """   ActorList.Items : struct.begin
       [0] : struct.begin
          Name = %s
          LODList.Items : struct.begin
@@ -458,7 +451,7 @@ section.begin
       struct.end
    struct.end
 section.end
-""" % (title, model, mesh, model))
+""") % (title, model, mesh, model))
 
 
 def oak():
