@@ -85,6 +85,9 @@ std::vector<lobby::TLobbyAccount> Accounts() {
 struct Lobby : ::testing::Test {
   test::LogCapture log;
   lobby::TLobbyServer server{Accounts()};
+  // What the server logged, for the tests that listen: a member, since the
+  // server still logs while the tear-down disconnects the clients.
+  std::string serverLog;
   std::vector<std::unique_ptr<LobbyLan>> lans;
 
   void SetUp() override {
@@ -761,7 +764,6 @@ TXPackage RawLogin(const std::string& email, const std::string& password) {
 }
 
 TEST_F(Lobby, OnlyThePasswordJoinsAndOnlyTheMasterSpeaksForTheSession) {
-  std::string serverLog;
   server.OnLog = [&](const std::string& line) { serverLog += line + "\n"; };
   LobbyLan& ann = LogIn("ann@lobby.test", "pw-ann-1");
   LobbyLan& bob = LogIn("bob@lobby.test", "pw-bob-2");
