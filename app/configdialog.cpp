@@ -167,7 +167,7 @@ TFormConfig::TFormConfig(bool showDetectInfo, std::unique_ptr<TXHardwareInfo> ha
   for (auto [name, key] : kPages) Pages.push_back({name, key, true, {}});
   Config.LoadDescriptors(kConfigFile);
   EditActiveProfile = kDefaultProfileName;
-  const TShellProjectKeys keys = ReadShellProjectKeys(kProjectFile);
+  const TShellProjectKeys keys = ReadShellProjectKeys(samplegame::kProjectFile);
   Config.SaveToGameRoot = keys.SaveToGameRoot;
   resourceFile_ = keys.ResourceFile;
   if (!HardwareInfo) HardwareInfo = std::make_unique<TXHardwareInfo>();

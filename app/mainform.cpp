@@ -146,7 +146,7 @@ void TMainForm::ReadVideoInfo() {
 void TMainForm::FormCreate() {
   ReadLogSettings(platform::ProgramFolder() + GetIniFileName());
   LogInfo("Ulmar engine started in the game folder " + options_.gameFolder);
-  const TShellProjectKeys keys = ReadShellProjectKeys(kProjectFile);
+  const TShellProjectKeys keys = ReadShellProjectKeys(samplegame::kProjectFile);
 
   // The hardware: a machine the last start described needs no dialog.
   {
@@ -207,34 +207,36 @@ void TMainForm::Start(TXDisplayMode mode) {
     platform::EventLoop().ProcessMessages();
     project_ = TXProject::CreateWithProjectFile(nullptr, window_.get(), window_.get(),
                                                 geometry.Windowed ? TXViewerMode::vmWindow : TXViewerMode::vmFullScreen,
-                                                kProjectFile);
+                                                samplegame::kProjectFile);
     // A project file that cannot be read would leave the engine without
     // resources: refused.
     if (!project_->ProjectFileDamage.empty())
-      throw Exception("The project file " + platform::SlashPath(kProjectFile) +
+      throw Exception("The project file " + platform::SlashPath(samplegame::kProjectFile) +
                       " is damaged: " + project_->ProjectFileDamage + " (game folder " + options_.gameFolder + ")");
     project_->Cadencer().SetEnabled(false);
     if (!options_.startMap.empty()) project_->StartMapFile = options_.startMap;
     SetTitle();
   }
   if (!options_.lan.empty()) {
-    SampleLanRequest lanRequest;
-    if (!ParseSampleLan(options_.lan, lanRequest, error) || !StartSampleLan(*project_, lanRequest, error))
+    samplegame::SampleLanRequest lanRequest;
+    if (!samplegame::ParseSampleLan(options_.lan, lanRequest, error) ||
+        !samplegame::StartSampleLan(*project_, lanRequest, error))
       throw Exception(error);
   }
   if (!options_.lobby.empty()) {
-    SampleLobbyRequest lobbyRequest;
-    if (!ParseSampleLobby(options_.lobby, lobbyRequest, error)) throw Exception(error);
+    samplegame::SampleLobbyRequest lobbyRequest;
+    if (!samplegame::ParseSampleLobby(options_.lobby, lobbyRequest, error)) throw Exception(error);
     lobbyRequest.accountFile =
         options_.lobbyAccount.empty() ? platform::ProgramFolder() + "lobbyserver.account" : options_.lobbyAccount;
     auto* lan = dynamic_cast<TXLan*>(project_->RecordManager());
     if (!lan) throw Exception("The project has no LAN object");
-    sampleLobby_ = std::make_unique<TSampleLobby>(*lan, lobbyRequest);
+    sampleLobby_ = std::make_unique<samplegame::TSampleLobby>(*lan, lobbyRequest);
     sampleLobby_->Start();
   }
   if (introVideos_) introVideos_->Play(project_->Resource().PreviewVideoLibraryFileName);
 
-  const std::string projectFile = platform::SlashPath(kProjectFile), sceneFile = platform::SlashPath(kSampleSceneFile);
+  const std::string projectFile = platform::SlashPath(samplegame::kProjectFile),
+                    sceneFile = platform::SlashPath(samplegame::kSampleSceneFile);
   std::printf("Game folder: %s\nShowing the sample scene %s through the project %s\n", options_.gameFolder.c_str(),
               sceneFile.c_str(), projectFile.c_str());
   const std::string resources = platform::SlashPath(project_->Resource().FileName);
@@ -291,7 +293,7 @@ void TMainForm::Start(TXDisplayMode mode) {
                                                                                      double nt) {
     ProfilerManager().EndSection(frameSection);
     projectEnd(sender, dt, nt);
-    SampleLanStep(*project_);
+    samplegame::SampleLanStep(*project_);
     if (sampleLobby_) sampleLobby_->Step();
     StepEveryMapObject();
     NoticeShown();
@@ -375,7 +377,7 @@ void TMainForm::ShowFrameRate() {
   // whose member count joins the caption).
   char text[64];
   std::snprintf(text, sizeof text, " - %.1f fps, %.1f ms a frame", perSecond, milliseconds);
-  rateCaption_.assign(caption_).append(text).append(SampleLanTitle(*project_));
+  rateCaption_.assign(caption_).append(text).append(samplegame::SampleLanTitle(*project_));
   window_->SetCaption(rateCaption_);
   rateStart_ = PerfCounterNow();
   rateFrames_ = viewer.FrameCount();
@@ -516,14 +518,14 @@ void TMainForm::FormPaint() {
     document.SaveToFile(videoInfoFileName_);
   }
 
-  sample_ = std::make_unique<TSampleScene>(project_->Render());
+  sample_ = std::make_unique<samplegame::TSampleScene>(project_->Render());
   sample_->SetSoundLibraries(&project_->Resource().SoundLibraryCollection());
   sample_->SetProjectDecalSets(dynamic_cast<TXProjectDecalSetManager*>(&project_->DecalSetManager()));
   sample_->SetButtonCollection(ResourceButtonCollection(project_->Resource()));
   sample_->SetEffectLibraries(dynamic_cast<TXPFXCollection*>(&project_->Resource().PFXCollection()),
                               dynamic_cast<TXPFXSourceLibrary*>(&project_->Resource().PFXSourceLibrary()));
   std::string sampleError;
-  if (!sample_->Load(kSampleSceneFile, sampleError)) {
+  if (!sample_->Load(samplegame::kSampleSceneFile, sampleError)) {
     exitCode_ = Fail(sampleError + " (game folder " + options_.gameFolder + ")");
     sample_.reset();
     window_->Close();
@@ -537,9 +539,9 @@ void TMainForm::FormPaint() {
   TKRTCamera* camera = cameras && cameras->Camera() ? cameras->Camera() : sample_->Camera();
   viewer.SetCamera(camera);
   StepEveryMapObject();
-  PlaceSampleMiniMapMarkers(*project_);
-  AimSampleStandards(*project_);
-  HangSampleLanterns(*project_);
+  samplegame::PlaceSampleMiniMapMarkers(*project_);
+  samplegame::AimSampleStandards(*project_);
+  samplegame::HangSampleLanterns(*project_);
   // What the view shows is what the player hears.
   project_->SoundManager().SetListener(camera);
   if (TKRTSceneBuffer* buffer = viewer.Buffer()) buffer->SetBackgroundColor(sample_->BackgroundColor);

@@ -24,12 +24,13 @@ namespace platform {
 class GLWindow;
 class TInstanceLock;
 }  // namespace platform
+namespace samplegame {
+class TSampleScene;
+class TSampleLobby;
+}  // namespace samplegame
 }  // namespace engine
 
 namespace engine::app {
-
-class TSampleScene;
-class TSampleLobby;
 
 // ---------------------------------------------------------------------------
 // Start-up values
@@ -167,11 +168,11 @@ class TMainForm {
   std::unique_ptr<platform::TPlatformWindow> window_;
   // Goes after the project: the model and actor in the project's scene use
   // what it keeps.
-  std::unique_ptr<TSampleScene> sample_;
+  std::unique_ptr<samplegame::TSampleScene> sample_;
   std::unique_ptr<TXProject> project_;
   // ULMAR_LOBBY's steps in the lobby (it uses the project's LAN object and
   // does nothing when it is freed).
-  std::unique_ptr<TSampleLobby> sampleLobby_;
+  std::unique_ptr<samplegame::TSampleLobby> sampleLobby_;
   // Process-wide single window of the shell: made when the start needs it,
   // freed at the end of FormCreate.
   std::unique_ptr<IXConfigDialog> configDialog_;

@@ -74,7 +74,7 @@ std::string HelloScreenFileNameFor(const TKRTParserStruct& resource) {
 
 void TFormHelloScreen::Show() {
   // The resource configuration as the main window will read it.
-  const TShellProjectKeys keys = ReadShellProjectKeys(kProjectFile);
+  const TShellProjectKeys keys = ReadShellProjectKeys(samplegame::kProjectFile);
   std::string file = keys.ResourceFile;
   if (!keys.SaveToGameRoot && !file.empty()) {
     const std::string saved = GetSaveDirectory() + ExtractFileName(file);

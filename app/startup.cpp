@@ -189,17 +189,18 @@ int CheckWhatTheWindowNeeds(const StartupOptions& options) {
     return Fail("The window cannot reach a screen: " + error +
                 ".\nRun it where DISPLAY or WAYLAND_DISPLAY names a running display, or set SDL_VIDEODRIVER=offscreen "
                 "to draw off screen on purpose (ULMAR_QUIT_AFTER_FRAMES=N then closes it after N frames).");
-  const std::string projectFile = platform::SlashPath(kProjectFile), sceneFile = platform::SlashPath(kSampleSceneFile);
+  const std::string projectFile = platform::SlashPath(samplegame::kProjectFile),
+                    sceneFile = platform::SlashPath(samplegame::kSampleSceneFile);
   const std::string whereToLook =
       "\nThe game folder is ULMAR_GAME_FOLDER when it is set, else the program's own folder; it must hold " +
       projectFile + " and " + sceneFile + ". The engine's samples/ folder is one: ./run starts the engine on it.";
-  if (!FileStreamExists(kProjectFile))
+  if (!FileStreamExists(samplegame::kProjectFile))
     return Fail("Cannot read the project file " + projectFile + " (game folder " + options.gameFolder + ")" +
                 whereToLook);
-  if (!FileStreamExists(kSampleSceneFile))
+  if (!FileStreamExists(samplegame::kSampleSceneFile))
     return Fail("Cannot read the scene file " + sceneFile + " (game folder " + options.gameFolder + ")" + whereToLook);
-  SampleLanRequest lanRequest;
-  if (!options.lan.empty() && !ParseSampleLan(options.lan, lanRequest, error)) return Fail(error);
+  samplegame::SampleLanRequest lanRequest;
+  if (!options.lan.empty() && !samplegame::ParseSampleLan(options.lan, lanRequest, error)) return Fail(error);
   // The start map names a file the program opens: only names inside the
   // game folder.
   if (!options.startMap.empty() && !IsRelativeInsideName(options.startMap))
@@ -213,7 +214,7 @@ int CheckWhatTheWindowNeeds(const StartupOptions& options) {
 // no frame's section is open across the cycle's end.
 void InstallProgramTools() {
   InstallScriptProfiler();
-  SetFrameTimingReport([] {
+  samplegame::SetFrameTimingReport([] {
     TProfilerManager& profiler = ProfilerManager();
     profiler.Stop();
     profiler.ShowReport();
@@ -226,7 +227,7 @@ void InstallProgramTools() {
 int RunProject(const StartupOptions& options) {
   TStartUp startUp;
   startUp.StartExeName = options.programFile.empty() ? platform::OwnProgramFile() : options.programFile;
-  RegisterEngineClasses();
+  samplegame::RegisterEngineClasses();
   InstallProgramTools();
   if (int code = CheckWhatTheWindowNeeds(options); code != kExitOk) return code;
   return RunMainWindow(options, startUp);
@@ -247,7 +248,7 @@ std::string StartUpLockFile() {
 int RunEngine(const StartupOptions& options) {
   // The modules' classes: the model files the libraries name, and the
   // classes the render tree makes by name.
-  RegisterEngineClasses();
+  samplegame::RegisterEngineClasses();
   InstallProgramTools();
   DisableDataExecutionPrevention();
   if (!CheckDisableNXShowUI("")) WriteDisableNXShowUI("");

@@ -251,7 +251,7 @@ void BM_GameStateDigestOfTheSampleMap(benchmark::State& state) {
   engine::bench::TSampleProject sample("lockstepdigest", 64);
   TXProject& project = *sample.project;
   project.SetMode(TXProjectMode::pmRun);
-  if (!project.LoadGameMapFile(app::kSampleMapFile, "", false)) {
+  if (!project.LoadGameMapFile(samplegame::kSampleMapFile, "", false)) {
     state.SkipWithError("no sample map (build the sample_map target)");
     return;
   }

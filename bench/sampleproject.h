@@ -38,8 +38,9 @@ struct TSampleProject {
     fs::current_path(folder);
     platform::SetProgramFolder(folder.string());
     platform::KeepFreedMemoryForReuse();
-    app::RegisterEngineClasses();
-    project = TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+    samplegame::RegisterEngineClasses();
+    project =
+        TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, samplegame::kProjectFile);
     project->Map().NewMap(side, side, 0);
   }
   // A player of the given name and race, added to the project's players.

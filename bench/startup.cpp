@@ -93,7 +93,7 @@ void BM_StartBeforeTheProject(benchmark::State& state) {
     TKRTApplicationFileIO archives;
     archives.MountPakFolder(game.folder, false);
     app::ReadLogSettings(game.folder + "ulmar_kqt.ini");
-    const app::TShellProjectKeys keys = app::ReadShellProjectKeys(app::kProjectFile);
+    const app::TShellProjectKeys keys = app::ReadShellProjectKeys(samplegame::kProjectFile);
     benchmark::DoNotOptimize(app::ReadDisplayMode(keys));
     TKRTParserEx videoInfo;
     videoInfo.LoadFromFile(game.folder + "video.info");

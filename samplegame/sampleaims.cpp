@@ -11,7 +11,7 @@
 #include "project/project.h"
 #include "scene/tree/behaviours.h"
 
-namespace engine::app {
+namespace engine::samplegame {
 
 namespace {
 
@@ -76,4 +76,4 @@ int32_t HangSampleLanterns(TXProject& project) {
   return hung;
 }
 
-}  // namespace engine::app
+}  // namespace engine::samplegame

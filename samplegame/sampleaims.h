@@ -13,11 +13,11 @@ namespace engine {
 class TXProject;
 }  // namespace engine
 
-namespace engine::app {
+namespace engine::samplegame {
 
 // The standards aimed; 0 without those players or without an Elf.
 int32_t AimSampleStandards(TXProject& project);
 // The lanterns hung; 0 without Aldric or a gate.
 int32_t HangSampleLanterns(TXProject& project);
 
-}  // namespace engine::app
+}  // namespace engine::samplegame

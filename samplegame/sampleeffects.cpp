@@ -28,7 +28,7 @@
 #include "scene/tree/dummycube.h"
 #include "scene/tree/scene.h"
 
-namespace engine::app {
+namespace engine::samplegame {
 
 namespace {
 
@@ -326,4 +326,4 @@ TXPFXManager* TSampleEffects::FindManager(std::string_view name) const {
   return item ? item->Manager() : nullptr;
 }
 
-}  // namespace engine::app
+}  // namespace engine::samplegame

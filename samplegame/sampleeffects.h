@@ -41,7 +41,7 @@ class TKRTParserStruct;
 class TXRender;
 }  // namespace engine
 
-namespace engine::app {
+namespace engine::samplegame {
 
 class TSampleEffects {
  public:
@@ -113,4 +113,4 @@ class TSampleEffects {
   std::vector<TXPFXEffect*> objectEffects_;             // owned by their objects' effects
 };
 
-}  // namespace engine::app
+}  // namespace engine::samplegame

@@ -8,7 +8,7 @@
 #include "project/players/players.h"
 #include "project/project.h"
 
-namespace engine::app {
+namespace engine::samplegame {
 
 bool ParseSampleLan(const std::string& text, SampleLanRequest& request, std::string& error) {
   request = SampleLanRequest{};
@@ -119,4 +119,4 @@ std::string SampleLanNotice(const TXProject& project) {
   return records ? records->Notice() : std::string();
 }
 
-}  // namespace engine::app
+}  // namespace engine::samplegame

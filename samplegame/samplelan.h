@@ -22,7 +22,7 @@ class TXProject;
 class TXLan;
 }  // namespace engine
 
-namespace engine::app {
+namespace engine::samplegame {
 
 struct SampleLanRequest {
   bool host = false;
@@ -63,4 +63,4 @@ std::string SampleLanTitle(const TXProject& project);
 // What the session tells the player now ("" for nothing).
 std::string SampleLanNotice(const TXProject& project);
 
-}  // namespace engine::app
+}  // namespace engine::samplegame

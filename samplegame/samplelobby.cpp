@@ -8,7 +8,7 @@
 #include "net/lan/lan.h"
 #include "platform/sockets.h"
 
-namespace engine::app {
+namespace engine::samplegame {
 
 namespace {
 
@@ -90,4 +90,4 @@ void TSampleLobby::Step() {
   }
 }
 
-}  // namespace engine::app
+}  // namespace engine::samplegame

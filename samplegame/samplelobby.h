@@ -14,7 +14,7 @@ namespace engine {
 class TXLan;
 }  // namespace engine
 
-namespace engine::app {
+namespace engine::samplegame {
 
 struct SampleLobbyRequest {
   std::string host;
@@ -42,4 +42,4 @@ class TSampleLobby {
   bool asked_ = false, listed_ = false;
 };
 
-}  // namespace engine::app
+}  // namespace engine::samplegame

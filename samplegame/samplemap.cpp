@@ -54,7 +54,7 @@
 #include "terrain/space/spacepartition.h"
 #include "terrain/terrain.h"
 
-namespace engine::app {
+namespace engine::samplegame {
 
 void RegisterEngineClasses() {
   RegisterMovementClasses();
@@ -790,4 +790,4 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
   return true;
 }
 
-}  // namespace engine::app
+}  // namespace engine::samplegame

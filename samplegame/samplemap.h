@@ -10,7 +10,7 @@ namespace engine {
 class TStream;
 }  // namespace engine
 
-namespace engine::app {
+namespace engine::samplegame {
 
 // The sample game folder's project, and the file its start map is
 // written to (both inside the game folder).
@@ -63,4 +63,4 @@ inline constexpr const char* kGeneratedMapCastle = "Keep";
 // missing or the generation fails.
 bool WriteGeneratedMap(TStream& stream, std::string& error);
 
-}  // namespace engine::app
+}  // namespace engine::samplegame

@@ -6,7 +6,7 @@
 #include "project/players/players.h"
 #include "project/project.h"
 
-namespace engine::app {
+namespace engine::samplegame {
 
 namespace {
 
@@ -49,4 +49,4 @@ int32_t PlaceSampleMiniMapMarkers(TXProject& project) {
   return made;
 }
 
-}  // namespace engine::app
+}  // namespace engine::samplegame

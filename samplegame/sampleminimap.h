@@ -10,9 +10,9 @@ namespace engine {
 class TXProject;
 }  // namespace engine
 
-namespace engine::app {
+namespace engine::samplegame {
 
 // The markers made; 0 without a minimap or without those players.
 int32_t PlaceSampleMiniMapMarkers(TXProject& project);
 
-}  // namespace engine::app
+}  // namespace engine::samplegame

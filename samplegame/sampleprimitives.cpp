@@ -10,7 +10,7 @@
 #include "scene/shapes/sprite.h"
 #include "scene/tree/dummycube.h"
 
-namespace engine::app {
+namespace engine::samplegame {
 
 namespace {
 
@@ -131,4 +131,4 @@ bool TSamplePrimitives::LoadSprites(const TKRTParserStruct& node, TKRTBaseSceneO
   return true;
 }
 
-}  // namespace engine::app
+}  // namespace engine::samplegame

@@ -26,7 +26,7 @@ class TKRTParserStruct;
 class TKRTSprite;
 }  // namespace engine
 
-namespace engine::app {
+namespace engine::samplegame {
 
 class TSamplePrimitives {
  public:
@@ -50,4 +50,4 @@ class TSamplePrimitives {
   TKRTDummyCube* frame_ = nullptr;                 // owned by the solid
 };
 
-}  // namespace engine::app
+}  // namespace engine::samplegame

@@ -10,7 +10,7 @@
 #include "scene/tree/cadencer.h"
 #include "scene/viewers/engineviewer.h"
 
-namespace engine::app {
+namespace engine::samplegame {
 
 std::string FrameDigest(TXProject& project) {
   return DigestText(GameStateDigest(&project.Players(), project.SpacePartition()));
@@ -56,4 +56,4 @@ bool WriteSampleReplay(TStream& stream, std::string& error, const std::function<
   return true;
 }
 
-}  // namespace engine::app
+}  // namespace engine::samplegame

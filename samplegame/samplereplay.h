@@ -17,7 +17,7 @@ class TStream;
 class TXProject;
 }  // namespace engine
 
-namespace engine::app {
+namespace engine::samplegame {
 
 inline constexpr const char* kSampleReplayFile = "data\\maps\\sample.rep";
 inline constexpr int32_t kSampleReplayFrames = 600;
@@ -39,4 +39,4 @@ void StepFixedFrame(TXProject& project);
 // reason in error, when the project or the map is missing.
 bool WriteSampleReplay(TStream& stream, std::string& error, const std::function<void(TXProject&)>& eachFrame = nullptr);
 
-}  // namespace engine::app
+}  // namespace engine::samplegame

@@ -90,7 +90,7 @@ struct TSampleTiles {
 
 }  // namespace engine
 
-namespace engine::app {
+namespace engine::samplegame {
 
 namespace {
 
@@ -1389,4 +1389,4 @@ bool TSampleScene::LoadSolid(const TKRTParserStruct& node, std::string& error) {
   return true;
 }
 
-}  // namespace engine::app
+}  // namespace engine::samplegame

@@ -76,7 +76,7 @@ class TXWaterManager;
 class IXWaterMap;
 }  // namespace engine
 
-namespace engine::app {
+namespace engine::samplegame {
 
 class TSampleRoads;
 class TSampleEffects;
@@ -303,4 +303,4 @@ class TSampleScene {
   std::vector<TXButton*> buttons_;                  // owned by the panel
 };
 
-}  // namespace engine::app
+}  // namespace engine::samplegame

@@ -81,9 +81,9 @@ using engine::test::kSamples;
 
 TEST(SampleScene, TheSamplesFolderHoldsALitTurningSolid) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   ASSERT_NE(sample.Solid(), nullptr);
   EXPECT_EQ(sample.Solid()->Corners.size(), 24u);
   // It turns through an inertia its node names, undamped, and a
@@ -147,9 +147,9 @@ TEST(SampleScene, TheSamplesFolderHoldsALitTurningSolid) {
 // sky and weather) after ten seconds.
 TEST(SampleScene, TheFlaresAndLightPatternsOfTheSample) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   auto* environment = dynamic_cast<TXEnvironment*>(sample.Render().RenderTree().Environment());
   ASSERT_NE(environment, nullptr);
   EXPECT_EQ(environment->LensFlareFileName(), "data\\environment\\sun.lfl");
@@ -188,9 +188,9 @@ TEST(SampleScene, TheFlaresAndLightPatternsOfTheSample) {
 // the built-in one.
 TEST(SampleScene, TheHDRSettingsFollowTheLightPatterns) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   TXPHDRCollection* settings = sample.HDRSettings();
   ASSERT_NE(settings, nullptr);
   TXPHDR& chain = sample.Render().RenderTree().PHDR();
@@ -225,9 +225,9 @@ TEST(SampleScene, TheHDRSettingsFollowTheLightPatterns) {
 // each from its own file with its pictures.
 TEST(SampleScene, TheSkyWeatherCloudsAndSedimentOfTheSample) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   auto* environment = dynamic_cast<TXEnvironment*>(sample.Render().RenderTree().Environment());
   ASSERT_NE(environment, nullptr);
   const TXSkyDome& sky = *environment->SkyDome();
@@ -251,9 +251,9 @@ TEST(SampleScene, TheSkyWeatherCloudsAndSedimentOfTheSample) {
 
 TEST(SampleScene, TheTowerShowsTheOutsideOfItsWalls) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   ASSERT_NE(sample.Model(), nullptr);
   // The grass at the walls' foot would stand in front of the points looked
   // at: the terrain's cover is off here.
@@ -309,9 +309,9 @@ TEST(SampleScene, TheTowerShowsTheOutsideOfItsWalls) {
 // into the tower would light the walls the other way round.
 TEST(SampleScene, TheTowersWallsAreLitOnTheSunsSide) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   ASSERT_NE(sample.Model(), nullptr);
   ASSERT_NE(sample.Terrain(), nullptr);
   sample.Terrain()->HeightField()->CoverEnabled = false;
@@ -364,9 +364,9 @@ TEST(SampleScene, TheTowersWallsAreLitOnTheSunsSide) {
 // between two frames as well as on one.
 TEST(SampleScene, TheFlagWavesBesideTheTower) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   TXBaseActor* flag = sample.Actor();
   ASSERT_NE(flag, nullptr);
   ASSERT_NE(flag->Animations(), nullptr);
@@ -426,9 +426,9 @@ TEST(SampleScene, TheFlagWavesBesideTheTower) {
 // its own phase and banner, the far ones on the actor's coarser level.
 TEST(SampleScene, ARowOfFlagsWavesThroughProxiesOfOneActor) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   ASSERT_NE(sample.ActorLibrary(), nullptr);
   TXLODActorLibItem* entry = sample.ActorLibrary()->FindLibItem("men_flag");
   ASSERT_NE(entry, nullptr);
@@ -488,9 +488,9 @@ TEST(SampleScene, ARowOfFlagsWavesThroughProxiesOfOneActor) {
 // by turns.
 TEST(SampleScene, ThreeStandardsStandOnTheTerrainAndWaveByTurns) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   const std::vector<TXGameObject*>& standards = sample.GameObjects();
   ASSERT_EQ(standards.size(), 3u);
   TXTerrain* terrain = sample.Terrain();
@@ -557,9 +557,9 @@ TEST(SampleScene, ThreeStandardsStandOnTheTerrainAndWaveByTurns) {
 // the frame is blue, where the ground shows through it is green.
 TEST(SampleScene, ThePondShowsWater) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   ASSERT_NE(sample.Water(), nullptr);
   EXPECT_EQ(sample.Water()->GetCurrentWaterName(), "Lake");
   ASSERT_NE(sample.Water()->PoolItem(), nullptr);
@@ -591,9 +591,9 @@ TEST(SampleScene, ThePondShowsWater) {
 // renderer, brightening the pixels above its carrier once flames are born.
 TEST(SampleScene, ACampfireBurnsOnTheFarmyard) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   ASSERT_NE(sample.Effects(), nullptr);
   auto* manager = dynamic_cast<TKRTFireFXManager*>(sample.Effects()->FindManager("CAMPFIRE"));
   ASSERT_NE(manager, nullptr);
@@ -652,10 +652,10 @@ TEST(SampleScene, EffectsComeFromTheGamesCollectionAndStayOutWhileItIsOff) {
     library.SetPFXCollection(&collection);
     library.LoadFromFile("data\\effects\\effectlib.cfg");
     ASSERT_EQ(library.Count(), 9);
-    app::TSampleScene sample;
+    samplegame::TSampleScene sample;
     sample.SetEffectLibraries(&collection, &library);
     std::string error;
-    ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+    ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
     EXPECT_EQ(sample.Effects()->Collection(), &collection);
     ASSERT_FALSE(sample.Effects()->Carriers().empty());
     ASSERT_FALSE(sample.GameObjects().empty());
@@ -682,9 +682,9 @@ TEST(SampleScene, EffectsComeFromTheGamesCollectionAndStayOutWhileItIsOff) {
 // render tree's particle renderer draws, lightening the pixels above it.
 TEST(SampleScene, SmokeRisesAtThePond) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   auto* smoke = dynamic_cast<TKRTPerlinPFXManager*>(sample.Effects()->FindManager("Smoke"));
   ASSERT_NE(smoke, nullptr);
   EXPECT_EQ(smoke->LifeColors().Count(), 2);
@@ -734,9 +734,9 @@ TEST(SampleScene, SmokeRisesAtThePond) {
 // its own library, its colour pulsing through a looping time line.
 TEST(SampleScene, ABeaconFlickersAboveTheFire) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   ASSERT_EQ(sample.Effects()->Sprites().size(), 1u);
   TKRTAnimatedSprite* beacon = sample.Effects()->Sprites()[0];
   EXPECT_EQ(beacon->Name, "Beacon");
@@ -771,9 +771,9 @@ TEST(SampleScene, ABeaconFlickersAboveTheFire) {
 // brightens the pixels just outside the globe's rim.
 TEST(SampleScene, AGlobeGlowsInItsAtmosphere) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   ASSERT_EQ(sample.Effects()->Globes().size(), 1u);
   TKRTSphere* globe = sample.Effects()->Globes()[0];
   EXPECT_EQ(globe->Name, "Globe");
@@ -832,9 +832,9 @@ TEST(SampleScene, AGlobeGlowsInItsAtmosphere) {
 // fountain and lightning renderers.
 TEST(SampleScene, AFountainPlaysAndABoltJoinsTheStandards) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   auto* fountains = dynamic_cast<TKRTFountainFXManager*>(sample.Effects()->FindManager("Fountain"));
   ASSERT_NE(fountains, nullptr);
   EXPECT_EQ(fountains->Renderer(), sample.Render().RenderTree().FountainFXRenderer());
@@ -886,9 +886,9 @@ TEST(SampleScene, AFountainPlaysAndABoltJoinsTheStandards) {
 // sprite renderers.
 TEST(SampleScene, BeaconsRideOnTheStandardsAndAGlowOnTheSolid) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   auto* beacons = dynamic_cast<TKRTAnimatedSpriteFXManager*>(sample.Effects()->FindManager("Beacons"));
   ASSERT_NE(beacons, nullptr);
   EXPECT_EQ(beacons->Renderer(), sample.Render().RenderTree().AnimatedSpriteFXRenderer());
@@ -934,9 +934,9 @@ TEST(SampleScene, BeaconsRideOnTheStandardsAndAGlowOnTheSolid) {
 // drawing the sample's streak picture.
 TEST(SampleScene, TheSolidsCornersLeaveAStreakAndARibbon) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   auto* streaks = dynamic_cast<TXTracerFXManager*>(sample.Effects()->FindManager("Streaks"));
   auto* ribbons = dynamic_cast<TKRTTrailFXManager*>(sample.Effects()->FindManager("Ribbons"));
   ASSERT_TRUE(streaks && ribbons);
@@ -981,9 +981,9 @@ TEST(SampleScene, TheSolidsCornersLeaveAStreakAndARibbon) {
 // decals are hidden.
 TEST(SampleScene, TheDecalsLieOnTheGround) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   TXDecalManager* decals = sample.Decals();
   ASSERT_NE(decals, nullptr);
   // The three placed decals, then the road's.
@@ -1031,9 +1031,9 @@ TEST(SampleScene, TheDecalsLieOnTheGround) {
 // and shown there.
 TEST(SampleScene, TheRoadLeadsUpTheHill) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   TXDecalSetManager* roads = sample.Roads();
   ASSERT_NE(roads, nullptr);
   TXDecalManager* decals = sample.Decals();
@@ -1109,7 +1109,7 @@ TEST(SampleScene, AnActorWithoutItsRangeIsRefusedWithAReason) {
                                              "   Solid.Corners[*] = 0 0 1\n   Actor.FileName = "
                                           << models << "flag.md2\n   Actor.Animations = " << c.ranges
                                           << "\n   Actor.Animation = " << c.range << "\nsection.end\n";
-    app::TSampleScene sample;
+    samplegame::TSampleScene sample;
     std::string error;
     EXPECT_FALSE(sample.Load((folder / "actor.scene").string(), error));
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
@@ -1154,7 +1154,7 @@ TEST(SampleScene, DamagedFilesAreRefusedWithAReason) {
     fs::path file = folder / "broken.scene";
     fs::remove(file);
     if (c.text) std::ofstream(file) << c.text;
-    app::TSampleScene sample;
+    samplegame::TSampleScene sample;
     std::string error;
     EXPECT_FALSE(sample.Load(file.string(), error));
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
@@ -1167,9 +1167,9 @@ TEST(SampleScene, DamagedFilesAreRefusedWithAReason) {
 // behind it; beyond the map the horizon draws the ring of border patches.
 TEST(SampleScene, TheGroundIsTheSampleMapsTerrain) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   TXTerrain* terrain = sample.Terrain();
   ASSERT_NE(terrain, nullptr);
   EXPECT_EQ(terrain, sample.Render().RenderTree().Terrain());
@@ -1278,9 +1278,9 @@ TEST(SampleScene, TheWindowClosesAfterTheFramesAsked) {
 // darkens the ground below it, and the same ground is lit with shadows off.
 TEST(SampleScene, TheSolidCastsItsShadowOnTheGround) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   ASSERT_NE(sample.Ground(), nullptr);
   TKRTMemoryViewer viewer;
   viewer.SetWidth(400);
@@ -1313,9 +1313,9 @@ TEST(SampleScene, TheSolidCastsItsShadowOnTheGround) {
 // light takes the Moon's place and colours.
 TEST(SampleScene, TheGameTimeLightsTheScene) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   auto* environment = dynamic_cast<TXEnvironment*>(sample.Render().RenderTree().Environment());
   ASSERT_NE(environment, nullptr);
   EXPECT_EQ(environment->DateTimeManager().GetHour(), 10);

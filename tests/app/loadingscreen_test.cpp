@@ -129,7 +129,7 @@ std::string CaptionOf(TKRTBaseGuiControl* control) {
 
 TEST(LoadingScreen, TheSampleMapLoadShowsTheLoadScreenFillingUp) {
   InFolder in(kSamples);
-  app::RegisterEngineClasses();
+  samplegame::RegisterEngineClasses();
   TKRTApplicationFileIO archives;
   archives.MountPakFolder(kSamples, false);
   NotingScreens noting;
@@ -137,7 +137,7 @@ TEST(LoadingScreen, TheSampleMapLoadShowsTheLoadScreenFillingUp) {
   ASSERT_TRUE(gl);
   platform::TPlatformWindow window(*gl, false);
   std::unique_ptr<TXProject> project =
-      TXProject::CreateWithProjectFile(nullptr, &window, &window, TXViewerMode::vmWindow, app::kProjectFile);
+      TXProject::CreateWithProjectFile(nullptr, &window, &window, TXViewerMode::vmWindow, samplegame::kProjectFile);
   TXGuiResources* gui = ResourceGuiResources(project->Resource());
   ASSERT_NE(gui, nullptr);
   const TXProgressBarCollection& list = gui->ProgressBarCollection();
@@ -150,7 +150,7 @@ TEST(LoadingScreen, TheSampleMapLoadShowsTheLoadScreenFillingUp) {
   ASSERT_NE(screen, nullptr);
   EXPECT_FALSE(screen->IsLoaded());
 
-  ASSERT_TRUE(project->LoadGameMapFile(app::kSampleMapFile, "", false));
+  ASSERT_TRUE(project->LoadGameMapFile(samplegame::kSampleMapFile, "", false));
   EXPECT_EQ(project->Map().UniqueId, "UIDSampleMap");
   // The load screen was read: its picture, panel and hint behaviours, and
   // the stages of a map load, every one of them done.

@@ -78,6 +78,7 @@
 
 using namespace engine;
 using namespace engine::app;
+using namespace engine::samplegame;
 using engine::test::GameFolder;
 using engine::test::InFolder;
 using engine::test::kSamples;

@@ -48,11 +48,11 @@ std::set<std::string> LoadedSampleNames(TXProject& project) {
 
 TEST(MapSounds, SavedWithTheMapTheyPlayAndLoadTheirSamples) {
   InFolder in(kSamples);
-  app::RegisterEngineClasses();
+  samplegame::RegisterEngineClasses();
   TKRTApplicationFileIO archives;
   archives.MountPakFolder(std::filesystem::current_path().string() + "/", false);
   std::unique_ptr<TXProject> project =
-      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, samplegame::kProjectFile);
   project->Map().NewMap(16, 16, 0);
   auto* volumes = dynamic_cast<TXSoundVolumes*>(project->SoundVolumes());
   auto* ambient = dynamic_cast<TXAmbientThreadCollection*>(&project->Map().AmbientSound());
@@ -101,7 +101,7 @@ TEST(MapSounds, AGenerationReadsItsSoundFiles) {
   engine::test::GameFolder game;
   InFolder in(game.Path());
   platform::SetProgramFolder(game.Path());
-  app::RegisterEngineClasses();
+  samplegame::RegisterEngineClasses();
   {
     TXSoundVolumes volumes;
     TXSoundVolume* pond = volumes.AddVolume();
@@ -118,7 +118,7 @@ TEST(MapSounds, AGenerationReadsItsSoundFiles) {
     ASSERT_TRUE(document.SaveToFile("air.txt"));
   }
   std::unique_ptr<TXProject> project =
-      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, samplegame::kProjectFile);
   auto generate = [&](const std::string& volumeFile, const std::string& ambientFile) {
     project->GenerateMap("", "Temperate", "Mixed", 64, 64, 4, 99, project->Map().SeasonSet, 0, "", "", volumeFile,
                          ambientFile, "", "", "", "", "", "", false, "");

@@ -27,9 +27,9 @@ TEST(SampleLan, ReadsTheThreeFormsAndRefusesOthers) {
       {"127.0.0.1", false, false, false, "", ""},
   };
   for (const Case& c : cases) {
-    app::SampleLanRequest request;
+    samplegame::SampleLanRequest request;
     std::string error;
-    ASSERT_EQ(app::ParseSampleLan(c.text, request, error), c.ok) << c.text << ": " << error;
+    ASSERT_EQ(samplegame::ParseSampleLan(c.text, request, error), c.ok) << c.text << ": " << error;
     if (!c.ok) {
       EXPECT_NE(error.find("ULMAR_LAN"), std::string::npos) << c.text;
       continue;

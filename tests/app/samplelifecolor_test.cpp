@@ -54,9 +54,9 @@ bool NotRed(const uint8_t* p) { return !Red(p); }
 // pool, through the draw that runs its effects around it.
 TEST(SampleSceneLifeColours, TheOaksTurnFromGreenToGoldOnScreen) {
   test::InFolder in(test::kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   std::vector<TXGameObject*> oaks;
   for (int i = 0; i < sample.Space()->GetChildCount(); ++i)
     if (auto* object = dynamic_cast<TXGameObject*>(sample.Space()->GetChild(i));
@@ -106,9 +106,9 @@ TEST(SampleSceneLifeColours, TheOaksTurnFromGreenToGoldOnScreen) {
 // they come back when it has gone.
 TEST(SampleSceneLifeColours, TheSolidFadesTheFlagsItPasses) {
   test::InFolder in(test::kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   TKRTBaseSceneObject* solid = sample.Solid();
   ASSERT_TRUE(solid->HasEffects());
   auto* fade = dynamic_cast<TXAlphaFadeAroundEffect*>(solid->GetEffects().GetEffect(0));

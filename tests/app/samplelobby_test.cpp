@@ -12,7 +12,7 @@
 #include "net/lan/lan.h"
 #include "tools/lobbyserver/lobbyserver.h"
 
-namespace engine::app {
+namespace engine::samplegame {
 namespace {
 
 TEST(SampleLobby, ParsesLoopbackHostAndPort) {
@@ -70,4 +70,4 @@ TEST(SampleLobby, LogsInWithTheServersAccountAndListsTheLobby) {
 }
 
 }  // namespace
-}  // namespace engine::app
+}  // namespace engine::samplegame

@@ -87,10 +87,10 @@ namespace {
 // The sample project without a viewer, its start map loaded; nullptr, with
 // a failure, when the map does not load.
 std::unique_ptr<TXProject> LoadSampleMapHeadless() {
-  app::RegisterEngineClasses();
+  samplegame::RegisterEngineClasses();
   std::unique_ptr<TXProject> project =
-      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
-  if (!project->LoadGameMapFile(app::kSampleMapFile, "", false)) {
+      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, samplegame::kProjectFile);
+  if (!project->LoadGameMapFile(samplegame::kSampleMapFile, "", false)) {
     ADD_FAILURE() << "the sample map does not load";
     return nullptr;
   }
@@ -115,7 +115,7 @@ TEST(SampleMap, IsWhatTheSampleProjectWrites) {
   InFolder in(kSamples);
   TMemoryStream written;
   std::string error;
-  ASSERT_TRUE(app::WriteSampleMap(written, error)) << error;
+  ASSERT_TRUE(samplegame::WriteSampleMap(written, error)) << error;
   std::ifstream file(kSamples + "data/maps/sample.map", std::ios::binary);
   const std::string built{std::istreambuf_iterator<char>(file), {}};
   ASSERT_EQ(size_t(written.Size()), built.size()) << "the build target sample_map writes it";
@@ -527,7 +527,7 @@ TEST(GeneratedMap, IsWhatTheGeneratorWritesAndTheProgramRunsIt) {
   InFolder in(kSamples);
   TMemoryStream written;
   std::string error;
-  ASSERT_TRUE(app::WriteGeneratedMap(written, error)) << error;
+  ASSERT_TRUE(samplegame::WriteGeneratedMap(written, error)) << error;
   {
     std::ifstream file(kSamples + "data/maps/generated.map", std::ios::binary);
     const std::string built{std::istreambuf_iterator<char>(file), {}};
@@ -537,13 +537,13 @@ TEST(GeneratedMap, IsWhatTheGeneratorWritesAndTheProgramRunsIt) {
   }
   app::StartupOptions options;
   options.gameFolder = kSamples;
-  options.startMap = app::kGeneratedMapFile;
+  options.startMap = samplegame::kGeneratedMapFile;
   options.quitAfterFrames = 2;
   bool lastFrame = false;
   options.OnLastFrame = [&](TXProject& project) {
     lastFrame = true;
     EXPECT_EQ(project.Map().UniqueId, "UIDGeneratedMap");
-    EXPECT_EQ(project.MapWidth(), app::kGeneratedMapCells);
+    EXPECT_EQ(project.MapWidth(), samplegame::kGeneratedMapCells);
     auto* terrain = dynamic_cast<TXTerrain*>(project.Terrain());
     ASSERT_TRUE(terrain && terrain->TerrainData());
     EXPECT_TRUE(terrain->Borders && terrain->Borders->Enabled());
@@ -1006,7 +1006,7 @@ TEST(SampleMap, TheStandardTurnsToTheNearestElfTheArcherBanksAndTheGateSwings) {
   ASSERT_NE(rotation, nullptr);
   EXPECT_EQ(rotation->TargetObj(), nullptr) << "the class aims at nothing";
   // His standard and the two of the stamped "StoneRing".
-  EXPECT_EQ(app::AimSampleStandards(*project), 3);
+  EXPECT_EQ(samplegame::AimSampleStandards(*project), 3);
   TXGameObject* elf = rotation->TargetObj();
   ASSERT_NE(elf, nullptr);
   EXPECT_EQ(elf->GetBaseName(), "Ranger");
@@ -1032,8 +1032,8 @@ TEST(SampleMap, TheStandardTurnsToTheNearestElfTheArcherBanksAndTheGateSwings) {
   ASSERT_NE(gate, nullptr);
   ASSERT_EQ(gate->GetChildObjectCount(), 2);
   gate->SetCurrentFrame(0);
-  EXPECT_EQ(app::HangSampleLanterns(*project), 2);
-  EXPECT_EQ(app::HangSampleLanterns(*project), 0) << "hung once";
+  EXPECT_EQ(samplegame::HangSampleLanterns(*project), 2);
+  EXPECT_EQ(samplegame::HangSampleLanterns(*project), 0) << "hung once";
   TXGameObject* lantern = gate->GetChildObject(0);
   const TVec3f hinge = gate->AbsolutePosition().xyz();
   auto arm = [&] {

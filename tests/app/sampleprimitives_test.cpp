@@ -18,10 +18,10 @@ namespace {
 
 TEST(SampleScene, AFenceRingsThePondAGlowPulsesOverItAndAFrameHangsOnTheSolid) {
   InFolder in(kSamples);
-  app::TSampleScene sample;
+  samplegame::TSampleScene sample;
   std::string error;
-  ASSERT_TRUE(sample.Load(app::kSampleSceneFile, error)) << error;
-  app::TSamplePrimitives* primitives = sample.Primitives();
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
+  samplegame::TSamplePrimitives* primitives = sample.Primitives();
   ASSERT_NE(primitives, nullptr);
   ASSERT_EQ(primitives->Fences().size(), 1u);
   TKRTLines* fence = primitives->Fences()[0];

@@ -30,9 +30,10 @@ TEST(SampleReplay, IsWhatTheSampleProjectRecordsAndPlaysBackTheSameFrames) {
   TMemoryStream written;
   std::string error;
   std::vector<std::string> recorded;
-  ASSERT_TRUE(app::WriteSampleReplay(written, error, [&](TXProject& p) { recorded.push_back(app::FrameDigest(p)); }))
-      << error;
-  ASSERT_EQ(recorded.size(), size_t(app::kSampleReplayFrames));
+  ASSERT_TRUE(samplegame::WriteSampleReplay(written, error, [&](TXProject& p) {
+    recorded.push_back(samplegame::FrameDigest(p));
+  })) << error;
+  ASSERT_EQ(recorded.size(), size_t(samplegame::kSampleReplayFrames));
   std::ifstream file(kSamples + "data/maps/sample.rep", std::ios::binary);
   const std::string built{std::istreambuf_iterator<char>(file), {}};
   ASSERT_EQ(size_t(written.Size()), built.size()) << "the build target sample_map writes it";
@@ -41,19 +42,19 @@ TEST(SampleReplay, IsWhatTheSampleProjectRecordsAndPlaysBackTheSameFrames) {
 
   // Played back: a replay from time 0, every package at its time.
   std::unique_ptr<TXProject> project =
-      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, samplegame::kProjectFile);
   project->SetMode(TXProjectMode::pmRun);
-  ASSERT_TRUE(project->LoadGameMapFile(app::kSampleReplayFile, "", false));
-  app::UseFixedFrames(*project);
+  ASSERT_TRUE(project->LoadGameMapFile(samplegame::kSampleReplayFile, "", false));
+  samplegame::UseFixedFrames(*project);
   auto* records = dynamic_cast<TXRecordManager*>(project->RecordManager());
   ASSERT_NE(records, nullptr);
   EXPECT_EQ(records->RecordMode(), 1);
   EXPECT_EQ(records->RecordTime, 0.0);
   ASSERT_FALSE(records->RecordPackages().empty());
   std::vector<std::string> played;
-  for (int32_t frame = 0; frame < app::kSampleReplayFrames; ++frame) {
-    app::StepFixedFrame(*project);
-    played.push_back(app::FrameDigest(*project));
+  for (int32_t frame = 0; frame < samplegame::kSampleReplayFrames; ++frame) {
+    samplegame::StepFixedFrame(*project);
+    played.push_back(samplegame::FrameDigest(*project));
   }
   EXPECT_EQ(records->ReplayIndex(), records->RecordPackages().size());
   int32_t differing = 0, first = -1;

@@ -88,9 +88,9 @@ int main(int argc, char** argv) {
   }
   corpus = fs::absolute(argv[1]);
   fuzz::EnterGameFolder();
-  app::RegisterEngineClasses();
+  samplegame::RegisterEngineClasses();
   std::unique_ptr<TXProject> project =
-      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, samplegame::kProjectFile);
   if (!project->LoadGameMapFile("data\\maps\\sample.map", "", false)) {
     std::fprintf(stderr, "fuzz_seeds: the sample map does not load\n");
     return 1;

@@ -148,10 +148,11 @@ void EnterOwnGameFolder() {
 TXProject& Project() {
   static TXProject* project = [] {
     EnterOwnGameFolder();
-    app::RegisterEngineClasses();
+    samplegame::RegisterEngineClasses();
     scriptapi::InstallScriptApi();
     TXProject* made =
-        TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile).release();
+        TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, samplegame::kProjectFile)
+            .release();
     TKRTCadencer& clock = made->Cadencer();
     clock.SetMode(TKRTCadencerMode::cmManual);
     clock.TimeReference = TKRTCadencerTimeReference::cmExternal;
@@ -410,7 +411,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool loaded = false;
   if (!loaded) {
     try {
-      loaded = project.LoadGameMapFile(app::kSampleMapFile, "", false);
+      loaded = project.LoadGameMapFile(samplegame::kSampleMapFile, "", false);
     } catch (const Exception&) {
     }
     if (!loaded) return 0;
@@ -446,7 +447,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // parts of the map, the GUI or the players show here, in the input that
   // left them.
   try {
-    loaded = project.LoadGameMapFile(app::kSampleMapFile, "", false);
+    loaded = project.LoadGameMapFile(samplegame::kSampleMapFile, "", false);
   } catch (const Exception&) {
     loaded = false;
   }

@@ -40,9 +40,10 @@ using namespace engine::fuzz;
 TXProject& Project() {
   static TXProject* project = [] {
     EnterGameFolder();
-    app::RegisterEngineClasses();
+    samplegame::RegisterEngineClasses();
     TXProject* made =
-        TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile).release();
+        TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, samplegame::kProjectFile)
+            .release();
     made->LoadGameMapFile("data\\maps\\sample.map", "", false);
     return made;
   }();
@@ -55,7 +56,7 @@ void ProjectFile(const uint8_t* data, size_t size) {
   TXProject& project = Project();
   project.LoadFromStreamProject(StreamOf(data, size).get());
   // The next input starts from the sample project again.
-  project.LoadProjectFile(app::kProjectFile);
+  project.LoadProjectFile(samplegame::kProjectFile);
 }
 
 // Read as the project file reads it: after the project's reset, which
@@ -64,7 +65,7 @@ void ResourceConfiguration(const uint8_t* data, size_t size) {
   TXProject& project = Project();
   project.ResetProject();
   project.Resource().LoadFromStream(StreamOf(data, size).get());
-  project.LoadProjectFile(app::kProjectFile);
+  project.LoadProjectFile(samplegame::kProjectFile);
 }
 
 void ResourceSection(const uint8_t* data, size_t size) { Project().Resource().ReadMapSection(*StreamOf(data, size)); }

@@ -49,8 +49,9 @@ struct SampleProject {
     namespace fs = std::filesystem;
     fs::create_directory_symlink(fs::path(ENGINE_SOURCE_DIR) / "samples" / "data", fs::path(folder.Path()) / "data");
     platform::SetProgramFolder(folder.Path());
-    app::RegisterEngineClasses();
-    project = TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+    samplegame::RegisterEngineClasses();
+    project =
+        TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, samplegame::kProjectFile);
     project->Map().NewMap(32, 32, 0);
   }
 

@@ -308,9 +308,9 @@ TEST(WalkableAreas, ComponentsAreLabelledInVisitOrder) {
 // map, its world sized 96 cells along x and 48 along z.
 TEST(EvadePortals, ANonSquareWorldIsScannedWhole) {
   test::InFolder in{test::kSamples};
-  app::RegisterEngineClasses();
+  samplegame::RegisterEngineClasses();
   std::unique_ptr<TXProject> project =
-      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, samplegame::kProjectFile);
   TXWorld& world = project->Map().World();
   ASSERT_TRUE(world.SetSize(48, 96));
   std::unique_ptr<TDSProgram> program = DMScriptInstance().CompileText(

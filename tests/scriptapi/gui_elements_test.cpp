@@ -310,7 +310,7 @@ TEST_F(GuiElements, TheRootAndItsLayersStayWhenToldToGoAfterTheirFade) {
   Frame(0.1);
   Frame(0.1);
   for (TXGuiLayer* layer : layers) EXPECT_EQ(layer->Parent(), root);
-  ASSERT_TRUE(project->LoadGameMapFile(app::kSampleMapFile, "", false));
+  ASSERT_TRUE(project->LoadGameMapFile(samplegame::kSampleMapFile, "", false));
   EXPECT_EQ(project->GuiBaseControl(), root);
   EXPECT_EQ(root->TopLayer(), layers[0]);
   EXPECT_NE(Make("after", "TKRTImageGuiControl"), 0);

@@ -30,9 +30,9 @@ namespace engine::test {
 class SampleObjects : public ::testing::Test {
  protected:
   void SetUp() override {
-    app::RegisterEngineClasses();
-    project = TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, ViewerMode(), app::kProjectFile);
-    ASSERT_TRUE(project->LoadGameMapFile(app::kSampleMapFile, "", false));
+    samplegame::RegisterEngineClasses();
+    project = TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, ViewerMode(), samplegame::kProjectFile);
+    ASSERT_TRUE(project->LoadGameMapFile(samplegame::kSampleMapFile, "", false));
     // The frame clock runs on the times the test gives.
     TKRTCadencer& clock = project->Cadencer();
     clock.SetMode(TKRTCadencerMode::cmManual);

@@ -518,7 +518,7 @@ TEST_F(SoundScripts, TheSampleMapStartsTheForestAndTheClockBringsTheNight) {
   EXPECT_FALSE(night->Playing());
 
   bool sang = false;
-  while (now < app::kSampleDuskTime - 1) {
+  while (now < samplegame::kSampleDuskTime - 1) {
     Frame(1);
     sang = sang || forest->Emitter()->Playing();
   }

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   engine::platform::SetProgramFolder(std::filesystem::current_path().string());
   std::string error;
   engine::TMemoryStream map;
-  if (!engine::app::WriteGeneratedMap(map, error)) {
+  if (!engine::samplegame::WriteGeneratedMap(map, error)) {
     std::fprintf(stderr, "The generated map is not written: %s\n", error.c_str());
     return 1;
   }
@@ -47,5 +47,5 @@ int main(int argc, char** argv) {
     std::printf("%016" PRIx64 "\n", hash);
     return 0;
   }
-  return engine::tools::WriteWhenChanged(folder, engine::app::kGeneratedMapFile, map) ? 0 : 1;
+  return engine::tools::WriteWhenChanged(folder, engine::samplegame::kGeneratedMapFile, map) ? 0 : 1;
 }

@@ -25,17 +25,17 @@ int main(int argc, char** argv) {
   std::string error;
   {
     engine::TMemoryStream map;
-    if (!engine::app::WriteSampleMap(map, error)) {
+    if (!engine::samplegame::WriteSampleMap(map, error)) {
       std::fprintf(stderr, "The sample map is not written: %s\n", error.c_str());
       return 1;
     }
-    if (!engine::tools::WriteWhenChanged(folder, engine::app::kSampleMapFile, map)) return 1;
+    if (!engine::tools::WriteWhenChanged(folder, engine::samplegame::kSampleMapFile, map)) return 1;
   }
   // The replay plays the map just written.
   engine::TMemoryStream replay;
-  if (!engine::app::WriteSampleReplay(replay, error)) {
+  if (!engine::samplegame::WriteSampleReplay(replay, error)) {
     std::fprintf(stderr, "The sample replay is not written: %s\n", error.c_str());
     return 1;
   }
-  return engine::tools::WriteWhenChanged(folder, engine::app::kSampleReplayFile, replay) ? 0 : 1;
+  return engine::tools::WriteWhenChanged(folder, engine::samplegame::kSampleReplayFile, replay) ? 0 : 1;
 }

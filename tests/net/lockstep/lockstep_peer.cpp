@@ -72,20 +72,20 @@ void OrderFirstGroup(TXProject& project, const std::string& playerName, int32_t 
 int Replay(const std::string& folder, int32_t frames, const std::string& file) {
   if (::chdir(folder.c_str()) != 0) return Fail("no game folder " + folder);
   platform::SetProgramFolder(std::filesystem::current_path().string());
-  app::RegisterEngineClasses();
+  samplegame::RegisterEngineClasses();
   std::unique_ptr<TXProject> project =
-      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, samplegame::kProjectFile);
   project->SetMode(TXProjectMode::pmRun);
-  app::UseFixedFrames(*project);
+  samplegame::UseFixedFrames(*project);
   project->NeededMapFileName = file;
   project->NeededMap = true;
-  app::StepFixedFrame(*project);
+  samplegame::StepFixedFrame(*project);
   auto* records = dynamic_cast<TXRecordManager*>(project->RecordManager());
   if (!records || records->RecordMode() != 1) return Fail("the replay does not load");
   for (int32_t frame = 1; frame <= frames; ++frame) {
-    app::StepFixedFrame(*project);
-    if (frame % app::kFixedFramesPerSecond == 0)
-      std::printf("frame %d %s\n", int(frame), app::FrameDigest(*project).c_str());
+    samplegame::StepFixedFrame(*project);
+    if (frame % samplegame::kFixedFramesPerSecond == 0)
+      std::printf("frame %d %s\n", int(frame), samplegame::FrameDigest(*project).c_str());
   }
   std::printf("mismatches %d\n", int(records->ReplayMismatches()));
   return 0;
@@ -107,20 +107,20 @@ int main(int argc, char** argv) {
   if (::chdir(folder.c_str()) != 0) return Fail("no game folder " + folder);
   platform::SetProgramFolder(std::filesystem::current_path().string());
 
-  app::RegisterEngineClasses();
+  samplegame::RegisterEngineClasses();
   std::unique_ptr<TXProject> project =
-      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, samplegame::kProjectFile);
   auto* lan = dynamic_cast<TXRecordManager*>(project->RecordManager());
   if (!lan) return Fail("the project made no record manager");
   project->SetMode(TXProjectMode::pmRun);
   // Frames run only under this loop's hand, one fixed frame each.
-  app::UseFixedFrames(*project);
+  samplegame::UseFixedFrames(*project);
   TXLockstep& lockstep = lan->Lockstep();
   lockstep.Settings.realTime = false;
   lockstep.Settings.timeout = std::chrono::milliseconds(timeoutMs);
   lan->SetUDPPort(udpPort);
 
-  app::SampleLanRequest request;
+  samplegame::SampleLanRequest request;
   request.host = host;
   request.ownAddress = argv[6];
   if (host) {
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     lan->SetPort(uint16_t(std::atoi(address.c_str() + colon + 1)));
   }
   std::string error;
-  if (!app::StartSampleLan(*project, request, error)) return Fail(error);
+  if (!samplegame::StartSampleLan(*project, request, error)) return Fail(error);
   if (host) {
     std::printf("port %d\n", int(lan->ListenPort()));
     std::fflush(stdout);
@@ -156,10 +156,10 @@ int main(int argc, char** argv) {
     platform::EventLoop().ProcessMessages();
     // Frames run once the map is ordered: the copies come to the game alike,
     // whatever each did while the session filled.
-    if (lan->GameState() >= 2 && lockstep.Frame() < frames) app::StepFixedFrame(*project);
-    app::SampleLanStep(*project);
+    if (lan->GameState() >= 2 && lockstep.Frame() < frames) samplegame::StepFixedFrame(*project);
+    samplegame::SampleLanStep(*project);
     if (lockstep.Phase() == TLockstepPhase::lpRunning) {
-      const int32_t second = lockstep.Frame() / app::kFixedFramesPerSecond;
+      const int32_t second = lockstep.Frame() / samplegame::kFixedFramesPerSecond;
       // Members order (their requests run at the end of a frame on every
       // copy); the host's own orders would run between its frames.
       if (!host && second >= ordered + 3 && lockstep.Frame() < frames) {
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
   }
   if (!host) return played ? 0 : 3;
   TMemoryStream replay;
-  if (!project->SaveReplayToStream(&replay, app::kSampleLanMap)) return Fail("the replay is not saved");
+  if (!project->SaveReplayToStream(&replay, samplegame::kSampleLanMap)) return Fail("the replay is not saved");
   replay.SaveToFile(argv[8]);
   lan->Terminate(0);
   return 0;

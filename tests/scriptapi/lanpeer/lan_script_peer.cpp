@@ -114,12 +114,12 @@ int Play(int argc, char** argv) {
   if (::chdir(folder.c_str()) != 0) return Fail("no game folder " + folder);
   platform::SetProgramFolder(std::filesystem::current_path().string());
 
-  app::RegisterEngineClasses();
-  project = TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, app::kProjectFile);
+  samplegame::RegisterEngineClasses();
+  project = TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, samplegame::kProjectFile);
   auto* lan = dynamic_cast<TXRecordManager*>(project->RecordManager());
   if (!lan) return Fail("the project has no LAN object");
   project->SetMode(TXProjectMode::pmRun);
-  app::UseFixedFrames(*project);
+  samplegame::UseFixedFrames(*project);
   lan->SetOwnAddress(own);
   lan->SetBroadcastAddress(0xFFFFFF7F);
   lan->SetUDPPort(udpPort);
