@@ -29,7 +29,7 @@ std::vector<std::string> ShortCutTexts() {
   return texts;
 }
 
-void ProcessShortCuts(benchmark::State& state) {
+void PollShortcuts(benchmark::State& state) {
   RegisterGuiClasses();
   TKRTScene scene;
   auto* root = scene.ObjectRoot().CreateChild<TXBaseControl>();
@@ -42,10 +42,10 @@ void ProcessShortCuts(benchmark::State& state) {
   if (root->ShortCutCount() != 200) state.SkipWithError("not 200 short-cuts");
   TKRTKeyboard::ResetKeys();
   TKRTKeyboard::KeyDown(17);  // Ctrl held, no key with it
-  for (auto _ : state) root->ProcessShortCuts();
+  for (auto _ : state) root->PollShortcuts();
   TKRTKeyboard::ResetKeys();
 }
-BENCHMARK(ProcessShortCuts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PollShortcuts)->Unit(benchmark::kMicrosecond);
 
 void PlainLoop(benchmark::State& state) {
   struct Entry {

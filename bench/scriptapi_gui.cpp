@@ -228,7 +228,7 @@ void BM_ScriptPollsShortCuts(benchmark::State& state) {
   registerAll->Run();
   if (gui.root->ShortCutCount() != kShortCuts) state.SkipWithError("not every short-cut registered");
   for (auto _ : state) {
-    gui.root->ProcessShortCuts();
+    gui.root->PollShortcuts();
     program->Run();
   }
   if (ScriptRegisters().Int[7] != 1) state.SkipWithError("not one short-cut down");
@@ -246,7 +246,7 @@ void BM_DirectPollsShortCuts(benchmark::State& state) {
   }
   int down = 0;
   for (auto _ : state) {
-    gui.root->ProcessShortCuts();
+    gui.root->PollShortcuts();
     down = 0;
     for (const std::string& name : names)
       if (const TXShortCutInfo* s = gui.root->FindShortCut(name); s && s->Down) ++down;

@@ -321,7 +321,7 @@ void TXBaseControl::EndEvent() {
   CurrentEventSender = nullptr;
 }
 
-void TXBaseControl::RecordPress(TObject* target) {
+void TXBaseControl::TrackDoublePress(TObject* target) {
   if (target && target == LastPressTarget)
     ++PressCount;
   else

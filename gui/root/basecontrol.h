@@ -157,8 +157,9 @@ class TXBaseControl : public TXGuiLayer,
   // was down runs), then pressed ones (only IgnoreFocus ones while a
   // control that takes keys has the focus). The game manager's key and
   // world-button notices call it.
-  void ProcessShortCuts();
-  void ExecuteShortCut(TXShortCutInfo* shortCut);
+  void PollShortcuts();
+  // Sets the short-cut's registers and runs its state.
+  void FireShortcut(TXShortCutInfo* shortCut);
 
   // --- Freeing elements. The root, its layers and the minimap are fixed:
   // every road below refuses them.
@@ -305,8 +306,8 @@ class TXBaseControl : public TXGuiLayer,
   // children under its "Setup" node; created children are wired.
   bool SetupElementFromFile(TKRTBaseGuiControl* control, const std::string& fileName);
   bool StoreElementToFile(TKRTBaseGuiControl* control, const std::string& fileName);
-  void SetPressState(TKRTBaseGuiControl* control, const std::string& stateName);
-  std::string GetPressState(const TKRTBaseGuiControl* control) const;
+  void SetElementPressState(TKRTBaseGuiControl* control, const std::string& stateName);
+  std::string GetElementPressState(const TKRTBaseGuiControl* control) const;
   // Every text control below control (the root when nil) takes the bitmap
   // font of its FontName, else the wide font of that name.
   void ResetFonts(TKRTBaseSceneObject* control = nullptr);
@@ -319,7 +320,7 @@ class TXBaseControl : public TXGuiLayer,
   int32_t ScriptGuiHandle(const TKRTBaseGuiControl* control) const;
 
   // --- What the element handlers do (wired to every element)
-  void ElementPress(TKRTBaseGuiControl* control);
+  void PressElement(TKRTBaseGuiControl* control);
   void ElementUnPress(TKRTBaseGuiControl* control);
   void ElementClick(TKRTBaseGuiControl* control);
   void ElementEnter(TKRTBaseGuiControl* control);
@@ -327,7 +328,9 @@ class TXBaseControl : public TXGuiLayer,
   void ElementSelect(TKRTBaseGuiControl* control);
   void ElementScroll(TKRTBaseGuiControl* control);
   void ElementFadeEnd(TKRTBaseGuiControl* control, const char* phase);
-  void RecordPress(TObject* target);
+  // The control or short-cut pressed last, and how often in a row
+  // within KeyDoubleDelay (the frame step forgets it when that runs out).
+  void TrackDoublePress(TObject* target);
 
   // --- Input (client pixels)
   bool MouseDown(TObject* sender, platform::TMouseButton button, platform::TShiftState shift, int32_t x,
@@ -341,7 +344,7 @@ class TXBaseControl : public TXGuiLayer,
   // The topmost visible control at the current mouse position that takes
   // the mouse (children before parents, the last child first): the root or
   // a layer over an empty part of the screen; nil when none.
-  TKRTBaseGuiControl* TestElementUnderMouse();
+  TKRTBaseGuiControl* ElementAtMouse();
   // That control becomes the hover control, without enter or leave
   // events; the hover control.
   TKRTBaseGuiControl* UpdateElementUnderMouse();

@@ -52,7 +52,7 @@ void TXBaseControl::WireElement(TKRTBaseGuiControl* control) {
 }
 
 void TXBaseControl::WireButton(TXButton* button) {
-  button->OnPress = [this, button](TObject*) { ElementPress(button); };
+  button->OnPress = [this, button](TObject*) { PressElement(button); };
   button->OnUnPress = [this, button](TObject*) { ElementUnPress(button); };
   button->OnClick = [this, button](TObject*) { ElementClick(button); };
 }
@@ -77,7 +77,7 @@ void TXBaseControl::WireByClass(TKRTBaseGuiControl* control) {
       layer->WideFontCollection = WideFontCollection;
     }
     control->OnMouseDown = [this, control](TObject*, platform::TMouseButton, platform::TShiftState, int32_t, int32_t) {
-      ElementPress(control);
+      PressElement(control);
     };
     control->OnMouseUp = [this, control](TObject*, platform::TMouseButton, platform::TShiftState, int32_t, int32_t) {
       ElementUnPress(control);
@@ -163,11 +163,11 @@ bool TXBaseControl::StoreElementToFile(TKRTBaseGuiControl* control, const std::s
   return document.SaveToFile(fileName);
 }
 
-void TXBaseControl::SetPressState(TKRTBaseGuiControl* control, const std::string& stateName) {
+void TXBaseControl::SetElementPressState(TKRTBaseGuiControl* control, const std::string& stateName) {
   if (control) control->PressStateIndex = stateMachine_->IndexOfState(stateName);
 }
 
-std::string TXBaseControl::GetPressState(const TKRTBaseGuiControl* control) const {
+std::string TXBaseControl::GetElementPressState(const TKRTBaseGuiControl* control) const {
   return control ? stateMachine_->GetStateName(control->PressStateIndex) : std::string();
 }
 

@@ -28,7 +28,7 @@ void TXBaseControl::ButtonEvent(TKRTBaseGuiControl* control, TKRTGuiEventKind ki
   DispatchGuard dispatch(*this, control);
   CurrentEventKind = kind;
   CurrentEventSender = control;
-  if (kind == TKRTGuiEventKind::geMouseDown) RecordPress(control);
+  if (kind == TKRTGuiEventKind::geMouseDown) TrackDoublePress(control);
   SetElementRegisters(control, "button");
   SetRegister("Press", press);
   SetRegister("Double", control == LastPressTarget && PressCount > doubleAfter ? "1" : "0");
@@ -37,7 +37,7 @@ void TXBaseControl::ButtonEvent(TKRTBaseGuiControl* control, TKRTGuiEventKind ki
   EndEvent();
 }
 
-void TXBaseControl::ElementPress(TKRTBaseGuiControl* control) {
+void TXBaseControl::PressElement(TKRTBaseGuiControl* control) {
   ButtonEvent(control, TKRTGuiEventKind::geMouseDown, "d", 0, StateOnPressGUI);
 }
 
@@ -86,7 +86,7 @@ void TXBaseControl::ElementScroll(TKRTBaseGuiControl* control) {
   CurrentEventKind = TKRTGuiEventKind::geScroll;
   CurrentEventSender = control;
   SetElementRegisters(control, "scroll");
-  RecordPress(nullptr);
+  TrackDoublePress(nullptr);
   RunElementState(control, StateOnChange);
   EndEvent();
 }
@@ -144,10 +144,10 @@ bool TXBaseControl::EventToInherited(TKRTBaseGuiControl* control) {
 // Short-cuts
 
 void TXBaseControl::EmulateShortCut(const std::string& name) {
-  if (TXShortCutInfo* shortCut = FindShortCut(name)) ExecuteShortCut(shortCut);
+  if (TXShortCutInfo* shortCut = FindShortCut(name)) FireShortcut(shortCut);
 }
 
-void TXBaseControl::ProcessShortCuts() {
+void TXBaseControl::PollShortcuts() {
   TXShortCutList::Walk walk(shortCuts_);
   const uint8_t shift = TKRTKeyboard::GetModifierFlags();
   // A state a short-cut runs may register or unregister short-cuts: the
@@ -166,7 +166,7 @@ void TXBaseControl::ProcessShortCuts() {
     if (list[i].held || !s->Down || !shortCuts_.Contains(s, removals)) continue;
     const bool runs = s->Mode == TXShortCutMode::spiUp;
     s->Down = false;
-    if (runs) ExecuteShortCut(s);
+    if (runs) FireShortcut(s);
   }
   const TKRTGuiState* state = nullptr;
   bool focusAsked = false, keysFocused = false;
@@ -188,7 +188,7 @@ void TXBaseControl::ProcessShortCuts() {
     }
     s->Down = true;
     if (s->Mode == TXShortCutMode::spiRepeat) KeyRepeatTimeLeft = 10 * KeyRepeatDelay;
-    ExecuteShortCut(s);
+    FireShortcut(s);
   }
 }
 
@@ -199,14 +199,14 @@ void TXBaseControl::RepeatShortCuts(bool focusedOnly) {
     if (s->Mode == TXShortCutMode::spiRepeat && s->Down && (s->IgnoreFocus || !focusedOnly)) list.push_back(s.get());
   const uint64_t removals = shortCuts_.Removals();
   for (TXShortCutInfo* s : list)
-    if (shortCuts_.Contains(s, removals)) ExecuteShortCut(s);
+    if (shortCuts_.Contains(s, removals)) FireShortcut(s);
 }
 
-void TXBaseControl::ExecuteShortCut(TXShortCutInfo* s) {
+void TXBaseControl::FireShortcut(TXShortCutInfo* s) {
   if (!s) return;
   // The state may unregister the short-cut whose name it runs by.
   TXShortCutList::Walk walk(shortCuts_);
-  if (s->Mode == TXShortCutMode::spiDown) RecordPress(s);
+  if (s->Mode == TXShortCutMode::spiDown) TrackDoublePress(s);
   SetRegister("Press", s->Mode == TXShortCutMode::spiDown ? "d" : s->Mode == TXShortCutMode::spiRepeat ? "r" : "u");
   SetRegister("Double", s == LastPressTarget && PressCount > 0 ? "1" : "0");
   SetRegister("Tag", std::to_string(s->Tag));
@@ -288,12 +288,12 @@ TKRTBaseGuiControl* TXBaseControl::GetElementUnderMouse() const {
   return hover;
 }
 
-TKRTBaseGuiControl* TXBaseControl::TestElementUnderMouse() { return ControlAt(MouseX, MouseY); }
+TKRTBaseGuiControl* TXBaseControl::ElementAtMouse() { return ControlAt(MouseX, MouseY); }
 
 TKRTBaseGuiControl* TXBaseControl::UpdateElementUnderMouse() {
   TKRTGuiState* state = GuiState();
   if (!state) return nullptr;
-  state->HoverControl = TestElementUnderMouse();
+  state->HoverControl = ElementAtMouse();
   return state->HoverControl;
 }
 
@@ -386,7 +386,7 @@ void TXBaseControl::Notify(TXGameGuiNotice notice, int32_t value) {
     case TXGameGuiNotice::gnKeyboardChanged:
     case TXGameGuiNotice::gnWorldButtonDown:
     case TXGameGuiNotice::gnWorldButtonUp:
-      ProcessShortCuts();
+      PollShortcuts();
       break;
     default:
       break;

@@ -158,16 +158,17 @@ void SetSelectionEnable(int32_t) {}
 bool SelectionEnable() { return false; }
 // A name that is no state of the GUI machine leaves the element none.
 void SetPressState(int32_t handle, TScriptStringRef state) {
-  OnGuiElement(handle, [&](TXBaseControl& r, TKRTBaseGuiControl& c) { r.SetPressState(&c, state.str()); });
+  OnGuiElement(handle, [&](TXBaseControl& r, TKRTBaseGuiControl& c) { r.SetElementPressState(&c, state.str()); });
 }
 void PressState(TScriptString* result, int32_t handle) {
   TXBaseControl* root = ScriptGuiRoot();
-  ActText(result, ResolveLiveGuiHandle(root, handle), [&](TKRTBaseGuiControl& c) { return root->GetPressState(&c); });
+  ActText(result, ResolveLiveGuiHandle(root, handle),
+          [&](TKRTBaseGuiControl& c) { return root->GetElementPressState(&c); });
 }
 // The registers of a real press, the press state (or the root's), the
 // event cleared.
 void EmulatePress(int32_t handle) {
-  OnGuiElement(handle, [](TXBaseControl& r, TKRTBaseGuiControl& c) { r.ElementPress(&c); });
+  OnGuiElement(handle, [](TXBaseControl& r, TKRTBaseGuiControl& c) { r.PressElement(&c); });
 }
 
 // ---------------------------------------------------------------------------
@@ -278,7 +279,7 @@ void InternalMouseEnter(int32_t handle) {
 }
 // May answer the root's or a layer's handle.
 int32_t TestUnderMouse() {
-  return OnGuiRoot<int32_t>([](TXBaseControl& r) { return GuiHandleOf(&r, r.TestElementUnderMouse()); });
+  return OnGuiRoot<int32_t>([](TXBaseControl& r) { return GuiHandleOf(&r, r.ElementAtMouse()); });
 }
 int32_t UpdateUnderMouse() {
   return OnGuiRoot<int32_t>([](TXBaseControl& r) { return GuiHandleOf(&r, r.UpdateElementUnderMouse()); });

@@ -409,9 +409,9 @@ TEST_F(GuiScripts, ThePressedElementsStateRoutesTheEventToItsAncestors) {
                   S(box) + ")));");
   AddGuiState("BoxState", "GUIEventAccepted(" + S(box) + "); GUIEventAccepted(" + S(box) + ");");
   AddGuiState("InnerState", "ConsoleWriteln('inner ran');");
-  root->SetPressState(Element(button), "Press");
-  root->SetPressState(Element(box), "BoxState");
-  root->SetPressState(Element(inner), "InnerState");
+  root->SetElementPressState(Element(button), "Press");
+  root->SetElementPressState(Element(box), "BoxState");
+  root->SetElementPressState(Element(inner), "InnerState");
   auto* b = dynamic_cast<TXButton*>(Element(button));
   ASSERT_NE(b, nullptr);
   ScriptConsoleText().clear();
@@ -435,7 +435,7 @@ TEST_F(GuiScripts, AnElementFreedByItsOwnPressStateGoesAtOnceAndIsFreedAfterTheD
                             " ConsoleWriteln('[' + GetGUIElementNameByIndex(h) + '] ' + IntToStr(GUIEventSender));");
     auto* b = dynamic_cast<TXButton*>(Element(button));
     ASSERT_NE(b, nullptr);
-    root->SetPressState(b, "Kill");
+    root->SetElementPressState(b, "Kill");
     // Pressed through the root's input, as a click arrives.
     b->PositionX = 10;
     b->PositionY = 10;
@@ -454,7 +454,7 @@ TEST_F(GuiScripts, AnElementFreedByItsOwnPressStateGoesAtOnceAndIsFreedAfterTheD
   const int32_t button = Int("AddNewElementTop('sample.button', 'b', 0)");
   AddGuiState("Kill", "DestroyGUIElement(GUIEventSender);");
   auto* b = dynamic_cast<TXButton*>(Element(button));
-  root->SetPressState(b, "Kill");
+  root->SetElementPressState(b, "Kill");
   b->OnPress(b);
   EXPECT_EQ(root->ParkedCount(), 1);
   EXPECT_EQ(Element(button), nullptr);

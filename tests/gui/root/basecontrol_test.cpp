@@ -233,12 +233,12 @@ TEST_F(GuiRootTest, EnteringGameModeRunsTheCreateStateOnce) {
 
 TEST_F(GuiRootTest, TheButtonsOwnStateRunsInsteadOfTheRoots) {
   root->StateOnClickGUI = "Click";
-  root->SetPressState(button, "Hint");
-  EXPECT_EQ(root->GetPressState(button), "Hint");
+  root->SetElementPressState(button, "Hint");
+  EXPECT_EQ(root->GetElementPressState(button), "Hint");
   Click(20, 15);
   EXPECT_TRUE(LinesOf("Click").empty());
   EXPECT_EQ(LinesOf("Hint"), (std::vector<std::string>{"Hint d0", "Hint u0", "Hint c0"}));
-  root->SetPressState(button, "NoSuchState");
+  root->SetElementPressState(button, "NoSuchState");
   EXPECT_EQ(button->PressStateIndex, -1);
 }
 
@@ -260,7 +260,7 @@ TEST_F(GuiRootTest, AnEventGoesToTheParentsStateWhenThatAcceptsIt) {
   inner->Events = ControlEventBit(TKRTControlEvent::ceMouse);
   root->UpdateLayout();
   root->StateOnClickGUI = "Click";
-  root->SetPressState(panel, "Enter");
+  root->SetElementPressState(panel, "Enter");
   bool accept = true;
   std::vector<std::string> answers;
   rootProbeHook = [&](const std::string& word) {
