@@ -431,8 +431,7 @@ bool OrderSampleDefence(TXProject& project, std::string& error) {
   auto* guard = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard"));
   auto* archers = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Archers"));
   auto* order = dynamic_cast<TXStretchGroupCollection*>(&aldric->StretchGroups());
-  auto* defence =
-      dynamic_cast<TXFormationLogicBase*>(&project.Players().FormationLogic(TXFormationLogicKind::flkClassicDefence));
+  auto* defence = dynamic_cast<TXFormationLogicBase*>(&project.Players().SLogicFrmClassicDefence());
   if (!guard || !archers || !order || !defence) {
     error = "Aldric's groups or the formation logics are missing";
     return false;
