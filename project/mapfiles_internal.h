@@ -7,6 +7,7 @@
 
 #include "project/project.h"
 #include "scene/tree/cadencer.h"
+#include "script/scripthost.h"
 
 namespace engine {
 
@@ -14,11 +15,14 @@ namespace engine {
 // display processes window messages, and a tick in the middle would run
 // the frame step, scripts and other requests on a half-built map); the
 // clock runs again as before when the job ends, also by an exception.
+// What scripts freed during the frame goes first, while the world and the
+// decals it leaves still stand.
 class TXProject::TMapJob {
  public:
   explicit TMapJob(TXProject& project) : project_(project), clockWasEnabled_(project.Cadencer().Enabled()) {
     ++project_.mapJobDepth_;
     project_.Cadencer().SetEnabled(false);
+    if (DMScriptInstanceExists() && !DMScriptInstance().StateRunning()) DMScriptInstance().ReleaseHeld();
   }
   ~TMapJob() {
     --project_.mapJobDepth_;

@@ -191,6 +191,9 @@ std::unique_ptr<TXProject> TXProject::CreateWithProjectFile(TComponent* owner, p
 }
 
 TXProject::~TXProject() {
+  // What scripts freed during the last frame goes first, while the world,
+  // the decals and the players it still leaves stand.
+  if (DMScriptInstanceExists() && !DMScriptInstance().StateRunning()) DMScriptInstance().ReleaseHeld();
   // Scripts run while the objects go must not reach this project.
   if (DMScriptInstanceExists() && DMScriptInstance().GetProject() == this) DMScriptInstance().SetProject(nullptr);
   mode_ = TXProjectMode::pmNone;

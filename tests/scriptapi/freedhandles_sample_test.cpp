@@ -155,5 +155,37 @@ TEST_F(SampleFreedHandles, TheMyFormsOfAnObjectFreedInItsOwnRunGiveTheirFailureV
   }
 }
 
+// What a state frees while it runs waits in the script host for the next
+// frame. When the project ends, or a map is loaded, before that frame, the
+// waiting objects go first: they still leave the cells, decals and lists of
+// the world they stood in, which must not be gone already.
+TEST_F(SampleFreedHandles, ObjectsFreedInARunGoBeforeTheirWorldWhenNoFrameComesBetween) {
+  const struct {
+    const char* what;
+    std::function<void()> next;
+  } cases[] = {
+      {"the map is loaded again",
+       [&] { ASSERT_TRUE(project->LoadGameMapFile(samplegame::kSampleMapFile, "", false)); }},
+      {"the project ends", [&] { project.reset(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(project, nullptr);
+    project->SetMode(TXProjectMode::pmRun);
+    aldric = project->Players().FindPlayerByName("Aldric");
+    ASSERT_NE(aldric, nullptr);
+    TXGameObject* runner = Find(aldric, "Archer");
+    ASSERT_NE(runner, nullptr);
+    // The archer stands in the world's cells, which its end clears.
+    ASSERT_TRUE(runner->HasOwnCollisionInterface() && runner->CollisionInterface()->IsStanding);
+    AddState(runner, "Free", "GameObjectDestroyByHandle(GetGameObjectMyHandle());\n");
+    runner->ExecuteStateNow("Free");
+    ASSERT_GT(DMScriptInstance().HeldCount(), 0u) << "it waits for the run's end";
+    c.next();
+    EXPECT_EQ(DMScriptInstance().HeldCount(), 0u) << "held past its world";
+    if (project) Frame(0.05);
+  }
+}
+
 }  // namespace
 }  // namespace engine
