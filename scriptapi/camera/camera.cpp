@@ -5,26 +5,13 @@
 #include "project/project.h"
 #include "scene/tree/camera.h"
 #include "scriptapi/camera/routines_internal.h"
+#include "scriptapi/frame/roles.h"
 
 namespace engine::scriptapi {
-
-TXCamera* ScriptCamera() {
-  TXProject* project = BoundProject();
-  return project ? dynamic_cast<TXCamera*>(project->Camera()) : nullptr;
-}
-
-TXCameraList* ScriptCameraList() {
-  TXProject* project = BoundProject();
-  return project ? dynamic_cast<TXCameraList*>(project->CameraList()) : nullptr;
-}
 
 TXGameManager* ScriptGameManager() {
   TXProject* project = BoundProject();
   return project ? project->GameManagerIfAny() : nullptr;
-}
-
-TXCameraTrackList* ScriptCameraTracks() {
-  return DMScriptInstanceExists() ? dynamic_cast<TXCameraTrackList*>(DMScriptInstance().GetCameraTrackList()) : nullptr;
 }
 
 namespace {
@@ -33,21 +20,21 @@ using namespace cameraapi;
 
 // Plain property rows of each part.
 template <auto Member>
-constexpr auto CameraGet = &Read<&ScriptCamera, Member>;
+constexpr auto CameraGet = &Read<&BoundCamera, Member>;
 template <auto Member>
-constexpr auto CameraSet = &Write<&ScriptCamera, Member>;
+constexpr auto CameraSet = &Write<&BoundCamera, Member>;
 template <auto Member>
-constexpr auto ListGet = &Read<&ScriptCameraList, Member>;
+constexpr auto ListGet = &Read<&BoundCameraList, Member>;
 template <auto Member>
-constexpr auto ListSet = &Write<&ScriptCameraList, Member>;
+constexpr auto ListSet = &Write<&BoundCameraList, Member>;
 template <auto Member>
 constexpr auto ManagerGet = &Read<&ScriptGameManager, Member>;
 template <auto Member>
 constexpr auto ManagerSet = &Write<&ScriptGameManager, Member>;
 template <auto Member>
-constexpr auto TracksGet = &Read<&ScriptCameraTracks, Member>;
+constexpr auto TracksGet = &Read<&BoundCameraTracks, Member>;
 template <auto Member>
-constexpr auto TracksSet = &Write<&ScriptCameraTracks, Member>;
+constexpr auto TracksSet = &Write<&BoundCameraTracks, Member>;
 
 // Rows that answer -1 without the track list.
 constexpr TApiFailure kMinusOne{THandleKind::None, 0, -1, TVarsOnFailure::Left, ""};

@@ -28,12 +28,8 @@ class TXGameManager;
 
 namespace engine::scriptapi {
 
-// The bound project's parts the family acts on; none without a project.
-TXCamera* ScriptCamera();
-TXCameraList* ScriptCameraList();
+// The bound project's game manager; none without a project.
 TXGameManager* ScriptGameManager();
-// The host's camera tracks (the bound project's map's).
-TXCameraTrackList* ScriptCameraTracks();
 
 TApiTable CameraRows();
 std::vector<TApiTable> CameraTables();

@@ -13,6 +13,7 @@
 #include "project/resource.h"
 #include "scene/tree/camera.h"
 #include "scriptapi/camera/routines_internal.h"
+#include "scriptapi/frame/roles.h"
 #include "terrain/space/spacepartition.h"
 
 namespace engine::scriptapi::cameraapi {
@@ -48,7 +49,7 @@ void ControlMode(TScriptString* result) noexcept {
 // speed nearer (a positive delta) or farther away; the manager carries it
 // out in its next frame step, inside the camera's limits.
 void WheelDelta(int32_t wheelDelta) noexcept {
-  TXCamera* camera = ScriptCamera();
+  TXCamera* camera = BoundCamera();
   OnGameManager([&](TXGameManager& m) {
     if (!camera) return;
     const float distance = camera->ElasticCameraDist;
@@ -162,7 +163,7 @@ void SetRelativeMarkQuarter(TScriptStringRef name) noexcept {
   OnCamera([&](TXCamera& c) { c.RelativeMarkQuarter = EnumFromName(name.view(), TXRelativeQuarter::rqBack); });
 }
 void RelativeMarkQuarter(TScriptString* result) noexcept {
-  ActText(result, ScriptCamera(), [](TXCamera& c) { return std::string(EnumToName(c.RelativeMarkQuarter)); });
+  ActText(result, BoundCamera(), [](TXCamera& c) { return std::string(EnumToName(c.RelativeMarkQuarter)); });
 }
 // A handle that names no game object clears the mark.
 void SetMark(int32_t handle) noexcept {

@@ -13,6 +13,7 @@
 #include "project/managers/gamemanager.h"
 #include "scriptapi/camera/camera.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 
 namespace engine::scriptapi::cameraapi {
 
@@ -21,11 +22,11 @@ namespace engine::scriptapi::cameraapi {
 
 template <class R = void, class F>
 R OnCamera(F&& body) noexcept {
-  return Act<R>(ScriptCamera(), std::forward<F>(body));
+  return Act<R>(BoundCamera(), std::forward<F>(body));
 }
 template <class R = void, class F>
 R OnCameraList(F&& body) noexcept {
-  return Act<R>(ScriptCameraList(), std::forward<F>(body));
+  return Act<R>(BoundCameraList(), std::forward<F>(body));
 }
 template <class R = void, class F>
 R OnGameManager(F&& body) noexcept {

@@ -11,6 +11,7 @@
 
 #include "base/files/gametypes.h"
 #include "scriptapi/camera/routines_internal.h"
+#include "scriptapi/frame/roles.h"
 
 namespace engine::scriptapi::cameraapi {
 
@@ -18,11 +19,11 @@ namespace {
 
 template <class R = void, class F>
 R OnTracks(F&& body) noexcept {
-  return Act<R>(ScriptCameraTracks(), std::forward<F>(body));
+  return Act<R>(BoundCameraTracks(), std::forward<F>(body));
 }
 template <class R = void, class F>
 R OnTrack(TScriptStringRef name, F&& body) noexcept {
-  TXCameraTrackList* tracks = ScriptCameraTracks();
+  TXCameraTrackList* tracks = BoundCameraTracks();
   return Act<R>(tracks ? tracks->FindTrack(name.str()) : nullptr, std::forward<F>(body));
 }
 
@@ -71,19 +72,19 @@ void DeleteTrack(int32_t index) noexcept {
   OnTracks([&](TXCameraTrackList& l) { l.DeleteTrack(index); });
 }
 void TrackNameAt(TScriptString* result, int32_t index) noexcept {
-  ActText(result, ScriptCameraTracks(), [&](TXCameraTrackList& l) {
+  ActText(result, BoundCameraTracks(), [&](TXCameraTrackList& l) {
     const TXCameraTrack* track = l.TrackAt(index);
     return track ? track->Name : std::string();
   });
 }
 // -1 without the list or the track.
 int32_t TrackIndexOf(TScriptStringRef name) {
-  TXCameraTrackList* tracks = ScriptCameraTracks();
+  TXCameraTrackList* tracks = BoundCameraTracks();
   return tracks ? tracks->IndexOfTrackName(name.str()) : -1;
 }
 // A new track named "defname"; its index, -1 without the list.
 int32_t AddTrack() noexcept {
-  TXCameraTrackList* tracks = ScriptCameraTracks();
+  TXCameraTrackList* tracks = BoundCameraTracks();
   if (!tracks) return -1;
   return Act<int32_t>(
       tracks,
@@ -123,7 +124,7 @@ void SetTrackMovementMode(TScriptStringRef name, TScriptStringRef mode) noexcept
   OnTrack(name, [&](TXCameraTrack& t) { t.SetMovementMode(EnumFromName(mode.view(), TXMovementMode::mmNone)); });
 }
 void TrackMovementMode(TScriptString* result, TScriptStringRef name) noexcept {
-  TXCameraTrackList* tracks = ScriptCameraTracks();
+  TXCameraTrackList* tracks = BoundCameraTracks();
   ActText(result, tracks ? tracks->FindTrack(name.str()) : nullptr,
           [](TXCameraTrack& t) { return std::string(EnumToName(t.MovementMode())); });
 }

@@ -8,6 +8,7 @@
 // applying a view then change nothing.
 #include "base/maths/vectorgeometry.h"
 #include "scriptapi/camera/routines_internal.h"
+#include "scriptapi/frame/roles.h"
 
 namespace engine::scriptapi::cameraapi {
 
@@ -24,7 +25,7 @@ TXCameraInfo* Named(TXCameraList& list, TScriptStringRef name) {
 // body(list, view) when the view exists.
 template <class R = void, class F>
 R OnView(TScriptStringRef name, F&& body) noexcept {
-  TXCameraList* list = ScriptCameraList();
+  TXCameraList* list = BoundCameraList();
   return Act<R>(list ? Named(*list, name) : nullptr, [&](TXCameraInfo& view) { return body(*list, view); });
 }
 
@@ -37,7 +38,7 @@ int32_t ViewCount() noexcept {
   return OnCameraList<int32_t>([](TXCameraList& l) { return l.Count(); });
 }
 void ViewNameAt(TScriptString* result, int32_t index) noexcept {
-  ActText(result, ScriptCameraList(), [&](TXCameraList& l) {
+  ActText(result, BoundCameraList(), [&](TXCameraList& l) {
     return index >= 0 && index < l.Count() ? l.CameraInfoAt(index)->Name : std::string();
   });
 }

@@ -98,7 +98,7 @@ TXCloudsBlock* CloudsOf(TXProject& p) {
   TXEnvironment* environment = p.Environment();
   return environment ? environment->CloudsBlock() : nullptr;
 }
-TXCameraList* CamerasOf(TXProject& p) { return dynamic_cast<TXCameraList*>(p.CameraList()); }
+TXCameraList* CamerasOf(TXProject& p) { return CameraListOf(p); }
 
 // ---------------------------------------------------------------------------
 // Viewer and display modes

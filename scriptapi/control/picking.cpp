@@ -26,6 +26,7 @@
 #include "scene/tree/camera.h"
 #include "scriptapi/control/control.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "terrain/space/spacepartition.h"
 #include "terrain/space/worldviews.h"
 
@@ -134,7 +135,7 @@ void ScreenToWorld(int32_t screenX, int32_t screenY, float* x, float* y, float* 
     TVec3f d = Minus(ground, from);
     const float length = LengthOf(d);
     TVec3f result = Flipped(ground);
-    auto* terrain = dynamic_cast<IXTerrainGround*>(p.Terrain());
+    IXTerrainGround* terrain = TerrainGroundOf(p);
     if (length > 1e-6f && terrain) {
       d = Times(d, 1 / length);
       TVec3f point = ground;
@@ -302,7 +303,7 @@ void SetLockedOffsetDir(float x, float y, float z) {
 // collection; the stand-in holds none).
 TXStretchGroupCollection* UserGroups() {
   TXGameManager* gm = GameManager();
-  return gm ? dynamic_cast<TXStretchGroupCollection*>(&gm->UserStretchGroups()) : nullptr;
+  return gm ? UserStretchGroupsOf(*gm) : nullptr;
 }
 const TXStretchGroupInfo* UserGroupAt(int32_t index) {
   TXStretchGroupCollection* groups = UserGroups();

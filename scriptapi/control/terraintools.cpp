@@ -208,10 +208,7 @@ void SmoothGeneratorTerrain(int32_t x, int32_t y, int32_t passes, float radius) 
   });
 }
 
-TXPatternCollection* Patterns() {
-  TXProject* project = BoundProject();
-  return project ? dynamic_cast<TXPatternCollection*>(&project->PatternCollection()) : nullptr;
-}
+TXPatternCollection* Patterns() { return BoundPatternCollection(); }
 void LoadPatterns(int32_t bin, int32_t obj) {
   Act<void>(Patterns(), [&](TXPatternCollection& c) { c.LoadPatterns(ArgBool(bin), ArgBool(obj)); });
 }
@@ -312,7 +309,7 @@ int32_t StandPatternWithAngleAdv(int32_t player, TScriptStringRef name, float x,
 // strip. The key, when one is given, is the global map generator's first.
 void BuildConnections(TScriptStringRef setName, bool switched, bool updateHorizon, bool setKey, int64_t key) {
   Act<void>(BoundProject(), [&](TXProject& p) {
-    auto* manager = dynamic_cast<TXProjectDecalSetManager*>(&p.DecalSetManager());
+    TXProjectDecalSetManager* manager = DecalSetManagerOf(p);
     if (!manager) return;
     if (setKey)
       if (TXGlobalMapGenerator* global = GlobalMapGeneratorOf(p)) global->RandKey = key;
@@ -335,10 +332,7 @@ void DecalSetBuildConnections64(TScriptStringRef setName, int32_t switched, int3
 // ---------------------------------------------------------------------------
 // Castle walls
 
-TXWallConstructor* Walls() {
-  TXProject* project = BoundProject();
-  return project ? dynamic_cast<TXWallConstructor*>(&project->WallConstructor()) : nullptr;
-}
+TXWallConstructor* Walls() { return BoundWallConstructor(); }
 void BreakWall(int32_t handle) {
   TXGameObject* object = CheckGameObjectHandle(handle);
   Act<void>(object ? Walls() : nullptr, [&](TXWallConstructor& w) { w.BreakWall(object->GetCustomName()); });

@@ -4,12 +4,9 @@
 
 #include "environment/environment.h"
 #include "script/scripthost.h"
+#include "scriptapi/frame/roles.h"
 
 namespace engine::scriptapi {
-
-TXEnvironment* ScriptEnvironment() {
-  return DMScriptInstanceExists() ? dynamic_cast<TXEnvironment*>(DMScriptInstance().GetEnvironment()) : nullptr;
-}
 
 std::vector<TApiTable> EnvironmentTables() { return {SkyRows(), PatternAndWaterRows()}; }
 

@@ -26,9 +26,6 @@ class TXEnvironment;
 
 namespace engine::scriptapi {
 
-// The environment of the bound project; none without one.
-TXEnvironment* ScriptEnvironment();
-
 TApiTable SkyRows();
 TApiTable PatternAndWaterRows();
 std::vector<TApiTable> EnvironmentTables();

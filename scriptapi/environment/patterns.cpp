@@ -7,15 +7,12 @@
 #include "project/map/waterfields.h"
 #include "project/project.h"
 #include "scriptapi/environment/routines_internal.h"
+#include "scriptapi/frame/roles.h"
 #include "terrain/water/water.h"
 
 namespace engine::scriptapi {
 namespace environmentapi {
 
-TXLightPatterns* ScriptLightPatterns() {
-  TXEnvironment* environment = ScriptEnvironment();
-  return environment ? dynamic_cast<TXLightPatterns*>(environment->LightPatterns()) : nullptr;
-}
 TXWaterManager* ScriptWaterManager() {
   TXProject* project = BoundProject();
   return project ? &project->Map().WaterManager() : nullptr;
@@ -32,33 +29,33 @@ namespace {
 // index out of range does nothing.
 
 void ApplyPattern(TScriptStringRef id) noexcept {
-  Act<void>(ScriptLightPatterns(), [&](TXLightPatterns& p) { p.SetPatternByID(id.view()); });
+  Act<void>(BoundLightPatterns(), [&](TXLightPatterns& p) { p.SetPatternByID(id.view()); });
 }
 void ApplyPatternAt(int32_t index) noexcept {
-  Act<void>(ScriptLightPatterns(), [&](TXLightPatterns& p) { p.SetPatternByIndex(index); });
+  Act<void>(BoundLightPatterns(), [&](TXLightPatterns& p) { p.SetPatternByIndex(index); });
 }
 // Refused while a blend runs.
 void StartBlend(TScriptStringRef id) noexcept {
-  Act<void>(ScriptLightPatterns(), [&](TXLightPatterns& p) { p.StartBlendTo(id.view()); });
+  Act<void>(BoundLightPatterns(), [&](TXLightPatterns& p) { p.StartBlendTo(id.view()); });
 }
 void BlendTarget(TScriptString* result) noexcept {
-  ActText(result, ScriptLightPatterns(), [](TXLightPatterns& p) { return p.BlendToPatternID(); });
+  ActText(result, BoundLightPatterns(), [](TXLightPatterns& p) { return p.BlendToPatternID(); });
 }
 // Nothing unless a blend runs; else its target at once.
 void FinishBlend() noexcept {
-  Act<void>(ScriptLightPatterns(), [](TXLightPatterns& p) { p.FinishBlend(); });
+  Act<void>(BoundLightPatterns(), [](TXLightPatterns& p) { p.FinishBlend(); });
 }
 int32_t PatternCount() noexcept {
-  return Act<int32_t>(ScriptLightPatterns(), [](TXLightPatterns& p) { return p.Count(); });
+  return Act<int32_t>(BoundLightPatterns(), [](TXLightPatterns& p) { return p.Count(); });
 }
 void PatternID(TScriptString* result, int32_t index) noexcept {
-  ActText(result, ScriptLightPatterns(), [&](TXLightPatterns& p) {
+  ActText(result, BoundLightPatterns(), [&](TXLightPatterns& p) {
     const TXLightPattern* pattern = p.Items(index);
     return pattern ? pattern->ID : std::string();
   });
 }
 void ClearLensFlareData() noexcept {
-  Act<void>(ScriptLightPatterns(), [](TXLightPatterns& p) { p.LensFlareDataList().Clear(); });
+  Act<void>(BoundLightPatterns(), [](TXLightPatterns& p) { p.LensFlareDataList().Clear(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -165,9 +162,9 @@ constexpr TApiFailure kMinusOne{THandleKind::None, 0, -1, TVarsOnFailure::Left, 
 const auto kRows = Places<63>({
     Row<&ApplyPattern>("procedure SetLightPattern(const ID : String)"),
     Row<&ApplyPatternAt>("procedure SetLightPatternByIndex(Index : Integer)"),
-    Row<&Set<&ScriptLightPatterns, &TXLightPatterns::BlendToPatternInterval>>(
+    Row<&Set<&BoundLightPatterns, &TXLightPatterns::BlendToPatternInterval>>(
         "procedure SetBlendToLightPatternInterval(Interval : Integer)"),
-    Row<&Get<&ScriptLightPatterns, &TXLightPatterns::BlendToPatternInterval>>(
+    Row<&Get<&BoundLightPatterns, &TXLightPatterns::BlendToPatternInterval>>(
         "function GetBlendToLightPatternInterval : Integer"),
     Row<&StartBlend>("procedure SetBlendToLightPattern(const ID : String)"),
     Row<&BlendTarget>("function GetBlendToLightPattern : String"),

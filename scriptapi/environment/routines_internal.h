@@ -30,8 +30,6 @@ TXCloudsBlock* ScriptClouds();
 TXSkyDome* ScriptSkyDome();
 TXParticleCubeManager* ScriptParticleCubes();
 TXColorTableInterface* ScriptColorTables();
-// The patterns the environment is given (the resource's library).
-TXLightPatterns* ScriptLightPatterns();
 // The bound project's map's.
 TXWaterManager* ScriptWaterManager();
 TXWaterFields* ScriptWaterFields();

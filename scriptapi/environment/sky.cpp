@@ -9,29 +9,30 @@
 #include "environment/sky/particlecubes.h"
 #include "environment/sky/skydome.h"
 #include "scriptapi/environment/routines_internal.h"
+#include "scriptapi/frame/roles.h"
 
 namespace engine::scriptapi {
 
 namespace environmentapi {
 
 TXAir* ScriptAir() {
-  TXEnvironment* environment = ScriptEnvironment();
+  TXEnvironment* environment = BoundEnvironment();
   return environment ? &environment->Air() : nullptr;
 }
 TXCloudsBlock* ScriptClouds() {
-  TXEnvironment* environment = ScriptEnvironment();
+  TXEnvironment* environment = BoundEnvironment();
   return environment ? environment->CloudsBlock() : nullptr;
 }
 TXSkyDome* ScriptSkyDome() {
-  TXEnvironment* environment = ScriptEnvironment();
+  TXEnvironment* environment = BoundEnvironment();
   return environment ? environment->SkyDome() : nullptr;
 }
 TXParticleCubeManager* ScriptParticleCubes() {
-  TXEnvironment* environment = ScriptEnvironment();
+  TXEnvironment* environment = BoundEnvironment();
   return environment ? &environment->ParticleCubeManager() : nullptr;
 }
 TXColorTableInterface* ScriptColorTables() {
-  TXEnvironment* environment = ScriptEnvironment();
+  TXEnvironment* environment = BoundEnvironment();
   return environment ? &environment->ColorTableInterface() : nullptr;
 }
 
@@ -124,19 +125,19 @@ bool Readable(const std::string& name) {
 
 void SetLensFlareFile(TScriptStringRef name) noexcept {
   if (!IsRelativeInsideName(name.view()) || !Readable(name.str())) return;
-  Act<void>(ScriptEnvironment(), [&](TXEnvironment& e) { e.LoadLensFlareFromFile(name.str()); });
+  Act<void>(BoundEnvironment(), [&](TXEnvironment& e) { e.LoadLensFlareFromFile(name.str()); });
 }
 void LensFlareFile(TScriptString* result) noexcept {
-  ActText(result, ScriptEnvironment(), [](TXEnvironment& e) { return e.LensFlareFileName(); });
+  ActText(result, BoundEnvironment(), [](TXEnvironment& e) { return e.LensFlareFileName(); });
 }
 
 // Rows that answer -1 without their target.
 constexpr TApiFailure kMinusOne{THandleKind::None, 0, -1, TVarsOnFailure::Left, ""};
 
 template <auto Member>
-constexpr auto EnvGet = &Get<&ScriptEnvironment, Member>;
+constexpr auto EnvGet = &Get<&BoundEnvironment, Member>;
 template <auto Member>
-constexpr auto EnvSet = &Set<&ScriptEnvironment, Member>;
+constexpr auto EnvSet = &Set<&BoundEnvironment, Member>;
 template <auto Member>
 constexpr auto AirGet = &Get<&ScriptAir, Member>;
 template <auto Member>

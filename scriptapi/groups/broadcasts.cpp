@@ -123,7 +123,7 @@ void SetCollisionDetection(TXFormationGroup& g, int32_t on) {
 int32_t EndPointsCount(TXFormationGroup& g) {
   int32_t n = 0;
   for (TXGameObject* m : g.GameObjects()) {
-    const auto* track = dynamic_cast<const TXMovingTrackPoint*>(m->TrackPoint());
+    const TXMovingTrackPoint* track = HeldTrack(*m);
     n += track && track->GetMovementMode() == TXMovementMode::mmNone && track->IsEndPointReached() ? 1 : 0;
   }
   return n;

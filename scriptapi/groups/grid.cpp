@@ -12,6 +12,7 @@
 #include "base/generalhelpers.h"
 #include "movement/groups/group.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/groups/groups.h"
 
 namespace engine::scriptapi {
@@ -104,7 +105,7 @@ int32_t NearestCell(TXFormationGroup& g, int32_t col, int32_t row, int32_t colNe
 // object in no group or with no cell.
 bool ObjectCell(int32_t object, int32_t* col, int32_t* row) {
   TXGameObject* o = CheckGameObjectHandle(object);
-  auto* group = o ? dynamic_cast<TXFormationGroup*>(o->Group) : nullptr;
+  TXFormationGroup* group = o ? FormationGroupOf(*o) : nullptr;
   const int32_t cell = group ? Grid(*group).GetObjectPosition(o) : SlotNone;
   if (col) *col = SlotCol(cell);
   if (row) *row = SlotRow(cell);

@@ -15,14 +15,13 @@
 #include "project/project.h"
 #include "script/statemachine.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/groups/groups.h"
 
 namespace engine::scriptapi {
 
-TXFormationGroup* FormationGroupByHandle(int32_t handle) {
-  return dynamic_cast<TXFormationGroup*>(ResolveGroupHandle(handle));
-}
-TXFormationGroup* CurrentFormationGroup() { return dynamic_cast<TXFormationGroup*>(CurrentGroup()); }
+TXFormationGroup* FormationGroupByHandle(int32_t handle) { return AsFormationGroup(ResolveGroupHandle(handle)); }
+TXFormationGroup* CurrentFormationGroup() { return AsFormationGroup(CurrentGroup()); }
 
 namespace {
 

@@ -63,11 +63,7 @@ int32_t TargetHandle(TXFormationGroup& g) {
   if (auto* object = dynamic_cast<TXGameObject*>(g.StateTargetObject)) return object->ScriptId.Handle();
   return 0;
 }
-int32_t TargetKind(TXFormationGroup& g) {
-  if (dynamic_cast<TXGroup*>(g.StateTargetObject)) return 1;
-  if (dynamic_cast<TXGameObject*>(g.StateTargetObject)) return 2;
-  return 0;
-}
+int32_t TargetKind(TXFormationGroup& g) { return StateTargetKind(g.StateTargetObject); }
 // Tried as a group handle first, then as a game object's; else none.
 void SetTarget(TXFormationGroup& g, int32_t handle) {
   if (TXGroup* group = ResolveGroupHandle(handle))

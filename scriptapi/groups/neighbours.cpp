@@ -23,6 +23,7 @@
 #include "objects/gameobject.h"
 #include "project/players/players.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/groups/groups.h"
 #include "terrain/space/spacepartition.h"
 
@@ -214,7 +215,7 @@ int32_t FirstGroupInArea(TXFormationGroup& g, float x, float z, float width, flo
   if (!mine) return 0;
   for (int32_t i = 0; i < g.CountNearestObjects(); ++i) {
     const TXGameObject* object = g.GetNearestObject(i);
-    auto* group = object ? dynamic_cast<TXGroup*>(object->Group) : nullptr;
+    TXGroup* group = object ? GroupOf(*object) : nullptr;
     if (group && test(*mine, *group)) return HandleOf(group);
   }
   return 0;
@@ -249,7 +250,7 @@ void GatherGroups(float x, float z, float width, float height) {
   std::vector<TXGameObject*> found;
   GetGameObjectsInSectors(*space, x - width / 2, z - height / 2, x + width / 2, z + height / 2, found);
   for (const TXGameObject* object : found) {
-    auto* group = object->Visible() ? dynamic_cast<TXGroup*>(object->Group) : nullptr;
+    TXGroup* group = object->Visible() ? GroupOf(*object) : nullptr;
     if (group && !list.Contains(group)) list.Add(group, group->ScriptId.Handle());
   }
 }

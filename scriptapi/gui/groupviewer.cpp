@@ -10,6 +10,7 @@
 #include "gui/overlays/groupdataviewer.h"
 #include "project/players/groups.h"
 #include "project/project.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/gui/gui.h"
 
 namespace engine::scriptapi {
@@ -19,10 +20,7 @@ namespace {
 constexpr TApiFailure GroupArg() { return HandleArg(THandleKind::Group); }
 constexpr TApiFailure PlayerArg() { return HandleArg(THandleKind::Player); }
 
-TXGroupDataViewer* Viewer() {
-  TXProject* project = BoundProject();
-  return project ? dynamic_cast<TXGroupDataViewer*>(project->RenderTree().GroupDataViewer()) : nullptr;
-}
+TXGroupDataViewer* Viewer() { return BoundGroupDataViewer(); }
 
 // ---------------------------------------------------------------------------
 // Current values

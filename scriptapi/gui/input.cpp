@@ -30,6 +30,7 @@
 #include "scene/gui/guicontrols.h"
 #include "scene/gui/guistate.h"
 #include "scene/viewers/keyboard.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/gui/gui.h"
 
 namespace engine::scriptapi {
@@ -67,10 +68,7 @@ void KeyNameByCode(TScriptString* result, int32_t code) {
 // ---------------------------------------------------------------------------
 // Cursors
 
-TXCursorLayer* CursorLayer() {
-  TXProject* project = BoundProject();
-  return project ? dynamic_cast<TXCursorLayer*>(project->CursorLayer()) : nullptr;
-}
+TXCursorLayer* CursorLayer() { return BoundCursorLayer(); }
 TXCursorsCollection* CursorList() {
   TXCursorLayer* layer = CursorLayer();
   return layer ? layer->Cursors() : nullptr;

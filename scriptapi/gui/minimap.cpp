@@ -16,6 +16,7 @@
 #include "gui/minimap/minimap.h"
 #include "gui/root/basecontrol.h"
 #include "project/project.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/gui/gui.h"
 #include "scriptapi/gui/images.h"
 
@@ -27,7 +28,7 @@ namespace {
 TXMiniMap* ScriptMiniMap() {
   if (!BoundProject()) return nullptr;
   TXBaseControl* root = ScriptGuiRoot();
-  return root ? dynamic_cast<TXMiniMap*>(root->MiniMap()) : nullptr;
+  return root ? MiniMapOf(*root) : nullptr;
 }
 
 template <class R = void, class F>

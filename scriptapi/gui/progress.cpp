@@ -19,6 +19,7 @@
 #include "project/project.h"
 #include "project/resource.h"
 #include "scene/gui/guicontrols.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/gui/gui.h"
 
 namespace engine::scriptapi {
@@ -29,13 +30,10 @@ namespace {
 // Loading and saving screens
 
 TXProgressBarCollection* Definitions(TXProject& project) {
-  auto* resources = dynamic_cast<TXGuiResources*>(&project.Resource().GuiResources());
+  TXGuiResources* resources = GuiResourcesOf(project);
   return resources ? &resources->ProgressBarCollection() : nullptr;
 }
-TXProgressBar* Screen() {
-  TXProject* project = BoundProject();
-  return project ? dynamic_cast<TXProgressBar*>(project->RenderTree().ProgressBar()) : nullptr;
-}
+TXProgressBar* Screen() { return BoundProgressBar(); }
 int32_t IndexOfName(TXProject& project, const std::string& name) {
   TXProgressBarCollection* list = Definitions(project);
   return list ? list->IndexOfName(name) : -1;
@@ -98,7 +96,7 @@ void SetBrushVisualizer(int32_t player, int32_t useTarget) {
       brush->Hide(false);
   }
   project->GameManager().SetUseTargetBrush(ArgBool(useTarget));
-  if (brush && p) brush->ShowCollection(dynamic_cast<TXStretchGroupCollection*>(&p->StretchGroups()));
+  if (brush && p) brush->ShowCollection(StretchGroupsOf(*p));
 }
 bool BrushVisualizer() {
   TXStretchBrush* brush = BoundStretchBrush();

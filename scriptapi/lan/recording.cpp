@@ -59,8 +59,7 @@ void BeginByHandle(int32_t handle) {
   OnRecorder([&](TXRecordManager& r) { r.BeginSynch(machine); });
 }
 void BeginGui() {
-  auto* root =
-      DMScriptInstanceExists() ? dynamic_cast<TXBaseControl*>(DMScriptInstance().FixedGuiControl(-4)) : nullptr;
+  TXBaseControl* root = DMScriptInstanceExists() ? ScriptGuiRoot() : nullptr;
   if (!root) return;
   OnRecorder([&](TXRecordManager& r) { r.BeginSynch(&root->StateMachine()); });
 }

@@ -39,7 +39,7 @@ namespace {
 // Resolvers
 
 TXLan* Lan() { return BoundLan(); }
-TXLanManager* LanManager() { return dynamic_cast<TXLanManager*>(Lan()); }
+TXLanManager* LanManager() { return BoundLanManager(); }
 // The lobby model; none outside lobby mode.
 TXLanPublicServer* Lobby() {
   TXLan* lan = Lan();

@@ -297,8 +297,7 @@ void ReloadLibrary() {
   Act<void>(ScriptMachineLibrary(), [](TXStateMachineLibrary& l) { l.ReloadAll(); });
 }
 void ReloadGui() {
-  auto* root = dynamic_cast<TXBaseControl*>(DMScriptInstance().FixedGuiControl(-4));
-  Act<void>(root, [](TXBaseControl& r) { ReloadMachineFromFile(r.StateMachine(), r.StateMachineFileName); });
+  Act<void>(ScriptGuiRoot(), [](TXBaseControl& r) { ReloadMachineFromFile(r.StateMachine(), r.StateMachineFileName); });
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "movement/path/paththread.h"
 #include "project/map/map.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/map/map.h"
 
 namespace engine::scriptapi {
@@ -26,7 +27,7 @@ namespace {
 
 TPathDataThread* Thread() {
   TXMap* map = CurrentMap();
-  return map ? dynamic_cast<TPathDataThread*>(&map->PathThread()) : nullptr;
+  return map ? PathThreadOf(*map) : nullptr;
 }
 template <class R, class F>
 R OnThread(F&& body) noexcept {

@@ -11,6 +11,7 @@
 #include "script/statemachine.h"
 #include "script/symbols/checkedref.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/objects/collidedwalk.h"
 #include "scriptapi/objects/objects.h"
 
@@ -37,12 +38,7 @@ int32_t CollidedTag(TXGameObject& o) { return o.CollidedTag; }
 int32_t STOHandle(TXGameObject& o) { return HandleOf(dynamic_cast<TXGameObject*>(o.GetStateTargetObject())); }
 // Only a game object can be set from here; anything else clears the target.
 void SetSTOHandle(TXGameObject& o, int32_t handle) { o.SetStateTargetObject(CheckGameObjectHandle(handle)); }
-int32_t STOType(TXGameObject& o) {
-  TObject* target = o.GetStateTargetObject();
-  if (dynamic_cast<TXGroup*>(target)) return 1;
-  if (dynamic_cast<TXGameObject*>(target)) return 2;
-  return 0;
-}
+int32_t STOType(TXGameObject& o) { return StateTargetKind(o.GetStateTargetObject()); }
 float ArrowAngle(TXGameObject& o) { return o.STArrowAngle; }
 void SetArrowAngle(TXGameObject& o, float angle) { o.STArrowAngle = angle; }
 int32_t CollisionObject(TXGameObject& o) { return HandleOf(dynamic_cast<TXGameObject*>(o.GetStateCollisionObject())); }

@@ -19,6 +19,7 @@
 #include "project/players/players.h"
 #include "script/statemachine.h"
 #include "script/symbols/checkedref.h"
+#include "scriptapi/frame/roles.h"
 
 namespace engine::scriptapi {
 
@@ -30,7 +31,7 @@ inline TXCheckedList<TXGameObject> CollidedBackwards(const TXGameObject& o) {
   return list;
 }
 
-inline TXPlayer* PlayerOfObject(const TXGameObject& o) { return dynamic_cast<TXPlayer*>(o.GetGamePlayer()); }
+inline TXPlayer* PlayerOfObject(const TXGameObject& o) { return PlayerOf(o); }
 
 // player is p or a friend of p (a missing player is nobody's friend, not
 // even another missing one's).
@@ -43,12 +44,12 @@ inline bool IsEnemyPlayer(const TXPlayer* p, const TXPlayer* player) { return p 
 // of 90 degrees), low 7 bits; an object whose track moves nothing looks
 // straight at its target (rqFront).
 inline int32_t FrontQuarter(const TXGameObject& o) {
-  const auto* track = dynamic_cast<const TXMovingTrackPoint*>(o.TrackPoint());
+  const TXMovingTrackPoint* track = HeldTrack(o);
   return track ? track->GetMoveRelativeQuarter() & 0x7F : int32_t(TXRelativeQuarter::rqFront);
 }
 // The track has reached its last point (a track that moves nothing has).
 inline bool AtTrackEnd(const TXGameObject& o) {
-  const auto* track = dynamic_cast<const TXMovingTrackPoint*>(o.TrackPoint());
+  const TXMovingTrackPoint* track = HeldTrack(o);
   return !track || track->IsEndPointReached();
 }
 
@@ -78,7 +79,7 @@ struct TCarriedState {
 // object without a group, a group without a machine or an index outside
 // its variables).
 inline void AddToGroupVariable(const TXGameObject& o, int32_t index, int32_t delta) {
-  auto* group = dynamic_cast<TXGroup*>(o.Group);
+  TXGroup* group = GroupOf(o);
   TXStateMachine* machine = group ? group->GetStateMachine() : nullptr;
   if (machine && machine->IsValidVarIndex(index))
     machine->SetIntValueByIndex(index, machine->GetIntValueByIndex(index) + delta);

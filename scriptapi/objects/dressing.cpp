@@ -75,8 +75,7 @@ bool SeasonMaterialSame(TXGameObject& o) {
 // The wall constructor of the bound players' map; none without one.
 TXWallConstructor* Walls() {
   TXPlayers* players = GetProjectPlayers();
-  IXPlayersHost* host = players ? players->Host() : nullptr;
-  return host ? dynamic_cast<TXWallConstructor*>(host->WallConstructor()) : nullptr;
+  return players ? WallConstructorOf(*players) : nullptr;
 }
 
 // The walkway of the main block the object shows (by its custom name).
@@ -102,7 +101,7 @@ int32_t WallHandle(TXGameObject& o) {
 
 TXCastleWallCell* WantedCell(const TXGameObject& o) {
   const TXMovingTrackPoint* track = HeldTrack(o);
-  return track ? dynamic_cast<TXCastleWallCell*>(track->WantWallCell) : nullptr;
+  return track ? AsCastleWallCell(track->WantWallCell) : nullptr;
 }
 int32_t WantedCellHandle(TXGameObject& o) {
   const TXCastleWallCell* cell = WantedCell(o);
@@ -114,7 +113,7 @@ int32_t WantedWallHandle(TXGameObject& o) {
 }
 int32_t ActiveCellHandle(TXGameObject& o) {
   const TXMovingTrackPoint* track = HeldTrack(o);
-  const auto* cell = track ? dynamic_cast<const TXCastleWallCell*>(track->ActiveWallCell) : nullptr;
+  const TXCastleWallCell* cell = track ? AsCastleWallCell(track->ActiveWallCell) : nullptr;
   return cell ? cell->ScriptId.Handle() : 0;
 }
 // The occupied cell stays.
@@ -124,8 +123,6 @@ void DeleteWantedCell(TXGameObject& o) {
 
 // ---------------------------------------------------------------------------
 // Decals
-
-TXDecal* DecalOf(const TXGameObject& o) { return dynamic_cast<TXDecal*>(o.Decal()); }
 
 int32_t DecalHandle(TXGameObject& o) {
   const TXDecal* decal = DecalOf(o);

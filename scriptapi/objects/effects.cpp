@@ -21,6 +21,7 @@
 #include "project/project.h"
 #include "project/resource.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/objects/objects.h"
 
 namespace engine::scriptapi {
@@ -41,10 +42,7 @@ TXPFXEffect* EffectOf(TXGameObject& o, TScriptStringRef manager, TScriptStringRe
 }
 
 // The resource's effect templates; none without a bound project.
-TXPFXSourceLibrary* Templates() {
-  TXProject* project = BoundProject();
-  return project ? dynamic_cast<TXPFXSourceLibrary*>(&project->Resource().PFXSourceLibrary()) : nullptr;
-}
+TXPFXSourceLibrary* Templates() { return BoundPFXSourceLibrary(); }
 TXPFXEffect* TemplateEffectOf(TXGameObject& o, TScriptStringRef source, TScriptStringRef key) {
   TXPFXSourceLibrary* templates = Templates();
   return templates ? templates->CreateEffect(&o, source.view(), key.view()) : nullptr;

@@ -3,6 +3,7 @@
 // states tag whose changes run its TagStatesChanged state.
 #include "content/races.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/objects/objects.h"
 #include "terrain/space/spacepartition.h"
 
@@ -10,7 +11,6 @@ namespace engine::scriptapi {
 
 namespace {
 
-TXPlayer* PlayerOf(const TXGameObject& o) { return dynamic_cast<TXPlayer*>(o.GetGamePlayer()); }
 TXSpacePartition* SpaceOf(const TXGameObject& o) {
   TXPlayer* player = PlayerOf(o);
   if (TXSpacePartition* space = player ? player->SpacePartition() : nullptr) return space;
@@ -34,7 +34,7 @@ void SetPlayerHandle(int32_t handle, int32_t playerHandle) {
   });
 }
 int32_t GroupHandle(TXGameObject& o) {
-  auto* group = dynamic_cast<TXGroup*>(o.Group);
+  TXGroup* group = GroupOf(o);
   TXPlayer* player = group ? group->GetPlayer() : nullptr;
   if (!player) return 0;
   const int32_t index = player->Groups().IndexOf(group);

@@ -15,6 +15,7 @@
 #include "project/resource.h"
 #include "scene/tree/behaviours.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/objects/objects.h"
 
 namespace engine::scriptapi {
@@ -43,7 +44,7 @@ std::string BaseName(TXGameObject& o) { return o.GetBaseName(); }
 bool Playable(TXGameObject& o) { return o.IsPlayableObject(); }
 void SetPlayable(TXGameObject& o, int32_t value) { o.SetPlayableObject(ArgBool(value)); }
 std::string GroupName(TXGameObject& o) {
-  auto* group = dynamic_cast<TXGroup*>(o.Group);
+  TXGroup* group = GroupOf(o);
   return group ? group->Name : std::string();
 }
 
@@ -103,7 +104,7 @@ float DistanceToByHandle(int32_t handle, int32_t toHandle) {
 TXObjectItem* ReloadClass(TXGameObject& o, TScriptStringRef raceName, TScriptStringRef baseName) {
   TXRace* race = o.GetRace();
   if (raceName.Length() > 0) {
-    auto* player = dynamic_cast<TXPlayer*>(o.GetGamePlayer());
+    TXPlayer* player = PlayerOf(o);
     TXRaces* races = player ? player->Races() : nullptr;
     if (!races)
       if (TXProject* project = BoundProject()) races = &project->Resource().Races();

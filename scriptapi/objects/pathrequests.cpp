@@ -10,6 +10,7 @@
 #include "objects/world/collisioninterface.h"
 #include "project/players/groups.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/objects/objects.h"
 
 namespace engine::scriptapi {
@@ -78,7 +79,7 @@ int32_t CheckLine(TXGameObject& o, float sx, float sz, float ex, float ez, float
 // The group the segment from the object to the target crosses, looked up
 // from the object's group: an enemy group first, else a friend's.
 int32_t GroupBetween(TXGameObject& o, int32_t targetHandle) {
-  auto* group = dynamic_cast<TXFormationGroup*>(o.Group);
+  TXFormationGroup* group = FormationGroupOf(o);
   TXGameObject* target = CheckGameObjectHandle(targetHandle);
   if (!group || !target) return 0;
   TXGroup* between = group->FindGroupOnSegment(o.Position().GetAsAffine(), target->Position().GetAsAffine());

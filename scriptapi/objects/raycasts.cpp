@@ -11,6 +11,7 @@
 #include "content/properties/slotproperties.h"
 #include "objects/gameobject.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/objects/objects.h"
 #include "terrain/grid/terrainsets.h"
 #include "terrain/heightfield/heightfieldmesh.h"
@@ -107,7 +108,7 @@ float DepthUnderWater(TXGameObject& o) { return o.GetDepthUnderWater(); }
 // the cell under the object; 0 where there is none (outside the map, under
 // water, without a set).
 int32_t TileInPosition(TXGameObject& o) {
-  auto* terrain = dynamic_cast<TXTerrain*>(o.GetGround());
+  TXTerrain* terrain = TerrainUnder(o);
   TXHeightField* field = terrain ? terrain->HeightField() : nullptr;
   TXTerrainSet* set = terrain ? terrain->TerrainSet() : nullptr;
   if (!field || !set) return 0;

@@ -218,7 +218,7 @@ void AppendPath(TXGameObject& o, const TVec3f& start, const TVec3f& end) {
   TXWorld* world = player ? player->GetWorld() : nullptr;
   if (!world) return;
   std::unique_ptr<TXCollisionInterface> copy = o.CollisionInterface()->CloneForSearch();
-  auto* searcher = dynamic_cast<TXGridCollisionInterface*>(copy.get());
+  TXGridCollisionInterface* searcher = AsGridInterface(copy.get());
   if (!searcher) return;
   searcher->SetWorld(world);
   TXPath& path = searcher->Path();

@@ -11,6 +11,7 @@
 #include "project/project.h"
 #include "render/shaders/customshader.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/objects/objects.h"
 #include "terrain/space/spacepartition.h"
 
@@ -58,7 +59,7 @@ void SetVisible(TXGameObject& o, int32_t value) { o.SetVisible(ArgBool(value)); 
 // render pass; never a child object.
 bool VolumeClipped(TXGameObject& o) {
   if (!o.IsWorldObject()) return false;
-  auto* entry = dynamic_cast<TXSpaceChild*>(o.GetSpaceSlot());
+  TXSpaceChild* entry = SpaceEntryOf(o);
   TXSpacePartition* partition = entry ? entry->SpacePartition() : nullptr;
   return partition && entry->RenderCount >= partition->RenderCount();
 }

@@ -25,6 +25,7 @@
 #include "project/players/armies.h"
 #include "script/varstack.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/players/players.h"
 
 namespace engine::scriptapi {
@@ -376,7 +377,7 @@ bool CheckLine(const TLine& line, bool missing) {
 bool TestLine(const TLine& line, bool missing, float* x, float* z) {
   if (!line.Army) return missing;
   if (line.Army->Groups.empty()) return true;
-  auto* group = dynamic_cast<TXFormationGroup*>(line.Army->Groups[0]);
+  TXFormationGroup* group = AsFormationGroup(line.Army->Groups[0]);
   if (!group) return true;
   TVec3f hit{};
   const bool free = group->TestLine(line.From, line.To, hit) == 0;

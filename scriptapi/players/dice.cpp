@@ -18,6 +18,7 @@
 #include "project/map/map.h"
 #include "project/project.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/players/players.h"
 
 namespace engine::scriptapi {
@@ -43,10 +44,7 @@ void MapSize(float& width, float& height) {
   height = project ? float(project->Map().Height()) : 0.0f;
 }
 
-const TXWallConstructor* Walls() {
-  const TXProject* project = BoundProject();
-  return project ? dynamic_cast<const TXWallConstructor*>(&project->WallConstructor()) : nullptr;
-}
+const TXWallConstructor* Walls() { return BoundWallConstructor(); }
 
 // The built castles whose PlayerName is the player's, letter case counting.
 template <class F>
@@ -165,7 +163,7 @@ int32_t OuterGate(TXPlayer& p) {
 // interface.
 TXGridCollisionInterface* OnWorld(TXPlayers& players, TXCollisionInterface& ci) {
   TXWorld* world = players.World();
-  auto* grid = dynamic_cast<TXGridCollisionInterface*>(&ci);
+  TXGridCollisionInterface* grid = AsGridInterface(&ci);
   if (!world || !grid) return nullptr;
   if (grid->World != world) {
     const TXCollisionInterface& own = world->CollisionInterface();

@@ -11,6 +11,7 @@
 #include "base/generalhelpers.h"
 #include "content/races.h"
 #include "environment/rendertree.h"
+#include "gui/overlays/groupdataviewer.h"
 #include "objects/actors/lodproxyactor.h"
 #include "project/managers/gamemanager.h"
 #include "project/map/map.h"
@@ -19,6 +20,7 @@
 #include "project/roles/projectlinks.h"
 #include "script/statemachine.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/objects/objects.h"
 
 namespace engine::scriptapi {
@@ -255,8 +257,7 @@ void DeletePlayer(TXPlayer& p) {
   TXPlayers* players = p.Players();
   if (!players) return;
   if (TXProject* project = BoundProject())
-    if (auto* viewer = dynamic_cast<IXGroupDataViewerLink*>(project->RenderTree().GroupDataViewer()))
-      viewer->ClearAll();
+    if (TXGroupDataViewer* viewer = GroupDataViewerOf(*project)) viewer->ClearAll();
   DeletePlayerSafely(*players, p);
 }
 // Last to first, without the markers.

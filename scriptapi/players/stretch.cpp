@@ -16,6 +16,7 @@
 #include "project/managers/gamemanager.h"
 #include "project/project.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/players/players.h"
 
 namespace engine::scriptapi {
@@ -26,9 +27,7 @@ namespace {
 // The collection
 
 // The player's stretch collection; none for the stand-in.
-TXStretchGroupCollection* CollectionOf(TXPlayer& p) {
-  return dynamic_cast<TXStretchGroupCollection*>(&p.StretchGroups());
-}
+TXStretchGroupCollection* CollectionOf(TXPlayer& p) { return StretchGroupsOf(p); }
 
 // The body on the player's collection; the row's default without one.
 template <class R, class F>
@@ -131,7 +130,7 @@ TXStretchGroupCollection* CollectionOfGroup(TXGroup& g) {
   return p ? CollectionOf(*p) : nullptr;
 }
 TXFormationGroup& Formation(TXGroup& g) {
-  auto* f = dynamic_cast<TXFormationGroup*>(&g);
+  TXFormationGroup* f = AsFormationGroup(&g);
   if (!f) throw Exception("the group is no formation group");
   return *f;
 }
@@ -171,14 +170,17 @@ bool WallMode(TXGroup& g) { return Formation(g).StretchWallMode; }
 // ---------------------------------------------------------------------------
 // Running the logics
 
-template <class T = TXFormationLogicBase>
-T* Logic(TXFormationLogicKind kind) {
+TXFormationLogicBase* Logic(TXFormationLogicKind kind) {
   TXPlayers* players = GetProjectPlayers();
-  return players ? dynamic_cast<T*>(&players->FormationLogic(kind)) : nullptr;
+  return players ? FormationLogicOf(*players, kind) : nullptr;
+}
+TXFormationLogicPoint* PointLogic() {
+  TXPlayers* players = GetProjectPlayers();
+  return players ? PointLogicOf(*players) : nullptr;
 }
 TXStretchLogicLinesCollection* Lines() {
   TXPlayers* players = GetProjectPlayers();
-  return players ? dynamic_cast<TXStretchLogicLinesCollection*>(&players->StretchLogicLines()) : nullptr;
+  return players ? StretchLogicLinesOf(*players) : nullptr;
 }
 
 // The target clamped like the collection's targets; the direction as
@@ -238,31 +240,31 @@ void SetMinDistance(float value) {
     if (TXFormationLogicKind(k) == TXFormationLogicKind::flkPoint) continue;
     if (TXFormationLogicBase* logic = Logic(TXFormationLogicKind(k))) logic->GroupSpacing = value;
   }
-  if (auto* point = Logic<TXFormationLogicPoint>(TXFormationLogicKind::flkPoint)) point->MinDistance = value;
+  if (auto* point = PointLogic()) point->MinDistance = value;
 }
 float PointMaxDistance() {
-  auto* point = Logic<TXFormationLogicPoint>(TXFormationLogicKind::flkPoint);
+  auto* point = PointLogic();
   return point ? point->MaxDistance : 0.0f;
 }
 void SetPointMaxDistance(float value) {
-  if (auto* point = Logic<TXFormationLogicPoint>(TXFormationLogicKind::flkPoint)) point->MaxDistance = value;
+  if (auto* point = PointLogic()) point->MaxDistance = value;
 }
 float PointMaxAngle() {
-  auto* point = Logic<TXFormationLogicPoint>(TXFormationLogicKind::flkPoint);
+  auto* point = PointLogic();
   return point ? point->MaxAngle : 0.0f;
 }
 void SetPointMaxAngle(float value) {
-  if (auto* point = Logic<TXFormationLogicPoint>(TXFormationLogicKind::flkPoint)) point->MaxAngle = value;
+  if (auto* point = PointLogic()) point->MaxAngle = value;
 }
 void SetPoint(float minDistance, float maxDistance, float maxAngle) {
-  if (auto* point = Logic<TXFormationLogicPoint>(TXFormationLogicKind::flkPoint)) {
+  if (auto* point = PointLogic()) {
     point->MinDistance = minDistance;
     point->MaxDistance = maxDistance;
     point->MaxAngle = maxAngle;
   }
 }
 void GetPoint(float* minDistance, float* maxDistance, float* maxAngle) {
-  auto* point = Logic<TXFormationLogicPoint>(TXFormationLogicKind::flkPoint);
+  auto* point = PointLogic();
   if (!point) return;
   if (minDistance) *minDistance = point->MinDistance;
   if (maxDistance) *maxDistance = point->MaxDistance;

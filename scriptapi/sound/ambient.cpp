@@ -8,6 +8,7 @@
 #include "project/map/map.h"
 #include "project/project.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/misc/misc.h"
 #include "scriptapi/sound/fields_internal.h"
 #include "scriptapi/sound/sound.h"
@@ -16,11 +17,6 @@
 #include "sound/map/ambientthreads.h"
 
 namespace engine::scriptapi {
-
-TXAmbientThreadCollection* CurrentAmbientThreads() {
-  TXProject* project = BoundProject();
-  return project ? dynamic_cast<TXAmbientThreadCollection*>(&project->Map().AmbientSound()) : nullptr;
-}
 
 namespace {
 
@@ -34,14 +30,14 @@ int32_t HandleOf(Sound* sound) { return sound ? sound->ScriptId.Handle() : 0; }
 // The collection
 
 int32_t GetOrCreate(TScriptStringRef name) {
-  return Act<int32_t>(CurrentAmbientThreads(), [&](TXAmbientThreadCollection& threads) {
+  return Act<int32_t>(BoundAmbientThreads(), [&](TXAmbientThreadCollection& threads) {
     Thread* thread = threads.FindByName(name.view());
     return HandleOf(thread ? thread : threads.AddThread(std::string(name.view())));
   });
 }
 
 int32_t HandleByName(TScriptStringRef name) {
-  return Act<int32_t>(CurrentAmbientThreads(),
+  return Act<int32_t>(BoundAmbientThreads(),
                       [&](TXAmbientThreadCollection& threads) { return HandleOf(threads.FindByName(name.view())); });
 }
 
@@ -49,7 +45,7 @@ int32_t HandleByName(TScriptStringRef name) {
 // name that would leave them, a missing file and one that does not load
 // leave the threads as they are.
 void ImportFile(TScriptStringRef fileName) {
-  Act<void>(CurrentAmbientThreads(), [&](TXAmbientThreadCollection& threads) {
+  Act<void>(BoundAmbientThreads(), [&](TXAmbientThreadCollection& threads) {
     const std::string name = ScriptReadFileName(std::string(fileName.view()));
     if (name.empty()) return;
     TKRTParserEx document;
@@ -73,7 +69,7 @@ void SetPlayingFade(int32_t thread, int32_t playing, float fadeTime) {
 // Starts the thread (fading in over fadeIn seconds when above 0), then
 // stops the thread named fadeWith (fading out likewise) when there is one.
 void CrossFade(int32_t thread, float fadeIn, TScriptStringRef fadeWith, float fadeOut) {
-  TXAmbientThreadCollection* threads = CurrentAmbientThreads();
+  TXAmbientThreadCollection* threads = BoundAmbientThreads();
   if (!threads) return;
   On<Thread>(thread, [&](Thread& t) { t.SetPlaying(true, fadeIn > 0, fadeIn > 0 ? fadeIn : 0); });
   if (Thread* other = threads->FindByName(fadeWith.view()))
@@ -159,7 +155,7 @@ void Unload(TKRTSoundSample& sample) { sample.SetLoaded(false); }
 // Every thread, last first; True, also without threads or library.
 template <void (*Step)(TKRTSoundSample&)>
 bool AllThreads() {
-  TXAmbientThreadCollection* threads = CurrentAmbientThreads();
+  TXAmbientThreadCollection* threads = BoundAmbientThreads();
   TKRTSoundLibrary* library = threads ? threads->SoundLibrary() : nullptr;
   if (library)
     for (int i = threads->Count() - 1; i >= 0; --i) ForSamples(*library, *threads->GetThread(i), Step);
@@ -169,14 +165,14 @@ bool AllThreads() {
 template <void (*Step)(TKRTSoundSample&)>
 bool OneThread(int32_t thread) {
   return On<Thread, bool>(thread, [](Thread& t) {
-    TXAmbientThreadCollection* threads = CurrentAmbientThreads();
+    TXAmbientThreadCollection* threads = BoundAmbientThreads();
     if (TKRTSoundLibrary* library = threads ? threads->SoundLibrary() : nullptr) ForSamples(*library, t, Step);
     return true;
   });
 }
 
 void SetFullVolume(float value) {
-  Act<void>(CurrentAmbientThreads(), [&](TXAmbientThreadCollection& threads) {
+  Act<void>(BoundAmbientThreads(), [&](TXAmbientThreadCollection& threads) {
     for (int i = 0; i < threads.Count(); ++i) {
       TXSoundCollection& sounds = threads.GetThread(i)->Sounds();
       for (int j = 0; j < sounds.Count(); ++j) sounds.GetItem(j)->SetVolume(value);

@@ -10,6 +10,7 @@
 #include "scene/tree/camera.h"
 #include "scene/tree/dummycube.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/sound/fields_internal.h"
 #include "scriptapi/sound/sound.h"
 #include "sound/core/soundlibrary.h"
@@ -25,9 +26,7 @@ using Emitter = TKRTBSoundEmitter;
 using Source = TKRTBaseSoundSource;
 
 TXSoundLibrary* LibraryNamed(std::string_view name) {
-  TXProject* project = BoundProject();
-  auto* libraries =
-      project ? dynamic_cast<TXSoundLibraryCollection*>(&project->Resource().SoundLibraryCollection()) : nullptr;
+  TXSoundLibraryCollection* libraries = BoundSoundLibraries();
   TXSoundLibraryItem* item = libraries ? libraries->FindByName(name) : nullptr;
   return item ? &item->SoundLibrary() : nullptr;
 }
@@ -67,7 +66,7 @@ int32_t Remove(int32_t tag, int32_t owner) {
     for (int i = behaviours.Count() - 1; i >= 0; --i) {
       auto* emitter = dynamic_cast<Emitter*>(behaviours.GetItem(i));
       if (!emitter || emitter->Tag != tag) continue;
-      TXAmbientThreadCollection* threads = CurrentAmbientThreads();
+      TXAmbientThreadCollection* threads = BoundAmbientThreads();
       if (!threads || !threads->PlaysOn(emitter)) behaviours.Delete(i);
       return;
     }
@@ -128,10 +127,7 @@ bool KillOutOfRadius(int32_t sound) {
 // ---------------------------------------------------------------------------
 // The listener: the project's camera or the render tree's listener object
 
-TXSoundManager* Settings() {
-  TXProject* project = BoundProject();
-  return project ? dynamic_cast<TXSoundManager*>(&project->SoundManager()) : nullptr;
-}
+TXSoundManager* Settings() { return BoundSoundManager(); }
 TKRTBaseSceneObject* ListenerObject() {
   TXProject* project = BoundProject();
   return project ? project->RenderTree().Listener() : nullptr;

@@ -22,9 +22,6 @@ class TXAmbientThreadCollection;
 
 namespace engine::scriptapi {
 
-// The bound project's ambient threads; none without a project.
-TXAmbientThreadCollection* CurrentAmbientThreads();
-
 TApiTable SoundAmbientRows();
 TApiTable SoundAmbientManagerRows();
 TApiTable SoundEmitterRows();

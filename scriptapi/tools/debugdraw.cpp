@@ -9,6 +9,7 @@
 #include "project/project.h"
 #include "render/context/opengl.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 
 namespace engine::scriptapi {
 
@@ -36,7 +37,7 @@ TXDebugTracerFXManager& Manager() {
     TKRTBaseSceneObject* renderer = ChosenRenderer();
     if (!renderer)
       if (TXProject* project = BoundProject()) renderer = project->RenderTree().TracerFXRenderer();
-    manager->SetRenderer(dynamic_cast<TXPFXRenderer*>(renderer));
+    manager->SetRenderer(AsPFXRenderer(renderer));
   }
   return *manager;
 }
@@ -166,8 +167,7 @@ TXDebugTracerFXManager* DebugDrawingManager() { return Instance().get(); }
 
 void SetDebugDrawingRenderer(TKRTBaseSceneObject* tracerRenderer) {
   ChosenRenderer() = tracerRenderer;
-  if (TXDebugTracerFXManager* manager = Instance().get())
-    manager->SetRenderer(dynamic_cast<TXPFXRenderer*>(tracerRenderer));
+  if (TXDebugTracerFXManager* manager = Instance().get()) manager->SetRenderer(AsPFXRenderer(tracerRenderer));
 }
 
 void FreeDebugDrawingManager() { Instance().reset(); }

@@ -8,20 +8,17 @@
 #include "script/triggers.h"
 #include "script/statemachine.h"
 #include "scriptapi/frame/owners.h"
+#include "scriptapi/frame/roles.h"
 #include "scriptapi/parser/parser.h"
 #include "scriptapi/triggers/triggers.h"
 
 namespace engine::scriptapi {
 
-TXTriggerManager* ScriptTriggerManager() {
-  return DMScriptInstanceExists() ? dynamic_cast<TXTriggerManager*>(DMScriptInstance().GetTriggerManager()) : nullptr;
-}
-
 namespace {
 
 template <class R = void, class F>
 R OnManager(F&& body) noexcept {
-  return Act<R>(ScriptTriggerManager(), std::forward<F>(body));
+  return Act<R>(BoundTriggerManager(), std::forward<F>(body));
 }
 TXTrigger* Named(TXTriggerManager& manager, TScriptStringRef name) { return manager.FindTrigger(name.str()); }
 

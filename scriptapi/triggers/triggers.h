@@ -15,9 +15,6 @@ class TXTriggerManager;
 
 namespace engine::scriptapi {
 
-// The bound project's trigger manager; none without one.
-TXTriggerManager* ScriptTriggerManager();
-
 TApiTable TriggerRows();
 std::vector<TApiTable> TriggerTables();
 
