@@ -445,7 +445,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // The reload meets what the calls left behind: pointers kept to freed
   // parts of the map, the GUI or the players show here, in the input that
-  // left them.
+  // left them. A deferred request the frame did not reach (a generation
+  // waits behind a load or a close) is the project's, not the map's: the
+  // reload would leave it to the next input's frame, which would then
+  // generate a map for calls it never made.
+  project.ResetDeferredRequests();
   try {
     loaded = project.LoadGameMapFile(samplegame::kSampleMapFile, "", false);
   } catch (const Exception&) {
