@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "base/files/log.h"
 #include "base/files/pak.h"
@@ -62,6 +65,12 @@ bool MatchFrom(const char* s, const char* m) {
   }
 }
 
+// True when path (resolved) is root or lies below it.
+bool InsideFolder(const std::string& path, const std::string& root) {
+  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                          (root.back() == '/' || path[root.size()] == '/'));
+}
+
 // True when a name written below the save folder leads outside it once its
 // links are followed: a link placed in the save folder (by a script, a
 // downloaded profile or a stranger's game folder) cannot carry a read or a
@@ -82,8 +91,84 @@ bool LeavesSaveFolder(const std::string& fileName) {
   if (error || root.empty()) return false;
   const std::string resolved = std::filesystem::weakly_canonical(platform::ResolvePath(path), error).string();
   if (error) return true;
-  return !(resolved == root || (resolved.size() > root.size() && resolved.compare(0, root.size(), root) == 0 &&
-                                (root.back() == '/' || resolved[root.size()] == '/')));
+  return !InsideFolder(resolved, root);
+}
+
+// The game folder (the current folder, where relative names start) and the
+// places its own links lead to: the user gave the folder with what lies
+// directly in it (a data tree linked in from elsewhere is the game's own),
+// so those places count as the game's. Kept while the folder's own entries
+// stay as they were.
+struct TGameFolderRoots {
+  std::mutex lock;
+  std::string folder;  // the current folder as the system gives it
+  dev_t device = 0;
+  ino_t inode = 0;
+  struct timespec changed = {};
+  std::vector<std::string> roots;  // resolved: the folder, then its links' targets
+};
+
+// The roots of the current folder (resolved; the folder first); empty when
+// the current folder cannot be read.
+std::vector<std::string> GameFolderRoots(std::string& folder) {
+  static TGameFolderRoots cache;
+  char buffer[PATH_MAX];
+  if (!::getcwd(buffer, sizeof buffer)) return {};
+  folder = buffer;
+  struct stat st;
+  if (::stat(buffer, &st) != 0) return {};
+  std::lock_guard<std::mutex> guard(cache.lock);
+  if (cache.folder == folder && cache.device == st.st_dev && cache.inode == st.st_ino &&
+      cache.changed.tv_sec == st.st_mtim.tv_sec && cache.changed.tv_nsec == st.st_mtim.tv_nsec)
+    return cache.roots;
+  std::vector<std::string> roots;
+  std::error_code error;
+  roots.push_back(std::filesystem::canonical(folder, error).string());
+  if (error) return {};
+  if (DIR* d = ::opendir(buffer)) {
+    while (dirent* e = ::readdir(d)) {
+      const std::string entry = folder + "/" + e->d_name;
+      struct stat link;
+      if (::lstat(entry.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) continue;
+      const std::string target = std::filesystem::canonical(entry, error).string();
+      if (!error && !target.empty()) roots.push_back(target);
+    }
+    ::closedir(d);
+  }
+  cache.folder = folder;
+  cache.device = st.st_dev;
+  cache.inode = st.st_ino;
+  cache.changed = st.st_mtim;
+  cache.roots = roots;
+  return roots;
+}
+
+// True when a name of the game folder (relative, or absolute below the
+// current folder) leads out of it through a link placed below its own
+// entries: a data file or a script names "textures\x.bmp", and a stranger's
+// game folder made that a link to a file of the user's. Names that climb
+// out by their own ".." parts or lie elsewhere are not the game folder's.
+bool LeavesGameFolder(const std::string& fileName) {
+  std::string path = platform::SlashPath(fileName);
+  if (path.empty()) return false;
+  std::string folder;
+  if (path[0] == '/') {
+    char buffer[PATH_MAX];
+    if (!::getcwd(buffer, sizeof buffer)) return false;
+    const std::string current = std::string(buffer) + (buffer[1] ? "/" : "");
+    if (path.size() <= current.size() || path.compare(0, current.size(), current) != 0) return false;
+    path.erase(0, current.size());
+  }
+  if (!IsRelativeInsideName(path)) return false;
+  const std::vector<std::string> roots = GameFolderRoots(folder);
+  if (roots.empty()) return false;
+  std::error_code error;
+  const std::string resolved =
+      std::filesystem::weakly_canonical(folder + "/" + platform::ResolvePath(path), error).string();
+  if (error) return true;
+  for (const std::string& root : roots)
+    if (InsideFolder(resolved, root)) return false;
+  return true;
 }
 
 }  // namespace
@@ -124,9 +209,16 @@ bool IsPlainFileName(std::string_view name) {
 }
 
 std::string DataTreeFileName(const std::string& name, const std::string& referrer) {
-  if (name.empty() || IsRelativeInsideName(name)) return name;
-  LogError(referrer + " names the file \"" + name + "\" outside the data tree: refused");
-  return {};
+  if (name.empty()) return name;
+  if (!IsRelativeInsideName(name)) {
+    LogError(referrer + " names the file \"" + name + "\" outside the data tree: refused");
+    return {};
+  }
+  if (LeavesGameFolder(name)) {
+    LogError(referrer + " names the file \"" + name + "\", which leads out of the game folder through a link: refused");
+    return {};
+  }
+  return name;
 }
 
 bool MatchesMask(const std::string& name, const std::string& mask) {
@@ -136,11 +228,21 @@ bool MatchesMask(const std::string& name, const std::string& mask) {
 
 // ---------------------------------------------------------------------------
 // CreateFileStream and friends
+//
+// Besides the save folder's links, a name of the game folder (relative, or
+// below the current folder) whose links lead out of the folder and of the
+// places its own entries link to is refused: CreateFileStream opens
+// nothing, FileStreamExists answers false and DataTreeFileName gives "",
+// each with a line naming the file.
 
 std::unique_ptr<TStream> CreateFileStream(const std::string& fileName, uint16_t mode, bool buffered) {
   std::unique_ptr<TStream> result;
   if (LeavesSaveFolder(fileName)) {
     LogError("CreateFileStream : " + fileName + " leads out of the save folder through a link: refused");
+    return result;
+  }
+  if (LeavesGameFolder(fileName)) {
+    LogError("CreateFileStream : " + fileName + " leads out of the game folder through a link: refused");
     return result;
   }
   try {
@@ -161,6 +263,10 @@ std::unique_ptr<TStream> CreateFileStream(const std::string& fileName, uint16_t 
 
 bool FileStreamExists(const std::string& fileName) {
   if (fileName.empty()) return false;
+  if (LeavesGameFolder(fileName)) {
+    LogError("FileStreamExists : " + fileName + " leads out of the game folder through a link: refused");
+    return false;
+  }
   bool found = globalFileIO && globalFileIO->FileExistsAnywhere(fileName);
   if (!found) found = DiskFileExists(fileName);
   if (!found) LogError("FileStreamExists : " + fileName);

@@ -40,7 +40,9 @@ struct GameFolder {
 // A game folder with one file of the test's own under the samples' data
 // (relative, such as "data/scripts/start.pas"): the samples' ini file and
 // archive copied, and every other entry linked, folder by folder down to
-// that file, which is not there until the test writes it.
+// that file, which is not there until the test writes it. (A link in the
+// folder to the samples makes the places the deeper links lead to the
+// game's own.)
 struct OwnFileGameFolder {
   TempFolder folder;
   std::string file;
@@ -48,6 +50,7 @@ struct OwnFileGameFolder {
     namespace fs = std::filesystem;
     fs::copy_file(kSamples + "ulmar_kqt.ini", folder / "ulmar_kqt.ini");
     fs::copy_file(kSamples + "sample.pak", folder / "sample.pak");
+    fs::create_directory_symlink(kSamples, folder / "samples");
     const fs::path path(relative);
     fs::path from(kSamples), to(folder.Path());
     for (auto part = path.begin(); std::next(part) != path.end(); ++part) {

@@ -1198,6 +1198,7 @@ TEST(MainWindow, TheWideTablesTitleComesFirst) {
   // The samples' data, with copies of the resources and locale tables this
   // test changes.
   fs::create_directory(game / "data");
+  fs::create_directory_symlink(kSamples + "data", game / "sample-data");  // where the links below lead
   for (const fs::directory_entry& entry : fs::directory_iterator(kSamples + "data")) {
     const std::string name = entry.path().filename().string();
     if (name == "resources" || name == "locale")

@@ -247,7 +247,10 @@ class ProjectTest : public ::testing::Test {
 // data/ links to the sample game's data folders (libraries, scripts,
 // environment), except resources/, which is a copy the test may change; the
 // sample archive (with the locale table) is mounted as the engine mounts
-// it; the save folder starts empty.
+// it; the save folder starts empty. A link beside data/ to the sample data
+// makes the places data/'s links lead to the game's own (the file layer
+// refuses links that lead out of the game folder and of the places its own
+// links lead to).
 class GameFolderTest : public ProjectTest {
  protected:
   void SetUp() override {
@@ -255,6 +258,7 @@ class GameFolderTest : public ProjectTest {
     ProjectTest::SetUp();
     const fs::path samples = fs::path(ENGINE_SOURCE_DIR) / "samples" / "data";
     fs::create_directory(game / "data");
+    fs::create_directory_symlink(samples, game / "sample-data");
     for (const fs::directory_entry& entry : fs::directory_iterator(samples)) {
       const fs::path to = fs::path(game / "data") / entry.path().filename();
       if (entry.path().filename() == "resources")

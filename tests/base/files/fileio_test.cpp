@@ -412,3 +412,64 @@ TEST_F(FileAccess, DataTreeNamesStayInside) {
   EXPECT_NE(LogText().find("test.env names the file \"/etc/passwd\" outside the data tree: refused"),
             std::string::npos);
 }
+
+// A game folder from a stranger cannot hand out the user's files through
+// links: names of the game folder (relative to the current folder, or below
+// it) whose links lead elsewhere are refused by every way in, with a line
+// naming the file. The folder's own entries may be links (a data tree linked
+// in from elsewhere, as the user set it up), and links that stay inside the
+// folder or those places are followed.
+TEST_F(FileAccess, GameFolderNamesDoNotLeadOutThroughLinks) {
+  const TempFolder game, linkedData, outside;
+  WriteWholeFile(outside / "secret.txt", "secret");
+  WriteWholeFile(outside / "deeper/secret.txt", "deeper");
+  WriteWholeFile(game / "own/a.txt", "own");
+  WriteWholeFile(linkedData / "b.txt", "linked");
+  fs::create_directory_symlink(linkedData.Path(), game / "data");
+  fs::create_symlink(outside / "secret.txt", game / "own/secret.txt");
+  fs::create_directory_symlink(outside.Path(), game / "own/escape");
+  fs::create_symlink(game / "own/a.txt", game / "own/inner.txt");
+  fs::create_symlink(linkedData / "b.txt", game / "own/tolinked.txt");
+  fs::create_symlink(outside / "secret.txt", linkedData / "planted.txt");
+  const fs::path previous = fs::current_path();
+  fs::current_path(game.Path());
+  struct Case {
+    std::string name;
+    const char* content;  // nullptr: refused
+  } cases[] = {
+      {"own\\a.txt", "own"},
+      {"data\\b.txt", "linked"},
+      {"DATA\\B.TXT", "linked"},
+      {"own/inner.txt", "own"},
+      {"own/tolinked.txt", "linked"},
+      {game / "own/inner.txt", "own"},
+      {"own\\secret.txt", nullptr},
+      {"OWN\\SECRET.TXT", nullptr},
+      {"own/escape/secret.txt", nullptr},
+      {"own\\escape\\deeper\\secret.txt", nullptr},
+      {"data\\planted.txt", nullptr},
+      {game / "own/secret.txt", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FileStreamExists(c.name), c.content != nullptr);
+    std::unique_ptr<TStream> stream = CreateFileStream(c.name);
+    ASSERT_EQ(stream != nullptr, c.content != nullptr);
+    if (stream) EXPECT_EQ(ReadAll(*stream), c.content);
+    // Nothing is written through such a link either.
+    if (!c.content) EXPECT_EQ(CreateFileStream(c.name, fmCreate), nullptr);
+    // (An absolute name is never a data file's.)
+    EXPECT_EQ(DataTreeFileName(c.name, "test.cfg"), c.content && c.name[0] != '/' ? c.name : "");
+  }
+  fs::current_path(previous);
+  EXPECT_EQ(ReadWholeFile(outside / "secret.txt"), "secret");
+  const std::string log = LogText();
+  EXPECT_NE(log.find("CreateFileStream : own\\secret.txt leads out of the game folder through a link: refused"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("FileStreamExists : data\\planted.txt leads out of the game folder through a link: refused"),
+            std::string::npos);
+  EXPECT_NE(log.find("test.cfg names the file \"own/escape/secret.txt\", which leads out of the game folder "
+                     "through a link: refused"),
+            std::string::npos);
+}
