@@ -207,9 +207,9 @@ constexpr TSectionFrame kSectionFrames[] = {
 // identifier block when the file has one, the snapshot fields when they
 // are there, whether "GameMapBegin" follows, and the game map's frame: the
 // fields before its sections, each section's begin and end markers in
-// order and "GameMapEnd". The frame is found by its markers alone (the
-// sections are read once, by their owners, when the load runs); a file
-// held in memory is searched in place. The stream is left just after the
+// order and "GameMapEnd". The frame is found by its markers alone, where
+// they stand next to each other (the sections are read once, by their
+// owners, when the load runs); a file held in memory is searched in place. The stream is left just after the
 // snapshot fields (or the identifier).
 struct TMapHead {
   std::string version;
@@ -221,6 +221,27 @@ struct TMapHead {
   // Where each of kSectionFrames ends (the position after its end marker).
   int64_t sectionEnds[std::size(kSectionFrames)] = {};
 };
+
+// The end markers of a section from the stream's position to limit (the
+// position after each): those that the record next follows directly, the
+// first that the record again follows, and the last of all.
+struct TEndMarkers {
+  std::vector<int64_t> beforeNext;
+  int64_t firstBeforeAgain = -1;
+  int64_t last = -1;
+};
+TEndMarkers FindEndMarkers(TStream& stream, int64_t limit, std::string_view end, std::string_view next,
+                           std::string_view again) {
+  TEndMarkers found;
+  while (StreamSeekMarker(&stream, end) && stream.Position() <= limit) {
+    found.last = stream.Position();
+    if (!next.empty() && StreamExpectString(&stream, next, false))
+      found.beforeNext.push_back(found.last);
+    else if (found.firstBeforeAgain < 0 && StreamExpectString(&stream, again, false))
+      found.firstBeforeAgain = found.last;
+  }
+  return found;
+}
 
 // "" when the head is sound, else why not. Nothing of the project changes.
 std::string ReadMapHead(TStream& stream, TMapHead& head) {
@@ -246,7 +267,17 @@ std::string ReadMapHead(TStream& stream, TMapHead& head) {
       StreamSeekMarker(&stream, "GameMapSnapShotEnd");
     }
     const int64_t afterHead = stream.Position();
-    if (!StreamSeekMarker(&stream, "GameMapBegin")) return "it has no game map";
+    // The game map begins after the record section (whose recorded texts
+    // are no markers of the frame).
+    const bool recorded = StreamExpectString(&stream, "GameMapRecordBegin", false);
+    stream.SetPosition(afterHead);
+    bool gameMap = false;
+    if (recorded)
+      while (!gameMap && StreamSeekMarker(&stream, "GameMapRecordEnd"))
+        gameMap = StreamExpectString(&stream, "GameMapBegin", true);
+    else
+      gameMap = StreamSeekMarker(&stream, "GameMapBegin");
+    if (!gameMap) return "it has no game map";
     // The player names' count is bounded like the names themselves.
     if (stream.Size() - stream.Position() < 12) return "its game map is cut short";
     stream.Seek(8, TSeekOrigin::soCurrent);
@@ -262,10 +293,33 @@ std::string ReadMapHead(TStream& stream, TMapHead& head) {
     // reports the load's reading only.
     auto* progress = dynamic_cast<TKRTProgressStream*>(&stream);
     TStream& frame = progress ? progress->Inner() : stream;
+    // The sections follow one another, each ending right where the next
+    // begins; the game's own texts inside them (names, the strings of
+    // scripts) may equal a marker. So a section ends at the first of its
+    // end markers that the next section's begin marker follows, and the
+    // players section, which the current player's name and the wall section
+    // follow, at its last end marker before "GameMapEnd", the last bytes of
+    // the file. A section written twice leaves an end marker followed by its
+    // own begin marker, and a game map written twice a second pair of one
+    // section's end and the next one's begin.
+    const std::string_view gameMapEndMarker = "GameMapEnd";
+    const int64_t endRecord = 4 + int64_t(gameMapEndMarker.size());
+    const int64_t firstSection = frame.Position();
+    if (!StreamExpectString(&frame, kSectionFrames[0].begin, false))
+      return std::string("it has no ") + kSectionFrames[0].name;
+    // Where the "GameMapEnd" record starts; a file that does not end with
+    // one is searched to its end, to tell where it is damaged.
+    int64_t gameMapEnd = frame.Size() - endRecord;
+    frame.SetPosition(std::max(gameMapEnd, firstSection));
+    const bool endsWithGameMap = gameMapEnd >= firstSection && StreamExpectString(&frame, gameMapEndMarker, false);
+    if (!endsWithGameMap) gameMapEnd = frame.Size();
     int64_t* sectionEnds = head.sectionEnds;
-    size_t sectionIndex = 0;
-    for (const TSectionFrame& section : kSectionFrames) {
-      if (!StreamSeekMarker(&frame, section.begin)) return std::string("it has no ") + section.name;
+    int64_t at = firstSection;
+    for (size_t i = 0; i < std::size(kSectionFrames); ++i) {
+      const TSectionFrame& section = kSectionFrames[i];
+      const TSectionFrame* next = i + 1 < std::size(kSectionFrames) ? &kSectionFrames[i + 1] : nullptr;
+      frame.SetPosition(at);
+      StreamExpectString(&frame, section.begin, true);
       // The map section's size is bounded here: its reader lets the running
       // map go before it reads the cells.
       if (std::strcmp(section.begin, "TerrainMapBegin") == 0) {
@@ -277,19 +331,25 @@ std::string ReadMapHead(TStream& stream, TMapHead& head) {
           return std::string("its map section: ") + e.what();
         }
       }
-      if (!StreamSeekMarker(&frame, section.end)) return std::string("it ends inside its ") + section.name;
-      sectionEnds[sectionIndex++] = frame.Position();
+      const TEndMarkers ends = FindEndMarkers(frame, gameMapEnd, section.end, next ? next->begin : "", section.begin);
+      // (The current player's name after the players section may be its
+      // begin marker's text: only a second end marker tells a second
+      // section there.)
+      if (ends.firstBeforeAgain >= 0 && (next || ends.firstBeforeAgain < ends.last))
+        return std::string("its ") + section.name + " comes twice";
+      if (ends.last < 0) return std::string("it ends inside its ") + section.name;
+      if (!next) {
+        sectionEnds[i] = ends.last;
+        break;
+      }
+      if (ends.beforeNext.empty()) return std::string("it has no ") + next->name;
+      if (ends.beforeNext.size() > 1) return std::string("its ") + next->name + " comes twice";
+      at = sectionEnds[i] = ends.beforeNext[0];
     }
-    if (!StreamSeekMarker(&frame, "GameMapEnd")) return "it ends before its game map's end";
-    // The file ends with its game map, and no section comes twice in it
-    // (a second one would be read as part of the sections after it).
-    const int64_t gameMapEnd = frame.Position();
-    if (frame.Size() > gameMapEnd)
-      return "it has " + std::to_string(frame.Size() - gameMapEnd) + " bytes after its game map's end";
-    for (size_t i = 0; i < std::size(kSectionFrames); ++i) {
-      frame.SetPosition(sectionEnds[i]);
-      if (StreamSeekMarker(&frame, kSectionFrames[i].begin) && frame.Position() < gameMapEnd)
-        return std::string("its ") + kSectionFrames[i].name + " comes twice";
+    if (!endsWithGameMap) {
+      frame.SetPosition(sectionEnds[std::size(kSectionFrames) - 1]);
+      if (!StreamSeekMarker(&frame, gameMapEndMarker)) return "it ends before its game map's end";
+      return "it has " + std::to_string(frame.Size() - frame.Position()) + " bytes after its game map's end";
     }
     stream.SetPosition(afterHead);
   } catch (const std::exception& e) {

@@ -484,6 +484,27 @@ TEST_F(MapFileTest, TheCurrentPlayerIsTheLanClientsThenTheNamedThenTheStoredOne)
   }
 }
 
+// The game's own texts may equal the markers that frame the sections: a
+// player named like one (the name stands inside the players section, and
+// the current player's after it) neither cuts a section short nor passes
+// for a section written twice. Such a game loads, as the current player,
+// and saves to the same bytes.
+TEST_F(MapFileTest, PlayersNamedLikeTheSectionMarkersLoad) {
+  for (const char* marker : {"ResourceBegin", "ResourceEnd", "TerrainMapBegin", "TerrainMapEnd", "EnvironmentBegin",
+                             "EnvironmentEnd", "PlayersBegin", "PlayersEnd", "GameMapBegin", "GameMapEnd"}) {
+    SCOPED_TRACE(marker);
+    std::unique_ptr<TXProject> project = Make();
+    AddPlayer(*project, "Anna", TXControlMode::cmPlayer);
+    project->GameManager().SetPlayer(AddPlayer(*project, marker, TXControlMode::cmPlayer));
+    const std::string bytes = Save(*project);
+    project->GameManager().SetDirectPlayer(nullptr);
+    ASSERT_TRUE(Load(*project, bytes));
+    ASSERT_NE(project->GameManager().Player(), nullptr);
+    EXPECT_EQ(project->GameManager().Player()->PlayerName, marker);
+    EXPECT_EQ(Save(*project), bytes);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // No frame inside a load
 
