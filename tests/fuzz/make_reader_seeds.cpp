@@ -25,6 +25,10 @@
 #include "content/tiles/seasons.h"
 #include "environment/environment.h"
 #include "environment/hdr.h"
+#include "mapgen/castles/castles.h"
+#include "net/package/package.h"
+#include "net/record/recordmanager.h"
+#include "objects/gameobject.h"
 #include "project/camera/camera.h"
 #include "project/camera/cameralist.h"
 #include "project/camera/cameratracks.h"
@@ -42,6 +46,7 @@
 #include "scene/viewers/engineviewer.h"
 #include "terrain/decals/decalmanager.h"
 #include "terrain/grid/terraindata.h"
+#include "terrain/space/spacepartition.h"
 #include "terrain/terrain.h"
 #include "terrain/water/water.h"
 
@@ -149,6 +154,38 @@ int main(int argc, char** argv) {
   if (map.AIRegionManager().SaveToFile(profile + "regions.txt"))
     Put("airegions", "file.txt", "\x01" + ReadFile(profile + "regions.txt"));
   Put("profile", "sample.cfg", ReadFile(profile + "profile.cfg"));
+
+  // Sound, map generation, recorded actions.
+  if (auto* volumes = dynamic_cast<IXMapSectionPart*>(map.GetSoundVolumes()))
+    PutWritten("soundvolumes", "sample", "", [&](TStream& s) { volumes->WriteMapPart(s); });
+  {
+    TXCastleCollection castles;
+    castles.LoadTypesFromFile("data\\castles\\castletypes.cfg");
+    PutWritten("castles", "types", "\x02", [&](TStream& s) { castles.WriteToStream(&s); });
+  }
+  {
+    // The tracks of the sample map's first objects as a recording writes
+    // them: a package's body, and a record section holding the package.
+    auto& records = *dynamic_cast<TXRecordManager*>(project->RecordManager());
+    records.SetRecordMode(2);
+    records.RecordEnabled = true;
+    const TPersistentObjectList& objects = project->SpacePartition()->UniqueGOList();
+    for (int32_t i = 0, recorded = 0; i < objects.Count() && recorded < 3; ++i)
+      if (auto* object = dynamic_cast<TXGameObject*>(objects[i])) {
+        object->MakeOwnTrackPoint();
+        if (records.RecordMovementMode(object)) ++recorded;
+      }
+    const TXPackage& frame = records.FramePackage();
+    const std::string body(reinterpret_cast<const char*>(frame.Body()), size_t(frame.BodyLength()));
+    Put("recordings", "tracks.bin", std::string(1, '\0') + body);
+    auto package = std::make_shared<TXPackage>();
+    package->Clear(frame.Code());
+    package->WriteData(body.data(), int32_t(body.size()));
+    records.AppendRecordPackage(package);
+    PutWritten("recordings", "section", "\x01", [&](TStream& s) { records.WriteRecordSection(s); });
+    records.SetRecordMode(0);
+    records.ResetRecording();
+  }
 
   // Inputs that found faults: a camera record whose target and eye lie
   // near 1e38 (its ground queries overflowed), alone and in the map; the

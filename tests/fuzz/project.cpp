@@ -5,14 +5,19 @@
 // user profiles, camera presets, properties and records (with the camera
 // tracks), the map file and the map section (with its water fields and the
 // water record), players (section and file), armies, AI regions (section
-// and file), scenarios and quests. Inputs to the map file
-// reader replace the running map, as a load does; the others read into the
-// project's own objects.
+// and file), scenarios and quests, and recorded actions (a package's, as
+// replays and LAN members run them, and the map file's record section
+// replayed for a few frames). Inputs to the map file reader replace the
+// running map, as a load does; the others read into the project's own
+// objects (recorded actions act on the sample map's).
+#include <algorithm>
 #include <span>
 
 #include "app/startup.h"
 #include "base/files/platformhelpers.h"
 #include "fuzz_support.h"
+#include "net/package/package.h"
+#include "net/record/recordmanager.h"
 #include "project/camera/camera.h"
 #include "project/camera/cameralist.h"
 #include "project/camera/cameratracks.h"
@@ -154,6 +159,28 @@ void WaterRecord(const uint8_t* data, size_t size) {
   Project().Map().WaterManager().ReadFromStream(StreamOf(data, size).get());
 }
 
+TXRecordManager& Records() { return *dynamic_cast<TXRecordManager*>(Project().RecordManager()); }
+
+// The input as the body of a package of recorded actions.
+void RecordActions(const uint8_t* data, size_t size) {
+  TXPackage package;
+  if (size > 0) package.WriteData(data, int32_t(std::min<size_t>(size, kMaxNetworkBodyLength)));
+  Records().ExecuteActions(package);
+}
+
+// A replay's record section, played for a few frames, then forgotten.
+void RecordSection(const uint8_t* data, size_t size) {
+  TXRecordManager& records = Records();
+  records.ReadRecordSection(*StreamOf(data, size), true);
+  double time = 0;
+  for (int i = 0; i < 4; ++i) {
+    time += 0.25;
+    records.AdvanceClock({0.25, time});
+    records.ProcessFrame({0.25, time});
+  }
+  records.ResetRecording();
+}
+
 constexpr Reader kReaders[] = {
     {"projectfile", ProjectFile},
     // The configuration file, the map's resource section.
@@ -174,6 +201,8 @@ constexpr Reader kReaders[] = {
     {"airegions", Parts<AIRegions, AIRegionFile>},
     {"scenarios", Scenarios},
     {"quests", Quests},
+    // A package's actions, a replayed record section.
+    {"recordings", Parts<RecordActions, RecordSection>},
 };
 
 }  // namespace
