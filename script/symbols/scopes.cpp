@@ -253,8 +253,10 @@ struct BuiltinTypes {
   }
 };
 
+// Never freed: programs that outlive static destruction (the script host's, freed at exit) still release their
+// strings through the String type, so the types must stay valid to the very end of the process.
 BuiltinTypes& Builtins() {
-  static BuiltinTypes types;
+  static BuiltinTypes& types = *new BuiltinTypes;
   return types;
 }
 
