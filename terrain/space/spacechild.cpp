@@ -117,11 +117,27 @@ void TXSpaceChild::NoteFootprint(const TAxisBox& sectorBox, const TVec3f& positi
   const TMat4f& m = now.matrix;
   const float r = now.radius;
   TVector4f reach{position.x - r, position.z - r, position.x + r, position.z + r};
-  for (const TVector4f& corner : corners) {
-    const TVector4f c = Vec4fTransform(corner, m);
+  float low = position.y - r, high = position.y + r;
+  TVector4f placed[8];
+  for (int i = 0; i < 8; ++i) {
+    const TVector4f c = placed[i] = Vec4fTransform(corners[i], m);
     reach = {std::min(reach.x, c.x), std::min(reach.y, c.z), std::max(reach.z, c.x), std::max(reach.w, c.z)};
+    low = std::min(low, c.y);
+    high = std::max(high, c.y);
   }
   pickReach_ = reach;
+  pickLow_ = low;
+  pickHigh_ = high;
+  // The ball: around the middle of that extent, out to the farthest corner
+  // and to the far side of the sphere.
+  const double cx = (double(reach.x) + reach.z) / 2, cy = (double(low) + high) / 2,
+               cz = (double(reach.y) + reach.w) / 2;
+  auto from = [&](double x, double y, double z) {
+    return std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy) + (z - cz) * (z - cz));
+  };
+  double ball = from(position.x, position.y, position.z) + r;
+  for (const TVector4f& c : placed) ball = std::max(ball, from(c.x, c.y, c.z));
+  pickBall_ = {float(cx), float(cy), float(cz), float(ball)};
 }
 
 bool TXSpaceChild::BoxFollowsChildren() const {

@@ -324,8 +324,11 @@ class TXSpaceChild : public TObject, public IXSpaceSlot {
   // A game object (the ray queries' only candidates).
   bool classWorld_ = false;
   // Of a game object, as of the last change: the ground rectangle (x, z)
-  // beyond which a ray cannot meet its pick box or pick sphere.
+  // and the heights beyond which a ray cannot meet its pick box or pick
+  // sphere, and a ball (centre, radius) around both.
   TVector4f pickReach_{};
+  float pickLow_ = 0, pickHigh_ = 0;
+  TVector4f pickBall_{};
   // Of a game object, as of the last change: its sector box where it
   // stood (what the segment query tests).
   TAxisBox filedBox_{};
@@ -347,6 +350,8 @@ class TXSpaceChild : public TObject, public IXSpaceSlot {
 
   TXSpacePartition* SpacePartition() const { return partition_; }
   TKRTBaseSceneObject* Child() const { return object_; }
+  // Whether the object's class is a game object's (IXWorldObject).
+  bool WorldClass() const { return classWorld_; }
   // The wrapper of an object of a partition; nullptr for others.
   static TXSpaceChild* Of(const TKRTBaseSceneObject* object);
 

@@ -30,6 +30,7 @@
 #endif
 
 #include "base/classes/classes.h"
+#include "base/classes/typecast.h"
 #include "base/maths/bounds.h"
 #include "base/maths/geometry.h"
 #include "base/scopedflag.h"
@@ -80,7 +81,9 @@ void TXSpacePartition::UniqueAdd(TPersistentObjectList& list, int32_t firstNew, 
 namespace {
 
 // The game-object role of a wrapper's object; nullptr for other objects.
-IXWorldObject* GameObject(const TXSpaceChild& child) { return dynamic_cast<IXWorldObject*>(child.Child()); }
+IXWorldObject* GameObject(const TXSpaceChild& child) {
+  return child.WorldClass() ? CachedCast<IXWorldObject>(child.Child()) : nullptr;
+}
 
 bool SectorFilter(const TXSpaceChild& child, bool onlyColliding, const IXPlayerLink* player, bool onlyGameObjects) {
   if (onlyColliding && !child.CollisionDetection()) return false;
@@ -106,13 +109,14 @@ bool MeetsCircle(const TVector4f& f, float radius, float x, float y) {
   return RectFCircleOverlap(f, radius, x, y);
 }
 
-// Whether the ground track of the ray from start along (dx, dz) may meet a
-// ground rectangle widened by slack; True when it cannot tell.
-bool RayMayMeet(const TVector4f& rect, double sx, double sz, double dx, double dz, double slack) {
-  const double lo[2] = {rect.x - slack, rect.y - slack}, hi[2] = {rect.z + slack, rect.w + slack};
-  const double s[2] = {sx, sz}, d[2] = {dx, dz};
+// Whether the ray from s along d may meet the box over the ground
+// rectangle rect (x, z) between the heights low and high, widened by
+// slack; True when it cannot tell.
+bool RayMayMeet(const TVector4f& rect, float low, float high, const double s[3], const double d[3], double slack) {
+  const double lo[3] = {rect.x - slack, low - slack, rect.y - slack};
+  const double hi[3] = {rect.z + slack, high + slack, rect.w + slack};
   double enter = 0, leave = std::numeric_limits<double>::infinity();
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 3; ++i) {
     if (d[i] == 0) {
       if (s[i] < lo[i] || s[i] > hi[i]) return false;
       continue;
@@ -124,6 +128,16 @@ bool RayMayMeet(const TVector4f& rect, double sx, double sz, double dx, double d
     if (enter > leave) return false;
   }
   return true;
+}
+
+// Whether the ray from s along d (of squared length dd > 0) may pass within
+// the ball (centre, radius) widened by slack.
+bool RayMayMeetBall(const TVector4f& ball, const double s[3], const double d[3], double dd, double slack) {
+  const double p[3] = {ball.x - s[0], ball.y - s[1], ball.z - s[2]};
+  const double t = std::max(0.0, (p[0] * d[0] + p[1] * d[1] + p[2] * d[2]) / dd);
+  const double q[3] = {p[0] - t * d[0], p[1] - t * d[1], p[2] - t * d[2]};
+  const double reach = double(ball.w) + slack;
+  return q[0] * q[0] + q[1] * q[1] + q[2] * q[2] <= reach * reach;
 }
 
 // RectFOverlaps(footprint, rect), inline for the block store's scan.
@@ -683,16 +697,20 @@ void TXSpacePartition::GetObjectsOnMouseRay(TPersistentObjectList* list, const T
   // Candidates whose pick reach the ray's ground track misses are passed
   // over before their object is reached; the slack covers the rounding of
   // the pick test's own ray.
-  const double dx = double(rayEnd.x) - rayStart.x, dz = double(rayEnd.z) - rayStart.z;
-  const double slack = 1e-4 * (1 + std::fabs(dx) + std::fabs(dz) + std::fabs(rayStart.x) + std::fabs(rayStart.z) +
-                               std::fabs(rayStart.y) + std::fabs(rayEnd.y));
+  const double s[3] = {rayStart.x, rayStart.y, rayStart.z};
+  const double d[3] = {double(rayEnd.x) - s[0], double(rayEnd.y) - s[1], double(rayEnd.z) - s[2]};
+  const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+  const double slack = 1e-4 * (1 + std::fabs(d[0]) + std::fabs(d[1]) + std::fabs(d[2]) + std::fabs(s[0]) +
+                               std::fabs(s[1]) + std::fabs(s[2]) + std::fabs(rayEnd.y));
   WalkRayFetched(rayStart, rayEnd, [&](TXSpaceSector& sector) {
     for (int32_t i = sector.Count() - 1; i >= 0; --i) {
       TXSpaceChild& c = *ListChild(sector, i);
       if (c.queryStamp_ == stamp) continue;
       c.queryStamp_ = stamp;
       if (!c.classWorld_) continue;
-      if (!c.footprintUnsteady_ && !RayMayMeet(c.pickReach_, rayStart.x, rayStart.z, dx, dz, slack)) continue;
+      if (!c.footprintUnsteady_ && !(RayMayMeet(c.pickReach_, c.pickLow_, c.pickHigh_, s, d, slack) &&
+                                     RayMayMeetBall(c.pickBall_, s, d, dd, slack)))
+        continue;
       TKRTBaseSceneObject* object = c.Child();
       const IXWorldObject* game = GameObject(c);
       if (!game || !object->Visible() || !game->IsPlayableObject()) continue;
@@ -700,11 +718,17 @@ void TXSpacePartition::GetObjectsOnMouseRay(TPersistentObjectList* list, const T
       if (game->PickBoundingMode() == TXCollisionBoundingMode::cbmSphere) {
         hit = object->GetBoundingRadius() > DistanceToSegment(object->AbsolutePosition().xyz(), rayStart, rayEnd);
       } else {
+        // A wrapper filed since the object last changed holds its pick box
+        // and matrix as they are now.
+        const bool filed = c.filed_ && !c.footprintUnsteady_;
         TAxisBox box;
-        object->GetBoundingBoxUnscaled(box);
+        if (filed)
+          box = c.filedAs_.unscaled;
+        else
+          object->GetBoundingBoxUnscaled(box);
         TAxisBoxCornersHmg corners;
         AxisBoxToCornersHmg(box, corners);
-        const TMat4f& m = object->GetAbsoluteMatrix();
+        const TMat4f& m = filed ? c.filedAs_.matrix : object->GetAbsoluteMatrix();
         for (TVector4f& corner : corners) corner = Vec4fTransform(corner, m);
         hit = RayIntersectsCornerBox(corners, start, through);
       }
@@ -714,7 +738,7 @@ void TXSpacePartition::GetObjectsOnMouseRay(TPersistentObjectList* list, const T
   // Thinning: a hit far from the ray stays only beside two more of its
   // group. Near the start the allowed distance shrinks.
   for (int32_t i = list->Count() - 1; i >= 0; --i) {
-    auto* object = dynamic_cast<TKRTBaseSceneObject*>(list->Get(i));
+    auto* object = CachedCast<TKRTBaseSceneObject>(list->Get(i));
     if (!object) continue;
     const TVec3f position = object->AbsolutePosition().xyz();
     const TVec3f closest = ClosestPointOnSegment(position, rayStart, rayEnd);
@@ -722,12 +746,12 @@ void TXSpacePartition::GetObjectsOnMouseRay(TPersistentObjectList* list, const T
     const float fromStart = Vec3fDistance(rayStart, closest);
     if (fromStart < 10) r = r * fromStart / 10;
     if (Vec3fDistance(position, closest) <= r) continue;
-    const auto* game = dynamic_cast<const IXWorldObject*>(object);
+    const auto* game = CachedCast<const IXWorldObject>(object);
     TObject* group = game ? game->GetGroup() : nullptr;
     int32_t members = 0;
     if (group)
       for (int32_t j = 0; j < list->Count(); ++j) {
-        const auto* other = dynamic_cast<const IXWorldObject*>(list->Get(j));
+        const auto* other = CachedCast<const IXWorldObject>(list->Get(j));
         if (other && other->GetGroup() == group) ++members;
       }
     if (members < 3) list->Delete(i);
