@@ -11,6 +11,7 @@
 #include "objects/gameobject.h"
 #include "render/context/opengl.h"
 #include "render/context/state_cache.h"
+#include "scene/tree/propertynodes.h"
 #include "script/symbols/checkedref.h"
 
 namespace engine {
@@ -271,41 +272,51 @@ void TXAlphaFadeAnimationEffect::Assign(const TPersistent* source) {
 
 namespace {
 
-// The Booleans and Singles of the record and the tree, in their order.
+// The flags, Singles and states of the record, in their order there.
 template <class Effect>
 auto Flags(Effect& e) {
   return std::array{&e.In.EndDisable,     &e.In.EndFreeEffect, &e.In.EndFreeOwner, &e.Out.EndDisable,
                     &e.Out.EndFreeEffect, &e.Out.EndFreeOwner, &e.In.EndInvisible, &e.Out.EndInvisible,
                     &e.In.Enabled,        &e.Out.Enabled};
 }
-constexpr const char* kFlagKeys[] = {"OnInEndReachedDisable",
-                                     "OnInEndReachedFreeEffect",
-                                     "OnInEndReachedFreeOwner",
-                                     "OnOutEndReachedDisable",
-                                     "OnOutEndReachedFreeEffect",
-                                     "OnOutEndReachedFreeOwner",
-                                     "OnInEndReachedInvisible",
-                                     "OnOutEndReachedInvisible",
-                                     "InEnabled",
-                                     "OutEnabled"};
 template <class Effect>
 auto Singles(Effect& e) {
   return std::array{&e.In.StartTime,  &e.In.EndTime,  &e.In.StartAlpha,  &e.In.EndAlpha,
                     &e.Out.StartTime, &e.Out.EndTime, &e.Out.StartAlpha, &e.Out.EndAlpha};
 }
-constexpr const char* kSingleKeys[] = {"InStartTime",  "InEndTime",  "InStartAlpha",  "InEndAlpha",
-                                       "OutStartTime", "OutEndTime", "OutStartAlpha", "OutEndAlpha"};
 template <class Effect>
 auto States(Effect& e) {
   return std::array{&e.In.StartReachedState, &e.In.EndReachedState, &e.Out.StartReachedState, &e.Out.EndReachedState};
 }
-constexpr const char* kStateKeys[] = {"OnInStartReachedState", "OnInEndReachedState", "OnOutStartReachedState",
-                                      "OnOutEndReachedState"};
-template <class Effect>
-auto Options(Effect& e) {
-  return std::array{&e.ZWrite, &e.UseBlend, &e.UseAlpha, &e.UseColor, &e.UseCull, &e.IgnoreFrameBlend};
-}
-constexpr const char* kOptionKeys[] = {"ZWrite", "UseBlend", "UseAlpha", "UseColor", "UseCull", "IgnoreFrameBlend"};
+// The settings at the head of a tree node, in their order there: the
+// states, flags and Singles above, then the animation filter.
+constexpr std::string_view kNodeKeys[] = {"OnInStartReachedState",
+                                          "OnInEndReachedState",
+                                          "OnOutStartReachedState",
+                                          "OnOutEndReachedState",
+                                          "OnInEndReachedDisable",
+                                          "OnInEndReachedFreeEffect",
+                                          "OnInEndReachedFreeOwner",
+                                          "OnOutEndReachedDisable",
+                                          "OnOutEndReachedFreeEffect",
+                                          "OnOutEndReachedFreeOwner",
+                                          "OnInEndReachedInvisible",
+                                          "OnOutEndReachedInvisible",
+                                          "InEnabled",
+                                          "OutEnabled",
+                                          "InStartTime",
+                                          "InEndTime",
+                                          "InStartAlpha",
+                                          "InEndAlpha",
+                                          "OutStartTime",
+                                          "OutEndTime",
+                                          "OutStartAlpha",
+                                          "OutEndAlpha",
+                                          "IgnoreFrameBlend",
+                                          "AnimNameOnly",
+                                          "AnimIndOnly",
+                                          "AnimStartFrame",
+                                          "AnimEndFrame"};
 
 }  // namespace
 
@@ -343,17 +354,7 @@ void TXAlphaFadeAnimationEffect::LoadItemData(TVirtualReader& reader) {
 
 bool TXAlphaFadeAnimationEffect::LoadFromParserStruct(const TKRTParserStruct* node) {
   if (!TKRTBaseBehaviour::LoadFromParserStruct(node)) return false;
-  auto states = States(*this);
-  for (size_t i = 0; i < states.size(); ++i) *states[i] = node->ReadString(kStateKeys[i], *states[i]);
-  auto flags = Flags(*this);
-  for (size_t i = 0; i < flags.size(); ++i) *flags[i] = node->ReadBoolean(kFlagKeys[i], *flags[i]);
-  auto singles = Singles(*this);
-  for (size_t i = 0; i < singles.size(); ++i) *singles[i] = node->ReadSingle(kSingleKeys[i], *singles[i]);
-  IgnoreFrameBlend = node->ReadBoolean("IgnoreFrameBlend", IgnoreFrameBlend);
-  AnimNameOnly = node->ReadString("AnimNameOnly", AnimNameOnly);
-  AnimIndOnly = node->ReadInteger("AnimIndOnly", AnimIndOnly);
-  AnimStartFrame = node->ReadInteger("AnimStartFrame", AnimStartFrame);
-  AnimEndFrame = node->ReadInteger("AnimEndFrame", AnimEndFrame);
+  LoadPropertiesFromNode(Properties(), *this, *node, kNodeKeys);
   ZWrite = node->ReadBoolean("ZWrite", ZWrite);
   ZWrite = node->ReadBoolean("UseZWrite", ZWrite);  // wins when both are there
   UseBlend = node->ReadBoolean("UseBlend", UseBlend);
@@ -368,17 +369,7 @@ bool TXAlphaFadeAnimationEffect::LoadFromParserStruct(const TKRTParserStruct* no
 
 bool TXAlphaFadeAnimationEffect::SaveToParserStruct(TKRTParserStruct* node) const {
   if (!TKRTBaseBehaviour::SaveToParserStruct(node)) return false;
-  auto states = States(*this);
-  for (size_t i = 0; i < states.size(); ++i) node->WriteString(kStateKeys[i], *states[i]);
-  auto flags = Flags(*this);
-  for (size_t i = 0; i < flags.size(); ++i) node->WriteBoolean(kFlagKeys[i], *flags[i]);
-  auto singles = Singles(*this);
-  for (size_t i = 0; i < singles.size(); ++i) node->WriteSingle(kSingleKeys[i], *singles[i]);
-  node->WriteBoolean("IgnoreFrameBlend", IgnoreFrameBlend);
-  node->WriteString("AnimNameOnly", AnimNameOnly);
-  node->WriteInteger("AnimIndOnly", AnimIndOnly);
-  node->WriteInteger("AnimStartFrame", AnimStartFrame);
-  node->WriteInteger("AnimEndFrame", AnimEndFrame);
+  SavePropertiesToNode(Properties(), *this, *node, kNodeKeys);
   node->WriteBoolean("UseZWrite", ZWrite);
   node->WriteBoolean("UseBlend", UseBlend);
   node->WriteBoolean("UseAlpha", UseAlpha);

@@ -11,6 +11,7 @@
 #include "behaviours/objecteffects/lifecolor.h"
 #include "content/races.h"
 #include "objects/gameobject.h"
+#include "scene/tree/propertynodes.h"
 #include "terrain/space/spacepartition.h"
 
 namespace engine {
@@ -259,33 +260,17 @@ void TXAlphaFadeAroundEffect::Assign(const TPersistent* source) {
 
 namespace {
 
-constexpr const char* kFloatKeys[] = {"ScaleBoundingObj", "ScaleBoundingOwn", "LerpTime",      "StartAlpha",
-                                      "MinAlpha",         "MaxAlpha",         "MinDist",       "MaxDist",
-                                      "Radius",           "FilterBoundMin",   "FilterBoundMax"};
+// The plain settings at the head of a tree node, in their order there.
+constexpr std::string_view kNodeKeys[] = {"KeyEff",           "Enable",          "DistXZ",           "DistBoundingObj",
+                                          "ScaleBoundingObj", "DistBoundingOwn", "ScaleBoundingOwn", "LerpTime",
+                                          "StartAlpha",       "MinAlpha",        "MaxAlpha",         "MinDist",
+                                          "MaxDist",          "Radius",          "FadeChildren",     "FilterVisible"};
 
 }  // namespace
 
-float* TXAlphaFadeAroundEffect::FloatOf(std::string_view name) {
-  float* fields[] = {&ScaleBoundingObj, &ScaleBoundingOwn, &LerpTime, &StartAlpha,     &MinAlpha,      &MaxAlpha,
-                     &MinDist,          &MaxDist,          &Radius,   &FilterBoundMin, &FilterBoundMax};
-  for (size_t i = 0; i < std::size(kFloatKeys); ++i)
-    if (SameText(name, kFloatKeys[i])) return fields[i];
-  return nullptr;
-}
-
 bool TXAlphaFadeAroundEffect::LoadFromParserStruct(const TKRTParserStruct* node) {
   if (!TKRTBaseBehaviour::LoadFromParserStruct(node)) return false;
-  KeyEff = node->ReadString("KeyEff", KeyEff);
-  Enable = node->ReadBoolean("Enable", Enable);
-  DistXZ = node->ReadBoolean("DistXZ", DistXZ);
-  DistBoundingObj = node->ReadBoolean("DistBoundingObj", DistBoundingObj);
-  ScaleBoundingObj = node->ReadSingle("ScaleBoundingObj", ScaleBoundingObj);
-  DistBoundingOwn = node->ReadBoolean("DistBoundingOwn", DistBoundingOwn);
-  ScaleBoundingOwn = node->ReadSingle("ScaleBoundingOwn", ScaleBoundingOwn);
-  for (const char* key : {"LerpTime", "StartAlpha", "MinAlpha", "MaxAlpha", "MinDist", "MaxDist", "Radius"})
-    *FloatOf(key) = node->ReadSingle(key, *FloatOf(key));
-  FadeChildren = node->ReadBoolean("FadeChildren", FadeChildren);
-  FilterVisible = node->ReadBoolean("FilterVisible", FilterVisible);
+  LoadPropertiesFromNode(Properties(), *this, *node, kNodeKeys);
   if (node->HasPath("FilterRaceTag")) {
     TIntegerList tags;
     node->ReadIntegerList("FilterRaceTag", &tags);
@@ -309,18 +294,7 @@ bool TXAlphaFadeAroundEffect::LoadFromParserStruct(const TKRTParserStruct* node)
 
 bool TXAlphaFadeAroundEffect::SaveToParserStruct(TKRTParserStruct* node) const {
   if (!TKRTBaseBehaviour::SaveToParserStruct(node)) return false;
-  node->WriteString("KeyEff", KeyEff);
-  node->WriteBoolean("Enable", Enable);
-  node->WriteBoolean("DistXZ", DistXZ);
-  node->WriteBoolean("DistBoundingObj", DistBoundingObj);
-  node->WriteSingle("ScaleBoundingObj", ScaleBoundingObj);
-  node->WriteBoolean("DistBoundingOwn", DistBoundingOwn);
-  node->WriteSingle("ScaleBoundingOwn", ScaleBoundingOwn);
-  auto* self = const_cast<TXAlphaFadeAroundEffect*>(this);
-  for (const char* key : {"LerpTime", "StartAlpha", "MinAlpha", "MaxAlpha", "MinDist", "MaxDist", "Radius"})
-    node->WriteSingle(key, *self->FloatOf(key));
-  node->WriteBoolean("FadeChildren", FadeChildren);
-  node->WriteBoolean("FilterVisible", FilterVisible);
+  SavePropertiesToNode(Properties(), *this, *node, kNodeKeys);
   TIntegerList tags;
   for (int32_t tag : FilterRaceTag) tags.AppendValue(tag);
   node->WriteIntegerList("FilterRaceTag", &tags);

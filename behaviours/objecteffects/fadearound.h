@@ -96,7 +96,6 @@ class TXAlphaFadeAroundEffect : public TKRTObjectPrePostEffect {
   TXLifeColorEffect* Retarget(TKRTBaseSceneObject* object, float alpha);
   // The removal listener of the life colours: their owner leaves the list.
   static void Forget(void* self, TXLifeColorEffect* sender);
-  float* FloatOf(std::string_view name);
 
   // A faded object and the life colour it was listed with; an entry
   // leaves when that effect leaves its object (Forget), so the object is

@@ -10,6 +10,7 @@
 #include "behaviours/objecteffects/effectshared.h"
 #include "core/exception.h"
 #include "objects/gameobject.h"
+#include "scene/tree/propertynodes.h"
 
 namespace engine {
 
@@ -21,6 +22,27 @@ namespace {
 // The fewest bytes a stage record takes: 76 raw bytes, four Float values
 // (tag and 10 bytes each) and a one-byte Integer (tag and byte).
 constexpr int64_t kMinStageBytes = 76 + 4 * 11 + 2;
+
+// The plain settings of a tree node, in their order there (between the
+// render options and the reached object).
+constexpr std::string_view kStateNodeKeys[] = {"CurrIndex",
+                                               "Enable",
+                                               "Loop",
+                                               "LoopBackward",
+                                               "BounceBackward",
+                                               "ZWrite",
+                                               "ZTest",
+                                               "TexScrollOffset",
+                                               "TexScrollCurrent",
+                                               "TexScrollTime",
+                                               "TexScrollDelta",
+                                               "OnStartReachedState",
+                                               "OnEndReachedState",
+                                               "OnEndReachedDisable",
+                                               "OnEndReachedFreeEffect",
+                                               "OnEndReachedFreeOwner",
+                                               "OnEndReachedInvisible",
+                                               "OnChangeReachedState"};
 
 void WriteVector4(TVirtualWriter& writer, const TVector4f& v) { writer.WriteRaw(&v.x, 16); }
 void WriteVector3(TVirtualWriter& writer, const TVec3f& v) { writer.WriteRaw(&v.x, 12); }
@@ -277,24 +299,7 @@ bool TXLifeColorEffect::LoadFromParserStruct(const TKRTParserStruct* node) {
   }
   for (const TXOverrideOptionKey& key : OverrideOptionKeys)
     Options.Set(key.Option, node->ReadBoolean(key.Name, Options.Has(key.Option)));
-  CurrIndex = node->ReadInteger("CurrIndex", CurrIndex);
-  Enable = node->ReadBoolean("Enable", Enable);
-  Loop = node->ReadBoolean("Loop", Loop);
-  LoopBackward = node->ReadBoolean("LoopBackward", LoopBackward);
-  BounceBackward = node->ReadBoolean("BounceBackward", BounceBackward);
-  ZWrite = node->ReadBoolean("ZWrite", ZWrite);
-  ZTest = node->ReadBoolean("ZTest", ZTest);
-  node->ReadAffineVector("TexScrollOffset", TexScrollOffset, TexScrollOffset);
-  node->ReadAffineVector("TexScrollCurrent", TexScrollCurrent, TexScrollCurrent);
-  TexScrollTime = node->ReadSingle("TexScrollTime", TexScrollTime);
-  TexScrollDelta = node->ReadSingle("TexScrollDelta", TexScrollDelta);
-  OnStartReachedState = node->ReadString("OnStartReachedState", OnStartReachedState);
-  OnEndReachedState = node->ReadString("OnEndReachedState", OnEndReachedState);
-  OnEndReachedDisable = node->ReadBoolean("OnEndReachedDisable", OnEndReachedDisable);
-  OnEndReachedFreeEffect = node->ReadBoolean("OnEndReachedFreeEffect", OnEndReachedFreeEffect);
-  OnEndReachedFreeOwner = node->ReadBoolean("OnEndReachedFreeOwner", OnEndReachedFreeOwner);
-  OnEndReachedInvisible = node->ReadBoolean("OnEndReachedInvisible", OnEndReachedInvisible);
-  OnChangeReachedState = node->ReadString("OnChangeReachedState", OnChangeReachedState);
+  LoadPropertiesFromNode(Properties(), *this, *node, kStateNodeKeys);
   TXGameObjectRecord record;
   record.ReadFrom(*node, TXGameObjectRecord::kReachedKeys);
   OnReachedObject.Set(record.ResolveFrom(OwnerGameObject(*this)));
@@ -315,24 +320,7 @@ bool TXLifeColorEffect::SaveToParserStruct(TKRTParserStruct* node) const {
   TKRTParserStruct* list = node->ForcePath("LifeColors");
   for (const auto& stage : stages_) stage->WriteTo(*list->ForcePath("*"));
   for (const TXOverrideOptionKey& key : OverrideOptionKeys) node->WriteBoolean(key.Name, Options.Has(key.Option));
-  node->WriteInteger("CurrIndex", CurrIndex);
-  node->WriteBoolean("Enable", Enable);
-  node->WriteBoolean("Loop", Loop);
-  node->WriteBoolean("LoopBackward", LoopBackward);
-  node->WriteBoolean("BounceBackward", BounceBackward);
-  node->WriteBoolean("ZWrite", ZWrite);
-  node->WriteBoolean("ZTest", ZTest);
-  node->WriteAffineVector("TexScrollOffset", TexScrollOffset);
-  node->WriteAffineVector("TexScrollCurrent", TexScrollCurrent);
-  node->WriteSingle("TexScrollTime", TexScrollTime);
-  node->WriteSingle("TexScrollDelta", TexScrollDelta);
-  node->WriteString("OnStartReachedState", OnStartReachedState);
-  node->WriteString("OnEndReachedState", OnEndReachedState);
-  node->WriteBoolean("OnEndReachedDisable", OnEndReachedDisable);
-  node->WriteBoolean("OnEndReachedFreeEffect", OnEndReachedFreeEffect);
-  node->WriteBoolean("OnEndReachedFreeOwner", OnEndReachedFreeOwner);
-  node->WriteBoolean("OnEndReachedInvisible", OnEndReachedInvisible);
-  node->WriteString("OnChangeReachedState", OnChangeReachedState);
+  SavePropertiesToNode(Properties(), *this, *node, kStateNodeKeys);
   TXGameObjectRecord::OfReached(OnReachedObject.Get()).WriteTo(*node, TXGameObjectRecord::kReachedKeys);
   node->WriteInteger("ShaderID", ShaderID);
   node->WriteString("BlendingMode", EnumToName(BlendingMode));

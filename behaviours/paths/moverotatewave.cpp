@@ -7,6 +7,7 @@
 #include "base/files/tree.h"
 #include "base/maths/detmath.h"
 #include "objects/gameobject.h"
+#include "scene/tree/propertynodes.h"
 #include "scene/tree/sceneobject.h"
 
 namespace engine {
@@ -17,7 +18,30 @@ namespace {
 constexpr std::string_view kFloatKeys[] = {"PitchAngle",  "RollAngle",  "TurnAngle",   "WavingAmpX",
                                            "WavingAmpY",  "WavingAmpZ", "WavingFreqX", "WavingFreqY",
                                            "WavingFreqZ", "WaveTimeX",  "WaveTimeY",   "WaveTimeZ"};
-constexpr std::string_view kWaveKeys[] = {"WaveSinCosX", "WaveSinCosY", "WaveSinCosZ"};
+// The settings of a tree node before its paths, in their order there.
+constexpr std::string_view kSettingKeys[] = {"PitchAngle",
+                                             "RollAngle",
+                                             "TurnAngle",
+                                             "WavingAmpX",
+                                             "WavingAmpY",
+                                             "WavingAmpZ",
+                                             "WavingFreqX",
+                                             "WavingFreqY",
+                                             "WavingFreqZ",
+                                             "WaveTimeX",
+                                             "WaveTimeY",
+                                             "WaveTimeZ",
+                                             "WaveSinCosX",
+                                             "WaveSinCosY",
+                                             "WaveSinCosZ",
+                                             "Enabled",
+                                             "ForceMatrixOnDestroy",
+                                             "OnStatePathTravelStart",
+                                             "OnStatePathTravelStop",
+                                             "OnStateAllPathTravelledOver",
+                                             "MovementPathPosition",
+                                             "MovementPathScale",
+                                             "MovementPathRotate"};
 // The values of a path node by key, in the order of Value(index); the
 // speed follows them.
 constexpr std::string_view kNodeKeys[] = {"X",         "Y",      "Z",      "PitchAngle", "TurnAngle",
@@ -105,16 +129,6 @@ void TXMoveRotateWaveBehaviour::RunState(const std::string& state) {
   if (auto* object = dynamic_cast<TXGameObject*>(Owner())) object->ExecuteState(std::string(state));
 }
 
-float* TXMoveRotateWaveBehaviour::FloatField(std::string_view name) {
-  float* fields[] = {&PitchAngle,    &RollAngle,     &TurnAngle,     &WavingAmp[0], &WavingAmp[1], &WavingAmp[2],
-                     &WavingFreq[0], &WavingFreq[1], &WavingFreq[2], &WaveTime[0],  &WaveTime[1],  &WaveTime[2]};
-  static_assert(std::size(fields) == std::size(kFloatKeys));
-  for (size_t i = 0; i < std::size(kFloatKeys); ++i)
-    if (SameText(name, kFloatKeys[i])) return fields[i];
-  if (SameText(name, "OffsetTime")) return &OffsetTime;
-  return nullptr;
-}
-
 void TXMoveRotateWaveBehaviour::Assign(const TPersistent* source) {
   if (auto* other = dynamic_cast<const TXMoveRotateWaveBehaviour*>(source); other && other != this) {
     PitchAngle = other->PitchAngle, RollAngle = other->RollAngle, TurnAngle = other->TurnAngle;
@@ -159,7 +173,7 @@ void TXMoveRotateWaveBehaviour::SaveItemData(TVirtualWriter& writer) const {
 void TXMoveRotateWaveBehaviour::LoadItemData(TVirtualReader& reader) {
   TKRTMovement::LoadItemData(reader);
   reader.ReadIntValue();  // the data version
-  for (std::string_view key : kFloatKeys) *FloatField(key) = float(reader.ReadFloatValue());
+  for (std::string_view key : kFloatKeys) Properties().Set(*this, key, float(reader.ReadFloatValue()));
   for (TXWaveSinCos& form : WaveSinCos) ReadRawEnum(reader, form);
   Enabled = reader.ReadBoolValue();
   ForceMatrixOnDestroy = reader.ReadBoolValue();
@@ -174,16 +188,7 @@ void TXMoveRotateWaveBehaviour::LoadItemData(TVirtualReader& reader) {
 
 bool TXMoveRotateWaveBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
   if (!TKRTMovement::SaveToParserStruct(node)) return false;
-  for (std::string_view key : kFloatKeys) node->WriteSingle(key, GetFloatProperty(key));
-  for (int axis = 0; axis < 3; ++axis) WriteEnumKey(*node, kWaveKeys[axis], WaveSinCos[axis]);
-  node->WriteBoolean("Enabled", Enabled);
-  node->WriteBoolean("ForceMatrixOnDestroy", ForceMatrixOnDestroy);
-  node->WriteString("OnStatePathTravelStart", OnStatePathTravelStart);
-  node->WriteString("OnStatePathTravelStop", OnStatePathTravelStop);
-  node->WriteString("OnStateAllPathTravelledOver", OnStateAllPathTravelledOver);
-  WriteEnumKey(*node, "MovementPathPosition", MovementPathPosition);
-  WriteEnumKey(*node, "MovementPathScale", MovementPathScale);
-  WriteEnumKey(*node, "MovementPathRotate", MovementPathRotate);
+  SavePropertiesToNode(Properties(), *this, *node, kSettingKeys);
   TKRTParserStruct* paths = node->ForcePath("Paths");
   for (int i = 0; i < PathCount(); ++i) {
     const TKRTMovementPath& path = *Path(i);
@@ -209,19 +214,7 @@ bool TXMoveRotateWaveBehaviour::SaveToParserStruct(TKRTParserStruct* node) const
 
 bool TXMoveRotateWaveBehaviour::LoadFromParserStruct(const TKRTParserStruct* node) {
   if (!TKRTMovement::LoadFromParserStruct(node)) return false;
-  for (std::string_view key : kFloatKeys) {
-    float* field = FloatField(key);
-    *field = node->ReadSingle(key, *field);
-  }
-  for (int axis = 0; axis < 3; ++axis) ReadEnumKey(*node, kWaveKeys[axis], WaveSinCos[axis]);
-  Enabled = node->ReadBoolean("Enabled", Enabled);
-  ForceMatrixOnDestroy = node->ReadBoolean("ForceMatrixOnDestroy", ForceMatrixOnDestroy);
-  OnStatePathTravelStart = node->ReadString("OnStatePathTravelStart", OnStatePathTravelStart);
-  OnStatePathTravelStop = node->ReadString("OnStatePathTravelStop", OnStatePathTravelStop);
-  OnStateAllPathTravelledOver = node->ReadString("OnStateAllPathTravelledOver", OnStateAllPathTravelledOver);
-  ReadEnumKey(*node, "MovementPathPosition", MovementPathPosition);
-  ReadEnumKey(*node, "MovementPathScale", MovementPathScale);
-  ReadEnumKey(*node, "MovementPathRotate", MovementPathRotate);
+  LoadPropertiesFromNode(Properties(), *this, *node, kSettingKeys);
   // The node describes the whole list: without "Paths" none are left.
   ClearPaths();
   if (const TKRTParserStruct* paths = node->FindPath("Paths"))

@@ -74,7 +74,6 @@ class TXMoveRotateWaveBehaviour : public TKRTMovement {
   bool GetComputedProperty(std::string_view name, TPropertyValue& value) const override;
 
  private:
-  float* FloatField(std::string_view name);
   void RunState(const std::string& state);
 
   const TKRTCollection* creationCollection_;  // not owned

@@ -10,12 +10,19 @@
 #include "objects/gameobject.h"
 #include "objects/scriptregisters.h"
 #include "objects/world/gamelinks.h"
+#include "scene/tree/propertynodes.h"
 #include "script/symbols/checkedref.h"
 #include "terrain/terrain.h"
 
 namespace engine {
 
 namespace {
+
+// Settings of a fall's tree node, in their order there: the motion before
+// ProgressDeltaTime, the forces between it and Enabled.
+constexpr std::string_view kFallMotionKeys[] = {"Speed",         "Deceleration", "VSpeed", "VSpeedSign",
+                                                "VDeceleration", "Height",       "HSign"};
+constexpr std::string_view kFallForceKeys[] = {"Gravity", "EnergyLoss", "RotationSpeed", "Rotate"};
 
 TVec3f Normalized(const TVec3f& v) {
   const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -126,18 +133,10 @@ void TXPhysicalFallBehaviour::LoadItemData(TVirtualReader& reader) {
 
 bool TXPhysicalFallBehaviour::LoadFromParserStruct(const TKRTParserStruct* node) {
   if (!TKRTBehaviour::LoadFromParserStruct(node)) return false;
-  Speed = node->ReadSingle("Speed", Speed);
-  Deceleration = node->ReadSingle("Deceleration", Deceleration);
-  VSpeed = node->ReadSingle("VSpeed", VSpeed);
-  VSpeedSign = node->ReadInteger("VSpeedSign", VSpeedSign);
-  VDeceleration = node->ReadSingle("VDeceleration", VDeceleration);
-  Height = node->ReadSingle("Height", Height);
-  HSign = node->ReadInteger("HSign", HSign);
+  // The two settings whose setters restart the step are read as they are.
+  LoadPropertiesFromNode(Properties(), *this, *node, kFallMotionKeys);
   progressDeltaTime_ = node->ReadSingle("ProgressDeltaTime", progressDeltaTime_);
-  Gravity = node->ReadSingle("Gravity", Gravity);
-  EnergyLoss = node->ReadSingle("EnergyLoss", EnergyLoss);
-  RotationSpeed = node->ReadSingle("RotationSpeed", RotationSpeed);
-  Rotate = node->ReadBoolean("Rotate", Rotate);
+  LoadPropertiesFromNode(Properties(), *this, *node, kFallForceKeys);
   enabled_ = node->ReadBoolean("Enabled", enabled_);
   FreeWhenDone = node->ReadBoolean("FreeWhenDone", FreeWhenDone);
   DeltaTime = node->ReadSingle("DeltaTime", DeltaTime);
@@ -146,18 +145,9 @@ bool TXPhysicalFallBehaviour::LoadFromParserStruct(const TKRTParserStruct* node)
 
 bool TXPhysicalFallBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
   if (!TKRTBehaviour::SaveToParserStruct(node)) return false;
-  node->WriteSingle("Speed", Speed);
-  node->WriteSingle("Deceleration", Deceleration);
-  node->WriteSingle("VSpeed", VSpeed);
-  node->WriteInteger("VSpeedSign", VSpeedSign);
-  node->WriteSingle("VDeceleration", VDeceleration);
-  node->WriteSingle("Height", Height);
-  node->WriteInteger("HSign", HSign);
+  SavePropertiesToNode(Properties(), *this, *node, kFallMotionKeys);
   node->WriteSingle("ProgressDeltaTime", progressDeltaTime_);
-  node->WriteSingle("Gravity", Gravity);
-  node->WriteSingle("EnergyLoss", EnergyLoss);
-  node->WriteSingle("RotationSpeed", RotationSpeed);
-  node->WriteBoolean("Rotate", Rotate);
+  SavePropertiesToNode(Properties(), *this, *node, kFallForceKeys);
   node->WriteBoolean("Enabled", enabled_);
   node->WriteBoolean("FreeWhenDone", FreeWhenDone);
   node->WriteSingle("DeltaTime", DeltaTime);
@@ -306,19 +296,17 @@ void TXThrowBehaviour::LoadItemData(TVirtualReader& reader) {
 
 // The tree key of HDeceleration ends with a blank in the files that use it.
 constexpr std::string_view kHDecelerationKey = "HDeceleration ";
+// The settings of a tree node after HSpeed and HDeceleration, in their
+// order there.
+constexpr std::string_view kThrowNodeKeys[] = {
+    "IsThrown", "Fallen", "TargetPosition", "OnTerrainCollideEvent", "OnStopEvent", "OnceEnergyLoss", "DecFactor"};
 
 bool TXThrowBehaviour::LoadFromParserStruct(const TKRTParserStruct* node) {
   if (!TXPhysicalFallBehaviour::LoadFromParserStruct(node)) return false;
   SetName(node->ReadString("Name", Name()));
   HSpeed = node->ReadSingle("HSpeed", HSpeed);
   HDeceleration = node->ReadSingle(kHDecelerationKey, HDeceleration);
-  IsThrown = node->ReadBoolean("IsThrown", IsThrown);
-  Fallen = node->ReadBoolean("Fallen", Fallen);
-  node->ReadAffineVector("TargetPosition", TargetPosition, TargetPosition);
-  OnTerrainCollideEvent = node->ReadString("OnTerrainCollideEvent", OnTerrainCollideEvent);
-  OnStopEvent = node->ReadString("OnStopEvent", OnStopEvent);
-  OnceEnergyLoss = node->ReadSingle("OnceEnergyLoss", OnceEnergyLoss);
-  DecFactor = node->ReadSingle("DecFactor", DecFactor);
+  LoadPropertiesFromNode(Properties(), *this, *node, kThrowNodeKeys);
   return true;
 }
 
@@ -328,13 +316,7 @@ bool TXThrowBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
   node->WriteString("Name", Name());
   node->WriteSingle("HSpeed", HSpeed);
   node->WriteSingle(kHDecelerationKey, HDeceleration);
-  node->WriteBoolean("IsThrown", IsThrown);
-  node->WriteBoolean("Fallen", Fallen);
-  node->WriteAffineVector("TargetPosition", TargetPosition);
-  node->WriteString("OnTerrainCollideEvent", OnTerrainCollideEvent);
-  node->WriteString("OnStopEvent", OnStopEvent);
-  node->WriteSingle("OnceEnergyLoss", OnceEnergyLoss);
-  node->WriteSingle("DecFactor", DecFactor);
+  SavePropertiesToNode(Properties(), *this, *node, kThrowNodeKeys);
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/files/persistent.h"
 #include "base/files/tree.h"
+#include "scene/tree/propertynodes.h"
 #include "scene/tree/sceneobject.h"
 
 namespace engine {
@@ -117,44 +118,24 @@ void TKRTBInertia::LoadItemData(TVirtualReader& reader) {
 
 namespace {
 
-// The Float keys in the order of the tree node.
-constexpr std::string_view kFloatKeys[] = {"Mass",
-                                           "TurnSpeed",
-                                           "RollSpeed",
-                                           "PitchSpeed",
-                                           "TranslationDampingConstant",
-                                           "TranslationDampingLinear",
-                                           "TranslationDampingQuadratic",
-                                           "RotationDampingConstant",
-                                           "RotationDampingLinear",
-                                           "RotationDampingQuadratic"};
+// The settings of a tree node before the speed, in their order there.
+constexpr std::string_view kSettingKeys[] = {"DampingEnabled",
+                                             "Mass",
+                                             "TurnSpeed",
+                                             "RollSpeed",
+                                             "PitchSpeed",
+                                             "TranslationDampingConstant",
+                                             "TranslationDampingLinear",
+                                             "TranslationDampingQuadratic",
+                                             "RotationDampingConstant",
+                                             "RotationDampingLinear",
+                                             "RotationDampingQuadratic"};
 
 }  // namespace
 
-float* TKRTBInertia::FloatField(std::string_view name) {
-  float* fields[] = {&Mass,
-                     &TurnSpeed,
-                     &RollSpeed,
-                     &PitchSpeed,
-                     &translationDamping_->Constant,
-                     &translationDamping_->Linear,
-                     &translationDamping_->Quadratic,
-                     &rotationDamping_->Constant,
-                     &rotationDamping_->Linear,
-                     &rotationDamping_->Quadratic};
-  static_assert(std::size(kFloatKeys) == std::size(fields));
-  for (size_t i = 0; i < std::size(kFloatKeys); ++i)
-    if (SameText(name, kFloatKeys[i])) return fields[i];
-  return nullptr;
-}
-
 bool TKRTBInertia::LoadFromParserStruct(const TKRTParserStruct* node) {
   if (!TKRTBehaviour::LoadFromParserStruct(node)) return false;
-  DampingEnabled = node->ReadBoolean("DampingEnabled", DampingEnabled);
-  for (std::string_view key : kFloatKeys) {
-    float* field = FloatField(key);
-    *field = node->ReadSingle(key, *field);
-  }
+  LoadPropertiesFromNode(Properties(), *this, *node, kSettingKeys);
   TVector4f speed;
   node->ReadVector("TranslationSpeed", translationSpeed_->AsVector(), speed, 4);
   translationSpeed_->SetXYZWSilently(speed.x, speed.y, speed.z, speed.w);
@@ -163,8 +144,7 @@ bool TKRTBInertia::LoadFromParserStruct(const TKRTParserStruct* node) {
 
 bool TKRTBInertia::SaveToParserStruct(TKRTParserStruct* node) const {
   if (!TKRTBehaviour::SaveToParserStruct(node)) return false;
-  node->WriteBoolean("DampingEnabled", DampingEnabled);
-  for (std::string_view key : kFloatKeys) node->WriteSingle(key, GetFloatProperty(key));
+  SavePropertiesToNode(Properties(), *this, *node, kSettingKeys);
   node->WriteVector("TranslationSpeed", translationSpeed_->AsVector(), 4);
   return true;
 }

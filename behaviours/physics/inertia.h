@@ -84,7 +84,6 @@ class TKRTBInertia : public TKRTBehaviour {
  private:
   // A rotation speed decays towards 0 and stops there, never changing sign.
   float DampRotation(float speed, double deltaTime) const;
-  float* FloatField(std::string_view name);
   void SpeedChanged();
 
   TKRTBaseSceneObject* origin_ = nullptr;  // the owner, looked up once; not owned

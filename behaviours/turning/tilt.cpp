@@ -11,15 +11,17 @@
 #include "behaviours/turning/turning_internal.h"
 #include "objects/gameobject.h"
 #include "objects/world/gamelinks.h"
+#include "scene/tree/propertynodes.h"
 #include "scene/tree/sceneobject.h"
 
 namespace engine {
 
 namespace {
 
-constexpr std::string_view kFloatKeys[] = {"DeltaTime", "ProgressTime", "MaxAngle",
-                                           "TiltKoef",  "Height",       "ReachHeightSpeed"};
-constexpr std::string_view kVectorKeys[] = {"PreviousDirection", "LeftBorder", "RightBorder"};
+// The settings of a tree node, in their order there.
+constexpr std::string_view kNodeKeys[] = {
+    "DeltaTime", "ProgressTime",     "MaxAngle",   "TiltKoef",    "PreviousDirection", "ReachHeight",
+    "Height",    "ReachHeightSpeed", "LeftBorder", "RightBorder", "CalculatedBorders", "SpeedDir"};
 
 }  // namespace
 
@@ -80,35 +82,13 @@ void TXTiltBehaviour::LoadItemData(TVirtualReader& reader) {
 
 bool TXTiltBehaviour::LoadFromParserStruct(const TKRTParserStruct* node) {
   if (!TKRTBehaviour::LoadFromParserStruct(node)) return false;
-  DeltaTime = node->ReadSingle("DeltaTime", DeltaTime);
-  ProgressTime = node->ReadSingle("ProgressTime", ProgressTime);
-  MaxAngle = node->ReadSingle("MaxAngle", MaxAngle);
-  TiltKoef = node->ReadSingle("TiltKoef", TiltKoef);
-  node->ReadAffineVector("PreviousDirection", PreviousDirection, PreviousDirection);
-  ReachHeight = node->ReadBoolean("ReachHeight", ReachHeight);
-  Height = node->ReadSingle("Height", Height);
-  ReachHeightSpeed = node->ReadSingle("ReachHeightSpeed", ReachHeightSpeed);
-  node->ReadAffineVector("LeftBorder", LeftBorder, LeftBorder);
-  node->ReadAffineVector("RightBorder", RightBorder, RightBorder);
-  CalculatedBorders = node->ReadBoolean("CalculatedBorders", CalculatedBorders);
-  SpeedDir = node->ReadInteger("SpeedDir", SpeedDir);
+  LoadPropertiesFromNode(Properties(), *this, *node, kNodeKeys);
   return true;
 }
 
 bool TXTiltBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
   if (!TKRTBehaviour::SaveToParserStruct(node)) return false;
-  node->WriteSingle("DeltaTime", DeltaTime);
-  node->WriteSingle("ProgressTime", ProgressTime);
-  node->WriteSingle("MaxAngle", MaxAngle);
-  node->WriteSingle("TiltKoef", TiltKoef);
-  node->WriteAffineVector("PreviousDirection", PreviousDirection);
-  node->WriteBoolean("ReachHeight", ReachHeight);
-  node->WriteSingle("Height", Height);
-  node->WriteSingle("ReachHeightSpeed", ReachHeightSpeed);
-  node->WriteAffineVector("LeftBorder", LeftBorder);
-  node->WriteAffineVector("RightBorder", RightBorder);
-  node->WriteBoolean("CalculatedBorders", CalculatedBorders);
-  node->WriteInteger("SpeedDir", SpeedDir);
+  SavePropertiesToNode(Properties(), *this, *node, kNodeKeys);
   return true;
 }
 

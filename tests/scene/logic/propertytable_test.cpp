@@ -1,7 +1,8 @@
 // Settings by name through the property tables: a class's own rows, its
 // parent's and the effect base's ("Deferred") along the chain, letter case,
 // the kind as part of the key, read-only and write-only rows, a setter that
-// clamps, the computed-name hook, and unknown names of every kind.
+// clamps, the computed-name hook, unknown names of every kind, and tree-node
+// storage of a list of settings through the rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +10,10 @@
 #include <string>
 #include <variant>
 
+#include "base/files/tree.h"
+#include "core/exception.h"
 #include "scene/tree/behaviours.h"
+#include "scene/tree/propertynodes.h"
 #include "scene/tree/sceneobject.h"
 
 using namespace engine;
@@ -202,6 +206,52 @@ TEST(PropertyTables, AParentObjectSeesOnlyItsOwnChain) {
   EXPECT_EQ(label, "gauge");
   gauge->SetStringProperty("label", "renamed");
   EXPECT_EQ(gauge->Label, "renamed");
+}
+
+TEST(PropertyTables, ANodeKeepsTheListedSettingsInTheirOrderThroughTheRows) {
+  TKRTBaseSceneObject owner;
+  auto* dial = owner.GetEffects().AddNew<TDialEffect>();
+  dial->Needle = {1, 2, 3};
+  dial->Face = {0.5f, 0.25f, 0, 1};
+  dial->Level = 4.5f;
+  dial->Label = "own";
+  constexpr std::string_view keys[] = {"Face", "level", "Needle", "Deferred", "Label"};
+  TKRTParserStruct node;
+  SavePropertiesToNode(TDialEffect::Properties(), *dial, node, keys);
+  // One entry a name, as written; the shadowing row's getter answers the
+  // label, a colour goes as a vector of four.
+  ASSERT_EQ(node.ChildCount(), 5);
+  EXPECT_EQ(node.GetChild(0)->Name, "Face");
+  EXPECT_EQ(node.GetChild(1)->Name, "level");
+  EXPECT_EQ(node.ReadSingle("Level", 0), 4.5f);
+  EXPECT_EQ(node.ReadString("Label", ""), "dial");
+  TVector4f face;
+  node.ReadVector("Face", {}, face);
+  EXPECT_EQ(face.y, 0.25f);
+  TVec3f needle;
+  node.ReadAffineVector("Needle", {}, needle);
+  EXPECT_EQ(needle.z, 3);
+
+  // Loading sets through the setters (the parent's clamps); an absent
+  // entry keeps the setting.
+  auto* other = owner.GetEffects().AddNew<TDialEffect>();
+  other->Needle = {7, 7, 7};
+  TKRTParserStruct input;
+  input.WriteVector("Face", {0.5f, 0, 0, 1});
+  input.WriteSingle("Level", 40);
+  input.WriteBoolean("Deferred", true);
+  input.WriteString("Label", "x");
+  LoadPropertiesFromNode(TDialEffect::Properties(), *other, input, keys);
+  EXPECT_EQ(other->Level, 10);
+  EXPECT_EQ(other->Face.x, 0.5f);
+  EXPECT_EQ(other->Needle.x, 7);
+  EXPECT_TRUE(other->Deferred());
+  EXPECT_EQ(other->Label, "gauge");  // the child's row is read-only
+
+  // A name no row holds is a fault of the list.
+  constexpr std::string_view unknown[] = {"Level", "NoSuch"};
+  EXPECT_THROW(SavePropertiesToNode(TDialEffect::Properties(), *dial, node, unknown), Exception);
+  EXPECT_THROW(LoadPropertiesFromNode(TDialEffect::Properties(), *other, node, unknown), Exception);
 }
 
 }  // namespace
