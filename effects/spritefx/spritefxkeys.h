@@ -176,101 +176,101 @@ void ReadPlacementRecord(TVirtualReader& r, S& s) {
   s.SetVisible(r.ReadBoolValue());
 }
 
-// Turn, the scale and rotation lerp, SleepTime, the position lerp.
-template <class S>
-void ReadMotionKeys(const TKRTParserStruct& node, S& s) {
-  s.Turn = node.ReadSingle("Turn", s.Turn);
-  s.LerpScale = node.ReadBoolean("LerpScale", s.LerpScale);
-  s.LerpRotation = node.ReadBoolean("LerpRotation", s.LerpRotation);
-  s.StartScale = node.ReadSingle("StartScale", s.StartScale);
-  s.StartRotation = node.ReadSingle("StartRotation", s.StartRotation);
-  s.EndScale = node.ReadSingle("EndScale", s.EndScale);
-  s.EndRotation = node.ReadSingle("EndRotation", s.EndRotation);
-  s.SleepTime = node.ReadSingle("SleepTime", s.SleepTime);
-  s.StartPosition = ReadPoint(node, "StartPosition", s.StartPosition);
-  s.EndPosition = ReadPoint(node, "EndPosition", s.EndPosition);
-  s.LerpPosition = node.ReadBoolean("LerpPosition", s.LerpPosition);
-  s.LerpAround = node.ReadBoolean("LerpAround", s.LerpAround);
-}
+// Each setting of a run below passes through one of these by its name and
+// field: a tree node's key of that name (Single, Boolean or vector) or the
+// record's next value (Float, Boolean or 12 raw bytes).
+struct TKeyReader {
+  const TKRTParserStruct& node;
+  void operator()(std::string_view key, float& v) const { v = node.ReadSingle(key, v); }
+  void operator()(std::string_view key, bool& v) const { v = node.ReadBoolean(key, v); }
+  void operator()(std::string_view key, TVec3f& v) const { v = ReadPoint(node, key, v); }
+};
 
-template <class S>
-void WriteMotionKeys(TKRTParserStruct& node, const S& s) {
-  node.WriteSingle("Turn", s.Turn);
-  node.WriteBoolean("LerpScale", s.LerpScale);
-  node.WriteBoolean("LerpRotation", s.LerpRotation);
-  node.WriteSingle("StartScale", s.StartScale);
-  node.WriteSingle("StartRotation", s.StartRotation);
-  node.WriteSingle("EndScale", s.EndScale);
-  node.WriteSingle("EndRotation", s.EndRotation);
-  node.WriteSingle("SleepTime", s.SleepTime);
-  node.WriteAffineVector("StartPosition", s.StartPosition);
-  node.WriteAffineVector("EndPosition", s.EndPosition);
-  node.WriteBoolean("LerpPosition", s.LerpPosition);
-  node.WriteBoolean("LerpAround", s.LerpAround);
-}
+struct TKeyWriter {
+  TKRTParserStruct& node;
+  void operator()(std::string_view key, float v) const { node.WriteSingle(key, v); }
+  void operator()(std::string_view key, bool v) const { node.WriteBoolean(key, v); }
+  void operator()(std::string_view key, const TVec3f& v) const { node.WriteAffineVector(key, v); }
+};
 
-template <class S>
-void WriteMotionRecord(TVirtualWriter& w, const S& s) {
-  w.WriteFloatValue(s.Turn);
-  w.WriteBoolValue(s.LerpScale);
-  w.WriteBoolValue(s.LerpRotation);
-  for (float f : {s.StartScale, s.StartRotation, s.EndScale, s.EndRotation, s.SleepTime}) w.WriteFloatValue(f);
-  WriteRaw3(w, s.StartPosition);
-  WriteRaw3(w, s.EndPosition);
-  w.WriteBoolValue(s.LerpPosition);
-  w.WriteBoolValue(s.LerpAround);
-}
+struct TRecordReader {
+  TVirtualReader& reader;
+  void operator()(std::string_view, float& v) const { v = ReadSingle(reader); }
+  void operator()(std::string_view, bool& v) const { v = reader.ReadBoolValue(); }
+  void operator()(std::string_view, TVec3f& v) const { v = ReadRaw3(reader); }
+};
 
-template <class S>
-void ReadMotionRecord(TVirtualReader& r, S& s) {
-  s.Turn = ReadSingle(r);
-  s.LerpScale = r.ReadBoolValue();
-  s.LerpRotation = r.ReadBoolValue();
-  for (float* f : {&s.StartScale, &s.StartRotation, &s.EndScale, &s.EndRotation, &s.SleepTime}) *f = ReadSingle(r);
-  s.StartPosition = ReadRaw3(r);
-  s.EndPosition = ReadRaw3(r);
-  s.LerpPosition = r.ReadBoolValue();
-  s.LerpAround = r.ReadBoolValue();
+struct TRecordWriter {
+  TVirtualWriter& writer;
+  void operator()(std::string_view, float v) const { writer.WriteFloatValue(v); }
+  void operator()(std::string_view, bool v) const { writer.WriteBoolValue(v); }
+  void operator()(std::string_view, const TVec3f& v) const { WriteRaw3(writer, v); }
+};
+
+// Turn, the scale and rotation lerp, SleepTime, the position lerp, in the
+// order both forms store them (S const or not).
+template <class S, class F>
+void ForMotionSettings(S& s, const F& f) {
+  f("Turn", s.Turn);
+  f("LerpScale", s.LerpScale);
+  f("LerpRotation", s.LerpRotation);
+  f("StartScale", s.StartScale);
+  f("StartRotation", s.StartRotation);
+  f("EndScale", s.EndScale);
+  f("EndRotation", s.EndRotation);
+  f("SleepTime", s.SleepTime);
+  f("StartPosition", s.StartPosition);
+  f("EndPosition", s.EndPosition);
+  f("LerpPosition", s.LerpPosition);
+  f("LerpAround", s.LerpAround);
 }
 
 // The fade (AlphaStartFactor .. AlphaPower, its three switches) and Enabled.
+template <class S, class F>
+void ForFadeSettings(S& s, const F& f) {
+  f("AlphaStartFactor", s.AlphaStartFactor);
+  f("AlphaEndFactor", s.AlphaEndFactor);
+  f("AlphaTime", s.AlphaTime);
+  f("AlphaDelta", s.AlphaDelta);
+  f("AlphaPower", s.AlphaPower);
+  f("AlphaReset", s.AlphaReset);
+  f("AlphaDisabled", s.AlphaDisabled);
+  f("AlphaInvisible", s.AlphaInvisible);
+  f("Enabled", s.Enabled);
+}
+
+template <class S>
+void ReadMotionKeys(const TKRTParserStruct& node, S& s) {
+  ForMotionSettings(s, TKeyReader{node});
+}
+template <class S>
+void WriteMotionKeys(TKRTParserStruct& node, const S& s) {
+  ForMotionSettings(s, TKeyWriter{node});
+}
+template <class S>
+void WriteMotionRecord(TVirtualWriter& w, const S& s) {
+  ForMotionSettings(s, TRecordWriter{w});
+}
+template <class S>
+void ReadMotionRecord(TVirtualReader& r, S& s) {
+  ForMotionSettings(s, TRecordReader{r});
+}
+
 template <class S>
 void ReadFadeKeys(const TKRTParserStruct& node, S& s) {
-  s.AlphaStartFactor = node.ReadSingle("AlphaStartFactor", s.AlphaStartFactor);
-  s.AlphaEndFactor = node.ReadSingle("AlphaEndFactor", s.AlphaEndFactor);
-  s.AlphaTime = node.ReadSingle("AlphaTime", s.AlphaTime);
-  s.AlphaDelta = node.ReadSingle("AlphaDelta", s.AlphaDelta);
-  s.AlphaPower = node.ReadSingle("AlphaPower", s.AlphaPower);
-  s.AlphaReset = node.ReadBoolean("AlphaReset", s.AlphaReset);
-  s.AlphaDisabled = node.ReadBoolean("AlphaDisabled", s.AlphaDisabled);
-  s.AlphaInvisible = node.ReadBoolean("AlphaInvisible", s.AlphaInvisible);
-  s.Enabled = node.ReadBoolean("Enabled", s.Enabled);
+  ForFadeSettings(s, TKeyReader{node});
 }
-
 template <class S>
 void WriteFadeKeys(TKRTParserStruct& node, const S& s) {
-  node.WriteSingle("AlphaStartFactor", s.AlphaStartFactor);
-  node.WriteSingle("AlphaEndFactor", s.AlphaEndFactor);
-  node.WriteSingle("AlphaTime", s.AlphaTime);
-  node.WriteSingle("AlphaDelta", s.AlphaDelta);
-  node.WriteSingle("AlphaPower", s.AlphaPower);
-  node.WriteBoolean("AlphaReset", s.AlphaReset);
-  node.WriteBoolean("AlphaDisabled", s.AlphaDisabled);
-  node.WriteBoolean("AlphaInvisible", s.AlphaInvisible);
-  node.WriteBoolean("Enabled", s.Enabled);
+  ForFadeSettings(s, TKeyWriter{node});
 }
-
 template <class S>
 void WriteFadeRecord(TVirtualWriter& w, const S& s) {
-  for (float f : {s.AlphaStartFactor, s.AlphaEndFactor, s.AlphaTime, s.AlphaDelta, s.AlphaPower}) w.WriteFloatValue(f);
-  for (bool b : {s.AlphaReset, s.AlphaDisabled, s.AlphaInvisible, s.Enabled}) w.WriteBoolValue(b);
+  ForFadeSettings(s, TRecordWriter{w});
 }
-
 template <class S>
 void ReadFadeRecord(TVirtualReader& r, S& s) {
-  for (float* f : {&s.AlphaStartFactor, &s.AlphaEndFactor, &s.AlphaTime, &s.AlphaDelta, &s.AlphaPower})
-    *f = ReadSingle(r);
-  for (bool* b : {&s.AlphaReset, &s.AlphaDisabled, &s.AlphaInvisible, &s.Enabled}) *b = r.ReadBoolValue();
+  ForFadeSettings(s, TRecordReader{r});
 }
 
 }  // namespace engine::spritefx
