@@ -1,12 +1,7 @@
+// The GUI root's construction, its states and registers, the state queue
+// and delayed states, and the frame step (keys, hints, timed frees).
 #include "gui/root/basecontrol.h"
-
-#include <algorithm>
-
-#include "base/files/fileio.h"
-#include "base/files/log.h"
-#include "base/files/tree.h"
 #include "base/generalhelpers.h"
-#include "gui/controls/listbox.h"
 #include "gui/root/basecontrol_internal.h"
 #include "project/project.h"
 #include "scene/gui/guistate.h"
@@ -21,17 +16,6 @@ namespace engine {
 using guiroot::IsInside;
 using guiroot::SceneOf;
 using guiroot::TRedrawHold;
-
-namespace {
-
-TXGuiRootCollectionsSource& RootCollectionsSource() {
-  static TXGuiRootCollectionsSource source;
-  return source;
-}
-
-}  // namespace
-
-void SetGuiRootCollectionsSource(TXGuiRootCollectionsSource source) { RootCollectionsSource() = std::move(source); }
 
 // ---------------------------------------------------------------------------
 // Construction
@@ -68,113 +52,6 @@ TXBaseControl::~TXBaseControl() {
 
 void TXBaseControl::AttachToScene() {
   if (GuiState()) SetGuiRoot(this);
-}
-
-void TXBaseControl::SetProject(TXProject* project) {
-  project_ = project;
-  // The resource configuration's button definitions and fonts serve the
-  // root, its layers and the elements it makes.
-  if (project && RootCollectionsSource()) {
-    const TXGuiRootCollections collections = RootCollectionsSource()(project->Resource());
-    for (TXGuiLayer* layer : {static_cast<TXGuiLayer*>(this), topLayer_, middleLayer_, bottomLayer_}) {
-      layer->SetButtonCollection(collections.Buttons);
-      layer->FontCollection = collections.Fonts;
-      layer->WideFontCollection = collections.WideFonts;
-    }
-  }
-  AttachToScene();
-}
-
-void TXBaseControl::AdoptMiniMap(TKRTBaseSceneObject* miniMap) {
-  miniMap_ = miniMap;
-  if (!miniMap) return;
-  // The minimap is drawn first and hit last.
-  if (miniMap->Parent() != this) miniMap->Reparent(this);
-  miniMap->MoveToIndex(0);
-}
-
-// ---------------------------------------------------------------------------
-// Set-up
-
-void TXBaseControl::SetStateMachineFileName(const std::string& fileName) {
-  StateMachineFileName = fileName;
-  stateMachine_->LoadFromFile(fileName);
-  stateMachine_->OwnerObject = this;
-}
-
-void TXBaseControl::LoadSetup(const std::string& fileName) {
-  if (fileName.empty() || !FileStreamExists(fileName)) return;
-  TKRTParserEx document;
-  if (!document.LoadFromFile(fileName) || document.SectionCount() == 0) return;
-  LoadSetupFromParser(*document.GetSection(0));
-  SetupFileName = ProgramRelativePath(fileName);
-}
-
-void TXBaseControl::LoadSetupFromParser(const TKRTParserStruct& s) {
-  // The state machine's file must lie inside the game folder's data tree.
-  // A refused name keeps the machine there is.
-  const std::string machine = s.ReadString("StateMachineFileName", StateMachineFileName);
-  const std::string inside = machine.empty() ? machine : DataTreeFileName(machine, "The GUI setup file");
-  if (machine.empty() || !inside.empty()) SetStateMachineFileName(inside);
-  for (int32_t i = 0; i < GuiRootStateCount; ++i) {
-    const auto event = TXGuiRootState(i);
-    std::string& name = EventStateName(event);
-    name = s.ReadString(EnumToName(event), name);
-  }
-  ProgressInterval = s.ReadInteger("ProgressInterval", 1000);
-  ProgressAccumulator = s.ReadInteger("ProgressDeltaTime", 0);
-  ProgressEnabled = s.ReadBoolean("ProgressEnabled", ProgressEnabled);
-  DefaultCursorIndex = s.ReadInteger("DefaultCursorIndex", 0);
-  Cursor = 0;
-  KeyRepeatDelay = s.ReadSingle("KeyRepeatDelay", KeyRepeatDelay);
-  KeyDoubleDelay = s.ReadSingle("KeyDoubleDelay", KeyDoubleDelay);
-  HintWaitDelay = s.ReadSingle("HintWaitDelay", HintWaitDelay);
-}
-
-namespace {
-
-#define ENGINE_GUI_ROOT_STATE_FIELD(field, key) &TXBaseControl::field,
-// The field of each event, indexed by TXGuiRootState.
-std::string TXBaseControl::*const kEventStateFields[] = {ENGINE_GUI_ROOT_STATES(ENGINE_GUI_ROOT_STATE_FIELD)};
-#undef ENGINE_GUI_ROOT_STATE_FIELD
-static_assert(std::size(kEventStateFields) == size_t(GuiRootStateCount));
-
-}  // namespace
-
-std::string& TXBaseControl::EventStateName(TXGuiRootState event) { return this->*kEventStateFields[size_t(event)]; }
-
-const std::string& TXBaseControl::EventStateName(TXGuiRootState event) const {
-  return this->*kEventStateFields[size_t(event)];
-}
-
-// ---------------------------------------------------------------------------
-// The map files' GUI section
-
-void TXBaseControl::SaveToMapStream(TStream& stream) {
-  RunState(StateOnBeforeSaveMap);
-  stream.WriteValue<int32_t>(int32_t(SetupFileName.size()));
-  if (!SetupFileName.empty()) stream.WriteBuffer(SetupFileName.data(), int64_t(SetupFileName.size()));
-  const uint8_t reserved[8] = {};
-  stream.WriteBuffer(reserved, 8);
-  RunState(StateOnAfterSaveMap);
-}
-
-void TXBaseControl::LoadFromMapStream(TStream& stream) {
-  RunState(StateOnBeforeLoadMap);
-  const int32_t length = stream.ReadValue<int32_t>();
-  // Maps come from other players: the name is bounded by the stream and
-  // by MaxGuiSetupNameLength, and must name a file of the data tree.
-  if (length < 0 || length > MaxGuiSetupNameLength || length > stream.Remaining()) {
-    LogError("The map's GUI section names a setup file of " + std::to_string(length) + " bytes: ignored");
-    RunState(StateOnAfterLoadMap);
-    return;
-  }
-  std::string name(size_t(length), '\0');
-  if (length > 0) stream.ReadBuffer(name.data(), length);
-  const std::string inside = name.empty() ? name : DataTreeFileName(name, "The map's GUI section");
-  if (!inside.empty()) LoadSetup(inside);
-  stream.Seek(std::min<int64_t>(8, stream.Remaining()), TSeekOrigin::soCurrent);
-  RunState(StateOnAfterLoadMap);
 }
 
 // ---------------------------------------------------------------------------
@@ -214,12 +91,6 @@ void TXBaseControl::RunCreateGUIState() {
 void TXBaseControl::RunDestroyGUIState() { RunState(StateDestroyGUI); }
 void TXBaseControl::RunUpdateGUIState() { RunState(StateUpdateGUI); }
 void TXBaseControl::RunAfterFullLoadState() { RunState(StateOnAfterFullLoadMap); }
-
-void TXBaseControl::Resize() {
-  if (TKRTScene* scene = SceneOf(this); scene && scene->CurrentBuffer)
-    SizeToViewport(scene->CurrentBuffer->GetViewportWidth(), scene->CurrentBuffer->GetViewportHeight());
-  RunState(StateResizeGUI);
-}
 
 void TXBaseControl::RunBeginSelectionState() { RunState(StateOnBeginSelection); }
 void TXBaseControl::RunEndSelectionState() { RunState(StateOnEndSelection); }
@@ -363,14 +234,7 @@ float TXBaseControl::NextDelayedStateTime() const {
 }
 
 // ---------------------------------------------------------------------------
-// Frame and drawing
-
-void TXBaseControl::SizeToViewport(int32_t width, int32_t height) {
-  for (TKRTBaseGui* c : std::initializer_list<TKRTBaseGui*>{this, topLayer_, middleLayer_, bottomLayer_}) {
-    c->SetLogicWidth(width);
-    c->SetLogicHeight(height);
-  }
-}
+// The frame step
 
 void TXBaseControl::KeyState(TKRTGuiEventKind kind, uint16_t key) {
   if (StateOnKeyDown.empty()) return;
@@ -509,24 +373,6 @@ void TXBaseControl::ProgressFrame(const TKRTProgressTimes& times) {
   TXGuiLayer::ProgressFrame(times);
   PrevMouseX = MouseX;
   PrevMouseY = MouseY;
-}
-
-void TXBaseControl::RenderContent(TRenderContextInfo& ctx, bool renderSelf, bool renderChildren) {
-  if (suppressDrawing_) return;
-  SizeToViewport(ctx.ViewportWidth, ctx.ViewportHeight);
-  TXGuiLayer::RenderContent(ctx, renderSelf, renderChildren);
-  // The dropped-down list lies above everything.
-  if (TXGuiComboBox* combo = DroppedComboBoxHere()) combo->DrawDropDown(ctx);
-}
-
-// ---------------------------------------------------------------------------
-// IXGuiRootLink
-
-void TXBaseControl::ResizeLayers(int32_t width, int32_t height) { SizeToViewport(width, height); }
-
-void TXBaseControl::LayoutAfterResize() {
-  UpdateLayout();
-  if (project_ && project_->Mode() == TXProjectMode::pmRun) RunState(StateResizeGUI);
 }
 
 }  // namespace engine

@@ -10,10 +10,15 @@
 //
 // Its parts: rootstates.h lists the events whose states the setup file
 // names, shortcuts.h holds the short-cuts, statequeues.h the states queued
-// for the next frame step and the delayed ones. Its sources: basecontrol.cpp
-// (set-up, map section, states, frame and drawing), rootinput.cpp (the
-// handlers wired to elements, input, short-cuts running) and
-// rootelements.cpp (making, wiring and freeing elements).
+// for the next frame step and the delayed ones. Its sources, a part each:
+// basecontrol.cpp (construction, states with IXGuiRootLink's state calls,
+// registers, the frame step), rootsetup.cpp (the project, the setup file,
+// the map section: SetProject, TXGuiSetupFileLink and IXMapSectionPart),
+// rootlayout.cpp (viewport size, minimap place, resize and drawing: the
+// IXGuiRootView and IXGuiRootLink layout calls), rootinput.cpp (the
+// handlers wired to elements, input, short-cuts running: IXGameGuiLink),
+// rootelements.cpp (making, wiring and freeing elements) and
+// materialops.cpp (the button library's materials).
 //
 // The setup file (structured text, first section) names the state machine
 // file and the states of each event; "KeyRepeatDelay", "KeyDoubleDelay",
