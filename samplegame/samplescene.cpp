@@ -1262,10 +1262,10 @@ bool TSampleScene::LoadTerrain(const TKRTParserStruct& node, std::string& error)
   return true;
 }
 
-// The buttons stand on a panel among the render tree's overlays (the GUI
-// root will hold them once it exists), each made from its "Definition" at
-// its "PositionX" and "PositionY" on the panel, fading in over "FadeTime"
-// seconds. A definition the collection lacks gives a plain button.
+// The buttons stand on a panel among the render tree's overlays, each made
+// from its "Definition" at its "PositionX" and "PositionY" on the panel,
+// fading in over "FadeTime" seconds. A definition the collection lacks
+// gives a plain button.
 void TSampleScene::LoadButtons(const TKRTParserStruct& node) {
   TKRTDummyCube* overlays = render_->RenderTree().OutShaderRender();
   if (!buttonCollection_ || !overlays) return;
