@@ -183,10 +183,12 @@ bool TXRecordManager::RecordGroupFormation(TXFormationGroup* group) {
 
 bool TXRecordManager::RecordGroupGrid(TXFormationGroup* group) {
   const GoAhead rule = WriterRule(kActGroupGrid);
-  if (rule.write && group) {
-    const TXRecordWorld world = World();
+  // A group no reference names rebuilds unrecorded.
+  if (!rule.write || !HasGroupRef(group)) return rule.run;
+  {
     const TXGameObjectsGrid& grid = group->GameObjectsGrid();
     TXPackage& p = *frame_;
+    const int32_t start = p.BodyLength();
     p.WriteByte(kActGroupGrid);
     WriteGroupRef(p, group);
     p.WriteSmallInt(int16_t(grid.GridCols()));
@@ -199,8 +201,10 @@ bool TXRecordManager::RecordGroupGrid(TXFormationGroup* group) {
     p.WriteBit(grid.NeedDefragmentation);
     p.WriteBit(grid.GridAfterDefrag);
     p.FlushBits();
+    // A member's request runs when the host's package comes back.
+    if (rule.run) return RunAtFrameEnd(start);
   }
-  return rule.run;
+  return false;
 }
 
 bool TXRecordManager::RecordGroupSetPosition(TXFormationGroup* group, const TVec3f& target,
@@ -241,8 +245,7 @@ bool TXRecordManager::RecordGroupSetPosition(TXFormationGroup* group, const TVec
     p.WriteSmallInt(int16_t(route->size()));
     for (const TVec3f& point : *route) p.WriteVector(point);
   }
-  RunRecordedNow(start);
-  return false;
+  return RunAtFrameEnd(start);
 }
 
 bool TXRecordManager::RecordGroupApply(TXFormationGroup* group, bool extended) {
@@ -261,18 +264,12 @@ bool TXRecordManager::RecordGroupApply(TXFormationGroup* group, bool extended) {
   p.BeginBits();
   for (bool flag : {group->DesignTime, group->UseArrowAngle, group->Circular, group->CircularBuilded}) p.WriteBit(flag);
   p.FlushBits();
-  RunRecordedNow(start);
-  return false;
+  return RunAtFrameEnd(start);
 }
 
-void TXRecordManager::RunRecordedNow(int32_t start) {
-  TXPackage actions;
-  actions.Clear(kLanActions);
-  actions.WriteData(frame_->Body() + start, frame_->BodyLength() - start);
-  const bool executing = Executing;
-  Executing = true;
-  ExecuteActions(actions);
-  Executing = executing;
+bool TXRecordManager::RunAtFrameEnd(int32_t start) {
+  deferred_.WriteData(frame_->Body() + start, frame_->BodyLength() - start);
+  return false;
 }
 
 bool TXRecordManager::AllowGroupApply(TXGroup* group) {
@@ -308,8 +305,10 @@ bool TXRecordManager::RecordMovementMode(TXGameObject* object) {
 
 bool TXRecordManager::RecordGroupStretch(TXFormationGroup* group) {
   const GoAhead rule = WriterRule(kActGroupStretch);
-  if (rule.write && group) {
+  if (!rule.write || !HasGroupRef(group)) return rule.run;
+  {
     TXPackage& p = *frame_;
+    const int32_t start = p.BodyLength();
     p.WriteByte(kActGroupStretch);
     WriteGroupRef(p, group);
     p.WriteFloat(group->StretchArrowAngle);
@@ -324,36 +323,33 @@ bool TXRecordManager::RecordGroupStretch(TXFormationGroup* group) {
       p.WriteSmallInt(int16_t(count));
       for (int32_t i = 0; i < count; ++i) p.WriteShortString("");
     }
+    // A member's request runs when the host's package comes back.
+    if (rule.run) return RunAtFrameEnd(start);
   }
-  return rule.run;
+  return false;
+}
+
+bool TXRecordManager::RecordTrackPositions(TXFormationGroup* group, uint8_t action, int32_t index) {
+  const GoAhead rule = WriterRule(action);
+  if (!rule.write || !HasGroupRef(group)) return rule.run;
+  const int32_t start = frame_->BodyLength();
+  frame_->WriteByte(action);
+  WriteGroupRef(*frame_, group);
+  if (action == kActDeleteTrackPosition)
+    frame_->WriteSmallInt(int16_t(std::clamp(index, int32_t(INT16_MIN), int32_t(INT16_MAX))));
+  return RunAtFrameEnd(start);
 }
 
 bool TXRecordManager::RecordAddTrackPosition(TXFormationGroup* group) {
-  const GoAhead rule = WriterRule(kActAddTrackPosition);
-  if (rule.write && group) {
-    frame_->WriteByte(kActAddTrackPosition);
-    WriteGroupRef(*frame_, group);
-  }
-  return rule.run;
+  return RecordTrackPositions(group, kActAddTrackPosition, 0);
 }
 
 bool TXRecordManager::RecordClearTrackPositions(TXFormationGroup* group) {
-  const GoAhead rule = WriterRule(kActClearTrackPositions);
-  if (rule.write && group) {
-    frame_->WriteByte(kActClearTrackPositions);
-    WriteGroupRef(*frame_, group);
-  }
-  return rule.run;
+  return RecordTrackPositions(group, kActClearTrackPositions, 0);
 }
 
 bool TXRecordManager::RecordDeleteTrack(TXFormationGroup* group, int32_t index) {
-  const GoAhead rule = WriterRule(kActDeleteTrackPosition);
-  if (rule.write && group) {
-    frame_->WriteByte(kActDeleteTrackPosition);
-    WriteGroupRef(*frame_, group);
-    frame_->WriteSmallInt(int16_t(std::clamp(index, int32_t(INT16_MIN), int32_t(INT16_MAX))));
-  }
-  return rule.run;
+  return RecordTrackPositions(group, kActDeleteTrackPosition, index);
 }
 
 bool TXRecordManager::AllowApplyStretch(TXGroup* group) {
@@ -569,6 +565,15 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
   try {
     uint8_t id = 0;
     while (result && package.TryReadByte(id)) {
+      const int32_t actionStart = package.ReadPosition() - 1;
+      // The host runs a member's request that passed its checks at the end
+      // of the frame, with its own orders, and every member with it: the
+      // request's bytes go into the frame package as they came.
+      auto passOn = [&] {
+        const int32_t length = package.ReadPosition() - actionStart;
+        frame_->WriteData(package.Body() + actionStart, length);
+        deferred_.WriteData(package.Body() + actionStart, length);
+      };
       if (requester && id != kActGroupFormation && id != kActGroupGrid && id != kActGroupStretch && id != kActSynch)
         return refuse("action " + std::to_string(id));
       switch (id) {
@@ -582,18 +587,17 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
             result = false;
             break;
           }
-          if (requester && !OwnedBy(group, requester)) return refuse("another player's group");
+          if (requester) {
+            if (!OwnedBy(group, requester)) return refuse("another player's group");
+            passOn();
+            break;
+          }
           formation->SetRandomOffset(randomOffset);
           formation->SetMinX(minX);
           formation->SetMinY(minY);
           formation->SetOffsetX(offsetX);
           formation->SetOffsetY(offsetY);
           formation->FormationChanged = false;
-          // The host passes what it ran on to every member.
-          if (requester) {
-            formation->FormationChanged = true;
-            RecordGroupFormation(formation);
-          }
           break;
         }
         case kActGroupGrid: {
@@ -612,7 +616,11 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
             result = false;
             break;
           }
-          if (requester && !OwnedBy(group, requester)) return refuse("another player's group");
+          if (requester) {
+            if (!OwnedBy(group, requester)) return refuse("another player's group");
+            passOn();
+            break;
+          }
           TXGameObjectsGrid& grid = formation->GameObjectsGrid();
           grid.SetColumns(cols);
           grid.SetGridFormat(TXGridFormat(format));
@@ -623,8 +631,6 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
           grid.NeedDefragmentation = needDefrag;
           grid.GridAfterDefrag = afterDefrag;
           grid.Rebuild(grid.GridFormat(), grid.GridCols());
-          // The host passes what it ran on to every member.
-          if (requester) RecordGroupGrid(formation);
           break;
         }
         case kActGroupStretch: {
@@ -649,7 +655,11 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
             result = false;
             break;
           }
-          if (requester && !OwnedBy(group, requester)) return refuse("another player's group");
+          if (requester) {
+            if (!OwnedBy(group, requester)) return refuse("another player's group");
+            passOn();
+            break;
+          }
           formation->StretchArrowAngle = angle;
           formation->StretchPosition = position;
           formation->StretchCols = cols;

@@ -150,7 +150,7 @@ bool TXRecordManager::RecordStateRun(TXStateMachine* machine, int32_t index, boo
   return waits;
 }
 
-void TXRecordManager::RunDeferredStates() {
+void TXRecordManager::RunDeferred() {
   if (deferred_.BodyLength() > 0) ExecuteActions(deferred_);
   deferred_.Clear(kLanActions);
 }
@@ -241,7 +241,7 @@ void TXRecordManager::ProcessFrame(const TKRTProgressTimes& /*times*/) {
             LogPeerFault("TXRecordManager: actions from a member without a player are dropped");
         }
         Executing = true;
-        RunDeferredStates();
+        RunDeferred();
         if (RecordEnabled) CollectStatesTags();
         SendFramePackage(frame_);
         AppendAndRenewFrame();
@@ -259,7 +259,7 @@ void TXRecordManager::ProcessFrame(const TKRTProgressTimes& /*times*/) {
       break;
     case 2:
       Executing = true;
-      RunDeferredStates();
+      RunDeferred();
       if (RecordEnabled) CollectStatesTags();
       AppendAndRenewFrame();
       break;

@@ -10,16 +10,19 @@
 //
 // Every state run asks the gate (AllowStateExecution) first: run now, run
 // and record, or leave it to the replay or the host. Where a game is
-// recorded (mode 2, a LAN host) a recorded state runs at the end of the
-// frame, from the bytes recorded for it, as a replay and every LAN member
-// run it; and while the frame step executes, nothing is recorded: what
-// runs then runs alike on every side.
+// recorded (mode 2, a LAN host) a recorded state run and every recorded
+// group order (moves, layouts, grid, stretch and track-position changes)
+// waits for the end of the frame and runs there, in the order recorded,
+// from the bytes recorded for it, as a replay and every LAN member run it;
+// and while the frame step executes, nothing is recorded: what runs then
+// runs alike on every side.
 //
 // Action records: one id byte, then the fields (recordactions.cpp). A
 // package that fails stops at the failing action with a log line; the
-// frame goes on. Members' requests are checked before the host runs them:
-// only formation, grid and stretch settings of the sender's own groups and
-// synchs of states a member may ask for.
+// frame goes on. Members' requests are checked before the host runs them
+// (at the end of its frame, with its own orders): only formation, grid and
+// stretch settings of the sender's own groups and synchs of states a member
+// may ask for.
 //
 // Sections: action ids | the world it acts on | TXRecordManager
 #pragma once
@@ -201,15 +204,17 @@ class TXRecordManager : public TXLanManager {
   void ReadRecordSection(TStream& stream, bool replay) override;
 
   // --- Writers (recordactions.cpp). Each answers whether the operation
-  // goes ahead now.
+  // goes ahead now. Where the game is recorded an order answers false: it
+  // runs at the end of the frame from its recorded bytes.
   bool RecordGroupFormation(TXFormationGroup* group);
   bool RecordGroupGrid(TXFormationGroup* group);
   // The move order to target (1), handed route or nullptr, and the
   // formation layouts (2, 3). Each writes the group's formation (0) first
-  // when it changed. Where the game is recorded the order then runs at once
-  // from its recorded bytes, as a replay and every LAN member run it, and
-  // the writer answers false (the caller has nothing left to do): what the
-  // order does inside (a layout, a member's track) is not recorded again.
+  // when it changed. Where the game is recorded the order runs at the end
+  // of the frame from its recorded bytes, as a replay and every LAN member
+  // run it, and the writer answers false (the caller has nothing left to
+  // do): what the order does inside (a layout, a member's track) is not
+  // recorded again.
   bool RecordGroupSetPosition(TXFormationGroup* group, const TVec3f& target, const std::vector<TVec3f>* route);
   bool RecordGroupApply(TXFormationGroup* group, bool extended);
   bool RecordMovementMode(TXGameObject* object);
@@ -283,14 +288,17 @@ class TXRecordManager : public TXLanManager {
   // end; false when it runs now (nothing is written for an owner of no
   // kind a synch names).
   bool RecordStateRun(TXStateMachine* machine, int32_t index, bool deferred);
-  // The recorded state runs left for the end of the frame, executed.
-  void RunDeferredStates();
+  // The recorded state runs and orders left for the end of the frame,
+  // executed in the order recorded.
+  void RunDeferred();
   void NumberWorldObjects(const TXRecordWorld& world);
   void ToGuiRoot(int32_t code, int32_t tag);
   static int32_t IdOf(const TXLanClientInfoBase* member) { return member ? member->ID : 0; }
-  // The frame package's actions from byte start on, executed at once as
-  // the frame step executes them.
-  void RunRecordedNow(int32_t start);
+  // The frame package's actions from byte start on are left for the end of
+  // the frame; false (the caller does nothing now).
+  bool RunAtFrameEnd(int32_t start);
+  // Track-position changes: add, clear, delete (index).
+  bool RecordTrackPositions(TXFormationGroup* group, uint8_t action, int32_t index);
   // A cleared frame package from the spares, which are made in batches
   // with room for a frame's actions, so that recording frames allocates
   // nothing most of the time.
@@ -326,7 +334,7 @@ class TXRecordManager : public TXLanManager {
   TXPackage synch_;
   TXStateMachine* synchMachine_ = nullptr;  // not owned
   // The synch block being closed is also a state run left for the frame's
-  // end; those runs, code 1200.
+  // end; those runs and the orders left for it, code 1200.
   bool synchDeferred_ = false;
   // A reader finds the open block's owner again (an object without a
   // unique id it does not).

@@ -236,7 +236,8 @@ TEST_F(RecordTest, WritersGoAheadAndWriteByModeAndExecuting) {
     for (int writer = 0; writer < 2; ++writer) {
       rm.FramePackage().Clear(kLanActions);
       const bool runs = writer == 0 ? rm.RecordGroupFormation(group) : rm.RecordGroupGrid(group);
-      EXPECT_EQ(runs, row.runs);
+      // A recorded rebuild is an order: it waits for the end of the frame.
+      EXPECT_EQ(runs, row.runs && !(writer == 1 && row.written));
       EXPECT_EQ(rm.FramePackage().BodyLength() > 0, row.written);
       if (row.written) {
         EXPECT_EQ(rm.FramePackage().Body()[0], writer == 0 ? kActGroupFormation : kActGroupGrid);
@@ -277,7 +278,7 @@ TEST_F(RecordTest, FormationGridAndTrackRecordsHaveTheirBytesAndComeBackOnRealGr
   grid.NeedDefragmentation = false;
   grid.GridAfterDefrag = true;
   rm.FramePackage().Clear(kLanActions);
-  EXPECT_TRUE(rm.RecordGroupGrid(group));
+  EXPECT_FALSE(rm.RecordGroupGrid(group)) << "it waits for the end of the frame";
   std::vector<uint8_t> gridGolden{kActGroupGrid, 1, 0};
   Put<int16_t>(gridGolden, 7);
   gridGolden.push_back(2);
@@ -380,6 +381,7 @@ TEST_F(RecordTest, MoveAndLayoutOrdersRunFromTheirRecordedBytesAsTheirReplayRuns
     recording.records.SetRecordMode(2);
     recording.records.RecordEnabled = true;
     c.order(recording.records, recording.group);
+    // The frame package lives on in the recording once the frame ends.
     const TXPackage& frame = recording.records.FramePackage();
     // The formation first (it changed), then the order, and nothing the
     // order did inside.
@@ -393,6 +395,13 @@ TEST_F(RecordTest, MoveAndLayoutOrdersRunFromTheirRecordedBytesAsTheirReplayRuns
     const bool routed = c.id == kActGroupMove && order[59] & 0x20;
     EXPECT_EQ(frame.BodyLength(), 20 + orderBytes + (routed ? 2 + 12 * int32_t(route.size()) : 0));
     EXPECT_EQ(recording.records.IncomingCount(), 0u);
+    // The order waits for the end of the frame, where it runs from its
+    // bytes as the replay runs them.
+    EXPECT_FALSE(recording.group->GetGameObject(0)->HasOwnTrackPoint());
+    EXPECT_EQ(recording.world.blue->RandomKey, 12345);
+    recording.records.ProcessFrame({0.1, 0.1});
+    ASSERT_EQ(recording.records.RecordPackages().size(), 1u);
+    EXPECT_EQ(recording.records.RecordPackages()[0].get(), &frame);
 
     // The replay runs the recorded bytes on its own side alike.
     replay.records.SetRecordMode(1);
@@ -478,8 +487,11 @@ TEST_F(RecordTest, MoveAndApplyRecordsHaveTheirBytes) {
       vectors(golden, {1, 0, 1, 2, 0, 2});
     }
     EXPECT_EQ(BodyOf(rm.FramePackage()), golden);
-    // Moved to the target at once (design time), the target limited to the
-    // map's edge where a world has one; here none does.
+    // Moved to the target at the end of the frame (design time), the
+    // target limited to the map's edge where a world has one; here none
+    // does.
+    EXPECT_EQ(group->FormationPosition.x, -4);
+    rm.ProcessFrame({0.1, 0.1});
     EXPECT_EQ(group->FormationPosition.x, 7);
   }
   for (const bool extended : {false, true}) {
@@ -491,6 +503,7 @@ TEST_F(RecordTest, MoveAndApplyRecordsHaveTheirBytes) {
     vectors(golden, {-4, 0, 5, 1, 0, 0, 90});
     golden.push_back(0b1011);  // DesignTime, UseArrowAngle, Circular, CircularBuilded
     EXPECT_EQ(BodyOf(rm.FramePackage()), golden);
+    rm.ProcessFrame({0.1, 0.1});
   }
   // A member of no player's groups has no reference: it runs unrecorded.
   TXFormationGroup loose;
@@ -522,13 +535,17 @@ TEST_F(RecordTest, StretchAndTrackPositionRecordsHaveTheirBytesAndComeBackOnReal
   walls.insert(walls.end(), {0, 0, 0});
 
   // The actions in the frame package as the group's operations made them.
-  // The apply changed the grid's columns: the grid's own record follows.
+  // The apply waits for the end of the frame; there it changes the grid's
+  // columns, as it does on every replay, and writes nothing more.
+  group->GameObjectsGrid().SetColumns(1);
+  group->GameObjectsGrid().RebuildIfChanged();
+  rm.ProcessFrame({0.1, 0.1});
   group->ApplyStretch();
-  std::vector<uint8_t> body = BodyOf(rm.FramePackage());
-  ASSERT_GT(body.size(), stretch.size());
-  EXPECT_EQ(std::vector<uint8_t>(body.begin(), body.begin() + std::ptrdiff_t(stretch.size())), stretch);
-  EXPECT_EQ(body[stretch.size()], kActGroupGrid);
+  EXPECT_EQ(BodyOf(rm.FramePackage()), stretch);
+  EXPECT_EQ(group->GameObjectsGrid().GridCols(), 1);
+  rm.ProcessFrame({0.1, 0.2});
   EXPECT_EQ(group->GameObjectsGrid().GridCols(), 3);
+  EXPECT_EQ(BodyOf(*rm.RecordPackages().back()), stretch);
   rm.FramePackage().Clear(kLanActions);
   group->StretchWallMode = true;
   group->ApplyStretch();
@@ -543,6 +560,10 @@ TEST_F(RecordTest, StretchAndTrackPositionRecordsHaveTheirBytesAndComeBackOnReal
   Put<int16_t>(tracks, -2);
   tracks.insert(tracks.end(), {kActClearTrackPositions, 1, 0});
   EXPECT_EQ(BodyOf(rm.FramePackage()), tracks);
+  EXPECT_EQ(group->GetTrackPositionCount(), 0);
+  // Run in their order at the end of the frame: two added, the deletion
+  // out of range, all cleared.
+  rm.ProcessFrame({0.1, 0.3});
   EXPECT_EQ(group->GetTrackPositionCount(), 0);
 
   // Replayed on the group after it changed: only while the replay executes
@@ -935,6 +956,84 @@ TEST_F(RecordTest, RecordingKeepsFramesWithActionsAndFreesDestroyRequestsOnce) {
   EXPECT_FALSE(rm.RecordEnabled);
 }
 
+// A recording whose bytes were changed replays to another game: the replay
+// meets the recorded digest that differs, logs the frame and tells the
+// player; the unchanged recording replays with no difference.
+TEST(RecordReplay, AChangedRecordingReportsWhereItsReplayDeparts) {
+  test::LogCapture log;
+  // A side: one object in a world of its own, 60 frames a second.
+  struct Side {
+    TXRecordManager records;
+    RecordWorld world{&records};
+    TXGameObject* object = world.Object(4, 10, -10);
+    Side() {
+      records.SetWorld([this] { return world.View(); });
+    }
+    void Frame() {
+      records.AdvanceClock({1.0 / 60, 1.0 / 60});
+      records.ProcessFrame({1.0 / 60, 1.0 / 60});
+    }
+  };
+  constexpr int32_t kTag = 0x5A5A1234;
+  constexpr int32_t kFrames = 3 * TXRecordManager::kDigestEvery;
+  SetAnimationRandomKey(777);
+  TMemoryStream section;
+  {
+    Side recording;
+    recording.records.SetRecordMode(2);
+    recording.records.RecordEnabled = true;
+    for (int32_t frame = 1; frame <= kFrames; ++frame) {
+      // The object's states tag changes in frame 70, between the first and
+      // the second digest.
+      if (frame == 70) recording.object->SetStatesTag(kTag);
+      recording.Frame();
+    }
+    ASSERT_EQ(recording.records.RecordPackages().size(), 1u);
+    recording.records.WriteRecordSection(section);
+  }
+  std::vector<uint8_t> bytes(size_t(section.Size()));
+  section.SetPosition(0);
+  section.ReadBuffer(bytes.data(), section.Size());
+  // The recorded tag, once in the file.
+  uint8_t tag[4];
+  std::memcpy(tag, &kTag, 4);
+  const auto at = std::search(bytes.begin(), bytes.end(), tag, tag + 4);
+  ASSERT_NE(at, bytes.end());
+  ASSERT_EQ(std::search(at + 1, bytes.end(), tag, tag + 4), bytes.end());
+
+  struct Case {
+    const char* what;
+    bool changed;
+    int32_t mismatches, firstFrame;
+  };
+  for (const Case& c : {Case{"as recorded", false, 0, 0}, Case{"the recorded tag changed", true, 2, 120}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> file = bytes;
+    if (c.changed) file[size_t(at - bytes.begin())] ^= 1;
+    TMemoryStream stream;
+    stream.WriteBuffer(file.data(), int64_t(file.size()));
+    stream.SetPosition(0);
+    SetAnimationRandomKey(777);
+    Side replay;
+    replay.records.ReadRecordSection(stream, true);
+    ASSERT_EQ(replay.records.RecordPackages().size(), 1u);
+    replay.records.SetRecordMode(1);
+    replay.records.RecordEnabled = true;
+    for (int32_t frame = 1; frame <= kFrames; ++frame) replay.Frame();
+    EXPECT_EQ(replay.object->StatesTag, c.changed ? kTag ^ 1 : kTag);
+    EXPECT_EQ(replay.records.ReplayMismatches(), c.mismatches);
+    EXPECT_EQ(replay.records.FirstReplayMismatch(), c.firstFrame);
+    if (c.changed) {
+      EXPECT_EQ(replay.records.Notice(), "The replay departs from its recording at frame 120");
+      EXPECT_TRUE(Logged(log, "departs from its recording")) << "the log names the frame and both digests";
+      EXPECT_TRUE(Logged(log, "at frame 120"));
+    } else {
+      EXPECT_EQ(replay.records.Notice(), "");
+      EXPECT_FALSE(Logged(log, "departs from its recording"));
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The record section
 
@@ -1038,10 +1137,13 @@ TEST_F(RecordTest, AMembersRequestRunsOnlyOnItsOwnGroupsAndStatesItMayAskFor) {
   other->SetMinX(1);
   rm.FramePackage().Clear(kLanActions);
   EXPECT_TRUE(rm.ExecuteRequest(ownRequest, world.red));
-  EXPECT_EQ(own->MinX(), 2.0f);
-  // The host records what it ran for every member.
-  EXPECT_EQ(rm.FramePackage().Body()[0], kActGroupFormation);
+  // The host records the request for every member, and it runs at the end
+  // of the frame on every copy alike.
+  EXPECT_EQ(BodyOf(rm.FramePackage()), BodyOf(ownRequest));
+  EXPECT_EQ(own->MinX(), 1.0f);
   EXPECT_FALSE(rm.ExecuteRequest(otherRequest, world.red));
+  rm.ProcessFrame({0.1, 0.1});
+  EXPECT_EQ(own->MinX(), 2.0f);
   EXPECT_EQ(other->MinX(), 1.0f);
   EXPECT_TRUE(Logged(log, "a member's request is refused"));
 
@@ -1214,6 +1316,37 @@ TEST(RecordLan, AMemberAsksTheHostFollowsItsPackagesAndSendsNothingBack) {
   test::PumpAWhile(100);
   EXPECT_EQ(host.IncomingCount(), 0u);
   EXPECT_EQ(BodyOf(*member.RecordPackages().back()), BodyOf(*host.RecordPackages().back()));
+
+  // The host's own order between its frames (a layout of Red's group at
+  // once, design time) waits for the end of the host's next frame, and the
+  // member runs it at the end of the same frame: both lay the group alike.
+  {
+    auto redGroup = [](RecordWorld& w, TXRecordManager& records) {
+      records.RecordEnabled = false;
+      TXFormationGroup* g = w.Group(w.red);
+      for (int32_t i = 0; i < 4; ++i) g->AddGameObject(w.Object(60 + i, float(i), 0));
+      g->GameObjectsGrid().SetColumns(2);
+      g->GameObjectsGrid().RebuildIfChanged();
+      g->DesignTime = true;
+      g->FormationPosition = {20, 0, 10};
+      g->FormationDirection = {0, 0, 1};
+      w.red->RandomKey = 4242;
+      records.RecordEnabled = true;
+      return g;
+    };
+    TXFormationGroup* hostGroup = redGroup(hostWorld, host);
+    TXFormationGroup* memberGroup = redGroup(memberWorld, member);
+    const std::vector<float> before = GroupOutcome(hostGroup);
+    ASSERT_EQ(before, GroupOutcome(memberGroup));
+    hostGroup->Apply();
+    EXPECT_EQ(GroupOutcome(hostGroup), before) << "the order waits for the end of the frame";
+    hostFrame(0.27);
+    EXPECT_NE(GroupOutcome(hostGroup), before);
+    EXPECT_EQ(GroupOutcome(memberGroup), before);
+    ASSERT_TRUE(Pump([&] { return member.IncomingCount() == 1; }));
+    member.ProcessFrame({0.1, 0.35});
+    EXPECT_EQ(GroupOutcome(memberGroup), GroupOutcome(hostGroup));
+  }
 
   // A reset while the host's package still waits on the send thread: the
   // package lives until it is sent, and arrives whole.

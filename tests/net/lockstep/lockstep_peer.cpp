@@ -6,9 +6,10 @@
 // FRAMES game frames in step and prints every digest the lockstep takes
 // ("frame N DIGEST") and every notice ("notice: TEXT"). Every member
 // orders its player's first group every three game seconds (a new column
-// count: it asks the host, which runs it for all). The
-// host then saves the game as a replay and ends the session; a member
-// ends when the session does.
+// count: it asks the host, which runs it for all); the host orders its own
+// first group between its frames every three game seconds as well (a new
+// column count and a move to and fro). The host then saves the game as a
+// replay and ends the session; a member ends when the session does.
 //
 //   lockstep_peer GAMEFOLDER UDPPORT FRAMES TIMEOUTMS host OWNADDRESS MEMBERS REPLAYFILE
 //   lockstep_peer GAMEFOLDER UDPPORT FRAMES TIMEOUTMS join OWNADDRESS HOSTADDRESS:PORT PLAYER
@@ -66,6 +67,20 @@ void OrderFirstGroup(TXProject& project, const std::string& playerName, int32_t 
   if (!group) return;
   group->GameObjectsGrid().SetColumns(2 + second / 3 % 4);
   group->GameObjectsGrid().RebuildIfChanged();
+}
+
+// The host's own order: its first group gets another column count and
+// moves 12 units along x, to and fro.
+void MoveFirstGroup(TXProject& project, const std::string& playerName, int32_t second) {
+  TXPlayer* player = project.Players().FindPlayerByName(playerName);
+  if (!player || player->Groups().GetCount() == 0) return;
+  auto* group = dynamic_cast<TXFormationGroup*>(player->Groups().GetGroup(0));
+  if (!group) return;
+  OrderFirstGroup(project, playerName, second + 3);
+  group->FastCalcCentralPosition();
+  TVec3f target = group->CentralPosition;
+  target.x += second / 3 % 2 == 0 ? 12.0f : -12.0f;
+  group->SetPosition(target);
 }
 
 // Loads the replay as the program loads a map (in a frame), plays it.
@@ -160,11 +175,15 @@ int main(int argc, char** argv) {
     samplegame::SampleLanStep(*project);
     if (lockstep.Phase() == TLockstepPhase::lpRunning) {
       const int32_t second = lockstep.Frame() / samplegame::kFixedFramesPerSecond;
-      // Members order (their requests run at the end of a frame on every
-      // copy); the host's own orders would run between its frames.
-      if (!host && second >= ordered + 3 && lockstep.Frame() < frames) {
+      // Members order (their requests run at the end of the host's next
+      // frame on every copy), and the host between its frames (its orders
+      // run at the end of its next frame, on every copy alike).
+      if (second >= ordered + 3 && lockstep.Frame() < frames) {
         ordered = second;
-        OrderFirstGroup(*project, player, second);
+        if (host)
+          MoveFirstGroup(*project, player, second);
+        else
+          OrderFirstGroup(*project, player, second);
       }
     }
     if (lockstep.LastDigestFrame() > printed) {

@@ -3,7 +3,8 @@
 // code, play the sample map on 127.0.0.x as fast as the lockstep lets
 // them, printing the game state's digest every game second.
 //   - A host and three members (one in a decimal-comma locale) play two
-//     minutes of game time with the map's triggers and the members' orders:
+//     minutes of game time with the map's triggers, the members' orders and
+//     the host's own:
 //     every list of digests is the host's, no copy reports a difference,
 //     and the host's recording replays to the same digests in a fresh
 //     process in the decimal-comma locale.
