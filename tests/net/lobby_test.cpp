@@ -838,6 +838,9 @@ TEST_F(Lobby, RegistrationsAreCappedPerAddress) {
 
 TEST_F(Lobby, AClientThatDoesNotReadIsDisconnected) {
   LobbyLan& ann = LogIn("ann@lobby.test", "pw-ann-1");
+  // Its requests come faster than any rate a client is let: here only what
+  // waits for it counts.
+  server.PackagesPerSecond = server.PackageBurst = 1 << 30;
   RawPeer raw;
   raw.Open(server.Port(), 9);
   ASSERT_TRUE(raw.Send(RawLogin("bob@lobby.test", "pw-bob-2"), 0));
@@ -865,6 +868,34 @@ TEST_F(Lobby, AClientThatDoesNotReadIsDisconnected) {
   }
   EXPECT_TRUE(gone());
   // The others are served on.
+  ann.PublicServerUpdateClientInfo(ann.OwnId());
+  ASSERT_TRUE(Pump([&] { return ann.Saw(leShellClientInfo); }));
+}
+
+// A client that floods the lobby with tiny requests is disconnected past
+// its rate and burst; the others are served on, and the log keeps a few
+// lines about it, whatever the number of packages.
+TEST_F(Lobby, AClientThatFloodsIsDisconnected) {
+  server.OnLog = [&](const std::string& line) { serverLog += line + "\n"; };
+  LobbyLan& ann = LogIn("ann@lobby.test", "pw-ann-1");
+  RawPeer raw;
+  raw.Open(server.Port(), 9);
+  ASSERT_TRUE(raw.Send(RawLogin("bob@lobby.test", "pw-bob-2"), 0));
+  ASSERT_TRUE(Pump([&] { return raw.Has(kLobbyLoginReply); }));
+  const int32_t rawId = server.ClientIds().back();
+  // Requests that name nobody: nothing is answered, the lobby only reads.
+  TXPackage ask;
+  ask.Clear(kLobbyClientInfoRequest);
+  uint8_t header[kPackageHeaderSize];
+  ask.HeaderFor(rawId, 0, header);
+  std::vector<uint8_t> flood;
+  for (int i = 0; i < 2 * server.PackageBurst; ++i) flood.insert(flood.end(), header, header + sizeof header);
+  ASSERT_TRUE(raw.SendRaw(flood));
+  ASSERT_TRUE(Pump([&] { return raw.closed; }));
+  const auto ids = server.ClientIds();
+  EXPECT_EQ(std::find(ids.begin(), ids.end(), rawId), ids.end());
+  EXPECT_NE(serverLog.find("sends packages faster than"), std::string::npos) << serverLog;
+  EXPECT_LE(std::count(serverLog.begin(), serverLog.end(), '\n'), 10) << serverLog;
   ann.PublicServerUpdateClientInfo(ann.OwnId());
   ASSERT_TRUE(Pump([&] { return ann.Saw(leShellClientInfo); }));
 }

@@ -25,6 +25,10 @@ struct TLobbyServer::Client {
   int32_t pending = 0;  // the master id of the session it asked to join
   uint8_t team = 0;
   std::chrono::steady_clock::time_point opened;
+  // The package rate: a bucket of PackageBurst refilled at
+  // PackagesPerSecond.
+  double tokens = 0;
+  std::chrono::steady_clock::time_point refilled;
 };
 
 namespace {
@@ -111,6 +115,40 @@ void TLobbyServer::Log(const std::string& line) {
   if (OnLog) OnLog(line);
 }
 
+void TLobbyServer::LogDropped(const std::string& line) {
+  // Clients that make faults on purpose must not flood the log: a window
+  // of one second takes DropLinesPerSecond lines, the rest are counted.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - dropLog_.window >= std::chrono::seconds(1)) {
+    dropLog_.window = now;
+    dropLog_.written = 0;
+  }
+  if (dropLog_.written >= DropLinesPerSecond) {
+    ++dropLog_.skipped;
+    return;
+  }
+  ++dropLog_.written;
+  std::string text = line;
+  if (dropLog_.skipped > 0) text += Format(" (%d more such lines were left out)", dropLog_.skipped);
+  dropLog_.skipped = 0;
+  Log(text);
+}
+
+bool TLobbyServer::TakeRate(Client& client) {
+  const auto now = std::chrono::steady_clock::now();
+  client.tokens = std::min<double>(
+      PackageBurst, client.tokens + std::chrono::duration<double>(now - client.refilled).count() * PackagesPerSecond);
+  client.refilled = now;
+  if (client.tokens >= 1) {
+    client.tokens -= 1;
+    return true;
+  }
+  LogDropped(Format("client %d at %s sends packages faster than %d a second; closing", client.id,
+                    platform::IPv4ToString(client.connection->RemoteAddress()), PackagesPerSecond));
+  client.connection->Close();
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // Connections
 
@@ -118,7 +156,8 @@ void TLobbyServer::OnConnect(platform::TTcpConnection& c) {
   auto client = std::make_unique<Client>();
   client->connection = &c;
   client->receive.Reset();
-  client->opened = std::chrono::steady_clock::now();
+  client->opened = client->refilled = std::chrono::steady_clock::now();
+  client->tokens = PackageBurst;
   clients_[c.Id()] = std::move(client);
   Log("connection from " + platform::IPv4ToString(c.RemoteAddress()));
   // Connections that never log in time out, and the oldest waiting ones
@@ -171,12 +210,13 @@ void TLobbyServer::OnRead(platform::TTcpConnection& c) {
     };
     if (!client.receive.ReceiveFrom(c, cap)) {
       if (client.receive.Refused()) {
-        Log(Format("a package of code %d and %d bytes from %s is refused; closing", int(client.receive.Code()),
-                   client.receive.BodyLength(), platform::IPv4ToString(c.RemoteAddress())));
+        LogDropped(Format("a package of code %d and %d bytes from %s is refused; closing", int(client.receive.Code()),
+                          client.receive.BodyLength(), platform::IPv4ToString(c.RemoteAddress())));
         c.Close();
       }
       return;
     }
+    if (!TakeRate(client)) return;
     if (KeepReceived)
       Received.push_back(
           {client.id, client.receive.Code(),
@@ -545,7 +585,7 @@ void TLobbyServer::Forward(Client& from, TXPackage& p, Session& s) {
     // passes on what may go to another member). The session's records,
     // its members' news and its end are the master's to send.
     if (code <= kLanLastSessionCode && code != kLanParser && code != kLanClientInfo && code != kLanJoin) {
-      Log(Format("client %d sent session code %d, which only the master sends; dropped", from.id, int(code)));
+      LogDropped(Format("client %d sent session code %d, which only the master sends; dropped", from.id, int(code)));
       return;
     }
     if (Client* m = FindClient(s.master)) SendTo(*m, p, from.id, target);

@@ -13,7 +13,10 @@
 // and before its login a connection may only send a login or a
 // registration of a few bytes. Registrations are capped per address and
 // hour. A client that does not read is disconnected once MaxClientOutput
-// bytes wait for it. A session is joined only with its password; its
+// bytes wait for it, and one that sends packages faster than
+// PackagesPerSecond (past a burst of PackageBurst) is disconnected as
+// well; the lines about dropped packages and connections are at most
+// DropLinesPerSecond. A session is joined only with its password; its
 // members speak to its master alone (the master passes on what they may
 // send each other, as a LAN host does), and the session's records and its
 // end reach the members from the master only.
@@ -69,6 +72,12 @@ class TLobbyServer {
   size_t MaxClientOutput = size_t(1) << 20;
   int MaxConnections = 4096;
   int RegistrationsPerAddress = 3;  // in an hour
+  // A session's master sends its game to every member through its own
+  // connection: the rate leaves room for eight members at 60 frames a
+  // second.
+  int PackagesPerSecond = 2000;
+  int PackageBurst = 4000;
+  int DropLinesPerSecond = 20;
   size_t MaxAccounts = 10000;
   // Closes the connections that have not logged in within LoginTimeout;
   // runs at every new connection and may run at any time.
@@ -108,6 +117,11 @@ class TLobbyServer {
   void Forward(Client& from, TXPackage& p, Session& s);
   Session* SessionOf(const Client& c);
   void Log(const std::string& line);
+  // A line about a dropped package or connection, rate-limited.
+  void LogDropped(const std::string& line);
+  // Takes one package from the client's rate; false (the connection
+  // closed) past it.
+  bool TakeRate(Client& client);
 
   std::vector<TLobbyAccount> accounts_;
   platform::TTcpListener listener_;
@@ -117,6 +131,11 @@ class TLobbyServer {
   int32_t nextId_ = 1001;
   // The times of recent registrations, by address.
   std::unordered_map<uint32_t, std::deque<std::chrono::steady_clock::time_point>> registrations_;
+  struct {
+    std::chrono::steady_clock::time_point window;
+    int written = 0;
+    int64_t skipped = 0;
+  } dropLog_;
 };
 
 // Makes an account password from the system's random source: 16
