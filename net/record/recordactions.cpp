@@ -202,7 +202,7 @@ bool TXRecordManager::RecordGroupGrid(TXFormationGroup* group) {
     p.WriteBit(grid.GridAfterDefrag);
     p.FlushBits();
     // A member's request runs when the host's package comes back.
-    if (rule.run) return RunAtFrameEnd(start);
+    if (rule.run) return RunAtFrameEnd(start, false);
   }
   return false;
 }
@@ -245,7 +245,7 @@ bool TXRecordManager::RecordGroupSetPosition(TXFormationGroup* group, const TVec
     p.WriteSmallInt(int16_t(route->size()));
     for (const TVec3f& point : *route) p.WriteVector(point);
   }
-  return RunAtFrameEnd(start);
+  return RunAtFrameEnd(start, true);
 }
 
 bool TXRecordManager::RecordGroupApply(TXFormationGroup* group, bool extended) {
@@ -264,11 +264,24 @@ bool TXRecordManager::RecordGroupApply(TXFormationGroup* group, bool extended) {
   p.BeginBits();
   for (bool flag : {group->DesignTime, group->UseArrowAngle, group->Circular, group->CircularBuilded}) p.WriteBit(flag);
   p.FlushBits();
-  return RunAtFrameEnd(start);
+  return RunAtFrameEnd(start, true);
 }
 
-bool TXRecordManager::RunAtFrameEnd(int32_t start) {
-  deferred_.WriteData(frame_->Body() + start, frame_->BodyLength() - start);
+bool TXRecordManager::RunAtFrameEnd(int32_t start, bool fromBytes) {
+  if (recordMode_ == 3) {
+    deferred_.WriteData(frame_->Body() + start, frame_->BodyLength() - start);
+    return false;
+  }
+  // A recording in single play runs the order at once, where the scripts
+  // that gave it read its results.
+  if (!fromBytes) return true;
+  TXPackage actions;
+  actions.Clear(kLanActions);
+  actions.WriteData(frame_->Body() + start, frame_->BodyLength() - start);
+  const bool executing = Executing;
+  Executing = true;
+  ExecuteActions(actions);
+  Executing = executing;
   return false;
 }
 
@@ -324,7 +337,7 @@ bool TXRecordManager::RecordGroupStretch(TXFormationGroup* group) {
       for (int32_t i = 0; i < count; ++i) p.WriteShortString("");
     }
     // A member's request runs when the host's package comes back.
-    if (rule.run) return RunAtFrameEnd(start);
+    if (rule.run) return RunAtFrameEnd(start, false);
   }
   return false;
 }
@@ -337,7 +350,7 @@ bool TXRecordManager::RecordTrackPositions(TXFormationGroup* group, uint8_t acti
   WriteGroupRef(*frame_, group);
   if (action == kActDeleteTrackPosition)
     frame_->WriteSmallInt(int16_t(std::clamp(index, int32_t(INT16_MIN), int32_t(INT16_MAX))));
-  return RunAtFrameEnd(start);
+  return RunAtFrameEnd(start, false);
 }
 
 bool TXRecordManager::RecordAddTrackPosition(TXFormationGroup* group) {

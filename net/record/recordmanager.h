@@ -10,12 +10,14 @@
 //
 // Every state run asks the gate (AllowStateExecution) first: run now, run
 // and record, or leave it to the replay or the host. Where a game is
-// recorded (mode 2, a LAN host) a recorded state run and every recorded
-// group order (moves, layouts, grid, stretch and track-position changes)
-// waits for the end of the frame and runs there, in the order recorded,
-// from the bytes recorded for it, as a replay and every LAN member run it;
-// and while the frame step executes, nothing is recorded: what runs then
-// runs alike on every side.
+// recorded (mode 2, a LAN host) a recorded state run waits for the end of
+// the frame and runs there from the bytes recorded for it, as a replay and
+// every LAN member run it; on a LAN host every recorded group order
+// (moves, layouts, grid, stretch and track-position changes) waits the
+// same way, in the order recorded (a recording in single play runs them at
+// once, where the scripts that give them read their results); and while
+// the frame step executes, nothing is recorded: what runs then runs alike
+// on every side.
 //
 // Action records: one id byte, then the fields (recordactions.cpp). A
 // package that fails stops at the failing action with a log line; the
@@ -204,17 +206,17 @@ class TXRecordManager : public TXLanManager {
   void ReadRecordSection(TStream& stream, bool replay) override;
 
   // --- Writers (recordactions.cpp). Each answers whether the operation
-  // goes ahead now. Where the game is recorded an order answers false: it
-  // runs at the end of the frame from its recorded bytes.
+  // goes ahead now. On a LAN host an order answers false: it runs at the
+  // end of the frame from its recorded bytes.
   bool RecordGroupFormation(TXFormationGroup* group);
   bool RecordGroupGrid(TXFormationGroup* group);
   // The move order to target (1), handed route or nullptr, and the
   // formation layouts (2, 3). Each writes the group's formation (0) first
-  // when it changed. Where the game is recorded the order runs at the end
-  // of the frame from its recorded bytes, as a replay and every LAN member
-  // run it, and the writer answers false (the caller has nothing left to
-  // do): what the order does inside (a layout, a member's track) is not
-  // recorded again.
+  // when it changed. Where the game is recorded the order runs from its
+  // recorded bytes (on a LAN host at the end of the frame), as a replay and
+  // every LAN member run it, and the writer answers false (the caller has
+  // nothing left to do): what the order does inside (a layout, a member's
+  // track) is not recorded again.
   bool RecordGroupSetPosition(TXFormationGroup* group, const TVec3f& target, const std::vector<TVec3f>* route);
   bool RecordGroupApply(TXFormationGroup* group, bool extended);
   bool RecordMovementMode(TXGameObject* object);
@@ -294,9 +296,11 @@ class TXRecordManager : public TXLanManager {
   void NumberWorldObjects(const TXRecordWorld& world);
   void ToGuiRoot(int32_t code, int32_t tag);
   static int32_t IdOf(const TXLanClientInfoBase* member) { return member ? member->ID : 0; }
-  // The frame package's actions from byte start on are left for the end of
-  // the frame; false (the caller does nothing now).
-  bool RunAtFrameEnd(int32_t start);
+  // The frame package's actions from byte start on: on a LAN host left for
+  // the end of the frame (false: the caller does nothing now); in a
+  // recording in single play run now, from the bytes (false) or by the
+  // caller (true).
+  bool RunAtFrameEnd(int32_t start, bool fromBytes);
   // Track-position changes: add, clear, delete (index).
   bool RecordTrackPositions(TXFormationGroup* group, uint8_t action, int32_t index);
   // A cleared frame package from the spares, which are made in batches

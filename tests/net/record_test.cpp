@@ -236,8 +236,7 @@ TEST_F(RecordTest, WritersGoAheadAndWriteByModeAndExecuting) {
     for (int writer = 0; writer < 2; ++writer) {
       rm.FramePackage().Clear(kLanActions);
       const bool runs = writer == 0 ? rm.RecordGroupFormation(group) : rm.RecordGroupGrid(group);
-      // A recorded rebuild is an order: it waits for the end of the frame.
-      EXPECT_EQ(runs, row.runs && !(writer == 1 && row.written));
+      EXPECT_EQ(runs, row.runs);
       EXPECT_EQ(rm.FramePackage().BodyLength() > 0, row.written);
       if (row.written) {
         EXPECT_EQ(rm.FramePackage().Body()[0], writer == 0 ? kActGroupFormation : kActGroupGrid);
@@ -278,7 +277,7 @@ TEST_F(RecordTest, FormationGridAndTrackRecordsHaveTheirBytesAndComeBackOnRealGr
   grid.NeedDefragmentation = false;
   grid.GridAfterDefrag = true;
   rm.FramePackage().Clear(kLanActions);
-  EXPECT_FALSE(rm.RecordGroupGrid(group)) << "it waits for the end of the frame";
+  EXPECT_TRUE(rm.RecordGroupGrid(group));
   std::vector<uint8_t> gridGolden{kActGroupGrid, 1, 0};
   Put<int16_t>(gridGolden, 7);
   gridGolden.push_back(2);
@@ -381,7 +380,6 @@ TEST_F(RecordTest, MoveAndLayoutOrdersRunFromTheirRecordedBytesAsTheirReplayRuns
     recording.records.SetRecordMode(2);
     recording.records.RecordEnabled = true;
     c.order(recording.records, recording.group);
-    // The frame package lives on in the recording once the frame ends.
     const TXPackage& frame = recording.records.FramePackage();
     // The formation first (it changed), then the order, and nothing the
     // order did inside.
@@ -395,13 +393,6 @@ TEST_F(RecordTest, MoveAndLayoutOrdersRunFromTheirRecordedBytesAsTheirReplayRuns
     const bool routed = c.id == kActGroupMove && order[59] & 0x20;
     EXPECT_EQ(frame.BodyLength(), 20 + orderBytes + (routed ? 2 + 12 * int32_t(route.size()) : 0));
     EXPECT_EQ(recording.records.IncomingCount(), 0u);
-    // The order waits for the end of the frame, where it runs from its
-    // bytes as the replay runs them.
-    EXPECT_FALSE(recording.group->GetGameObject(0)->HasOwnTrackPoint());
-    EXPECT_EQ(recording.world.blue->RandomKey, 12345);
-    recording.records.ProcessFrame({0.1, 0.1});
-    ASSERT_EQ(recording.records.RecordPackages().size(), 1u);
-    EXPECT_EQ(recording.records.RecordPackages()[0].get(), &frame);
 
     // The replay runs the recorded bytes on its own side alike.
     replay.records.SetRecordMode(1);
@@ -487,11 +478,8 @@ TEST_F(RecordTest, MoveAndApplyRecordsHaveTheirBytes) {
       vectors(golden, {1, 0, 1, 2, 0, 2});
     }
     EXPECT_EQ(BodyOf(rm.FramePackage()), golden);
-    // Moved to the target at the end of the frame (design time), the
-    // target limited to the map's edge where a world has one; here none
-    // does.
-    EXPECT_EQ(group->FormationPosition.x, -4);
-    rm.ProcessFrame({0.1, 0.1});
+    // Moved to the target at once (design time), the target limited to the
+    // map's edge where a world has one; here none does.
     EXPECT_EQ(group->FormationPosition.x, 7);
   }
   for (const bool extended : {false, true}) {
@@ -503,7 +491,6 @@ TEST_F(RecordTest, MoveAndApplyRecordsHaveTheirBytes) {
     vectors(golden, {-4, 0, 5, 1, 0, 0, 90});
     golden.push_back(0b1011);  // DesignTime, UseArrowAngle, Circular, CircularBuilded
     EXPECT_EQ(BodyOf(rm.FramePackage()), golden);
-    rm.ProcessFrame({0.1, 0.1});
   }
   // A member of no player's groups has no reference: it runs unrecorded.
   TXFormationGroup loose;
@@ -535,17 +522,13 @@ TEST_F(RecordTest, StretchAndTrackPositionRecordsHaveTheirBytesAndComeBackOnReal
   walls.insert(walls.end(), {0, 0, 0});
 
   // The actions in the frame package as the group's operations made them.
-  // The apply waits for the end of the frame; there it changes the grid's
-  // columns, as it does on every replay, and writes nothing more.
-  group->GameObjectsGrid().SetColumns(1);
-  group->GameObjectsGrid().RebuildIfChanged();
-  rm.ProcessFrame({0.1, 0.1});
+  // The apply changed the grid's columns: the grid's own record follows.
   group->ApplyStretch();
-  EXPECT_EQ(BodyOf(rm.FramePackage()), stretch);
-  EXPECT_EQ(group->GameObjectsGrid().GridCols(), 1);
-  rm.ProcessFrame({0.1, 0.2});
+  std::vector<uint8_t> body = BodyOf(rm.FramePackage());
+  ASSERT_GT(body.size(), stretch.size());
+  EXPECT_EQ(std::vector<uint8_t>(body.begin(), body.begin() + std::ptrdiff_t(stretch.size())), stretch);
+  EXPECT_EQ(body[stretch.size()], kActGroupGrid);
   EXPECT_EQ(group->GameObjectsGrid().GridCols(), 3);
-  EXPECT_EQ(BodyOf(*rm.RecordPackages().back()), stretch);
   rm.FramePackage().Clear(kLanActions);
   group->StretchWallMode = true;
   group->ApplyStretch();
@@ -560,10 +543,6 @@ TEST_F(RecordTest, StretchAndTrackPositionRecordsHaveTheirBytesAndComeBackOnReal
   Put<int16_t>(tracks, -2);
   tracks.insert(tracks.end(), {kActClearTrackPositions, 1, 0});
   EXPECT_EQ(BodyOf(rm.FramePackage()), tracks);
-  EXPECT_EQ(group->GetTrackPositionCount(), 0);
-  // Run in their order at the end of the frame: two added, the deletion
-  // out of range, all cleared.
-  rm.ProcessFrame({0.1, 0.3});
   EXPECT_EQ(group->GetTrackPositionCount(), 0);
 
   // Replayed on the group after it changed: only while the replay executes
