@@ -455,9 +455,13 @@ TEST_F(FileAccess, GameFolderNamesDoNotLeadOutThroughLinks) {
     EXPECT_EQ(FileStreamExists(c.name), c.content != nullptr);
     std::unique_ptr<TStream> stream = CreateFileStream(c.name);
     ASSERT_EQ(stream != nullptr, c.content != nullptr);
-    if (stream) EXPECT_EQ(ReadAll(*stream), c.content);
+    if (stream) {
+      EXPECT_EQ(ReadAll(*stream), c.content);
+    }
     // Nothing is written through such a link either.
-    if (!c.content) EXPECT_EQ(CreateFileStream(c.name, fmCreate), nullptr);
+    if (!c.content) {
+      EXPECT_EQ(CreateFileStream(c.name, fmCreate), nullptr);
+    }
     // (An absolute name is never a data file's.)
     EXPECT_EQ(DataTreeFileName(c.name, "test.cfg"), c.content && c.name[0] != '/' ? c.name : "");
   }
