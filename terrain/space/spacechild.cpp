@@ -132,11 +132,13 @@ void TXSpaceChild::NoteFootprint(const TAxisBox& sectorBox, const TVec3f& positi
   // and to the far side of the sphere.
   const double cx = (double(reach.x) + reach.z) / 2, cy = (double(low) + high) / 2,
                cz = (double(reach.y) + reach.w) / 2;
-  auto from = [&](double x, double y, double z) {
-    return std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy) + (z - cz) * (z - cz));
+  auto squared = [&](double x, double y, double z) {
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) + (z - cz) * (z - cz);
   };
-  double ball = from(position.x, position.y, position.z) + r;
-  for (const TVector4f& c : placed) ball = std::max(ball, from(c.x, c.y, c.z));
+  // One root for the corners: the farthest by square is the farthest.
+  double corner = 0;
+  for (const TVector4f& c : placed) corner = std::max(corner, squared(c.x, c.y, c.z));
+  const double ball = std::max(std::sqrt(squared(position.x, position.y, position.z)) + r, std::sqrt(corner));
   pickBall_ = {float(cx), float(cy), float(cz), float(ball)};
 }
 
