@@ -417,6 +417,65 @@ bool PlaceSampleSentry(TXProject& project, std::string& error) {
   return true;
 }
 
+// Gorwen's warband in the valley south-east of the pond: a third player of
+// the Men, at war with Aldric, run by the computer. His three knights form
+// the "Warband" and his two archers the "Bowmen", both facing west; their
+// groups run the group machine's "Hold" (data/scripts/groups.txt): they
+// advance to the valley's mouth when Aldric's groups come near and fall
+// back to the corner beyond it below half strength. Made after the
+// sentry, so that every other object keeps its unique id.
+constexpr TVec3f kValleyMouth{7, 0, 8.5f};
+constexpr TVec3f kWarbandRetreat{14.5f, 0, 15.5f};
+
+bool FormGorwensWarband(TXProject& project, std::string& error) {
+  TXRace* men = project.Resource().Races().FindRace("Men");
+  TXPlayer* aldric = project.Players().FindPlayerByName("Aldric");
+  if (!men || !aldric) {
+    error = "the race Men or Aldric is missing";
+    return false;
+  }
+  TXPlayer* gorwen = project.Players().AddPlayer();
+  gorwen->PlayerName = "Gorwen";
+  gorwen->SetPlayerRace(men);
+  gorwen->ControlMode = TXControlMode::cmPC;
+  gorwen->RandomKey = 17;
+  gorwen->FirstCube = gorwen->SecondCube = 1;
+  gorwen->AddEnemy(aldric);
+  aldric->AddEnemy(gorwen);
+  const struct {
+    const char* name;
+    const char* item;
+    std::vector<TVec3f> places;
+    TVec3f formation;
+    TVec3f advance;
+  } bands[] = {{"Warband", "Knight", {{11.5f, 0, 9.5f}, {12.5f, 0, 9.5f}, {12, 0, 11}}, {12, 0, 10}, kValleyMouth},
+               {"Bowmen", "Archer", {{13, 0, 12.5f}, {14, 0, 12.5f}}, {13.5f, 0, 12.5f}, {9, 0, 11}}};
+  for (const auto& band : bands) {
+    std::vector<TXGameObject*> members;
+    for (const TVec3f& at : band.places) {
+      TXGameObject* unit = gorwen->CreateGameObject("Men", band.item, at);
+      if (!unit) {
+        error = std::string("the sample object Men ") + band.item + " cannot be made";
+        return false;
+      }
+      members.push_back(unit);
+    }
+    if (!FormSampleGroup(*gorwen, band.name, 1, band.formation, {-1, 0, 0}, members, error)) return false;
+    TXGroup* group = gorwen->Groups().FindByName(band.name);
+    TXStateMachine* machine = group ? group->GetStateMachine() : nullptr;
+    if (!machine || machine->IndexOfState("Hold") < 0) {
+      error = "the groups machine of the Men has no Hold state";
+      return false;
+    }
+    group->SelectState("Hold");
+    machine->SetFloatValueByName("AdvanceX", band.advance.x);
+    machine->SetFloatValueByName("AdvanceZ", band.advance.z);
+    machine->SetFloatValueByName("RetreatX", kWarbandRetreat.x);
+    machine->SetFloatValueByName("RetreatZ", kWarbandRetreat.z);
+  }
+  return true;
+}
+
 // Where Aldric's defence stands: the hill's eastern shoulder.
 constexpr TVec3f kSampleDefenceTarget{kHillTop.x + 3, 0, kHillTop.z + 3};
 
@@ -763,6 +822,7 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
   if (!OrderSampleDefence(*project, error)) return false;
   if (!PlaceSampleGate(*project, error)) return false;
   if (!PlaceSampleSentry(*project, error)) return false;
+  if (!FormGorwensWarband(*project, error)) return false;
 
   if (auto* cameras = dynamic_cast<TXCameraList*>(project->CameraList())) {
     const int32_t index = cameras->AddCameraInfo("Overview");
@@ -781,6 +841,13 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
     // Enabled, so that the AI-region overlay shows it; it names no event
     // states, so its scans run nothing.
     camp->Enabled = true;
+  }
+  // The valley that Gorwen's warband holds: the quest of the sample
+  // (data/quests) is won when none of his groups stands in it any more.
+  if (TXAIRegion* valley = map.AIRegionManager().AIRegions().Add()) {
+    valley->Name = "Valley";
+    valley->SetBounds(5, 5, 15, 14);
+    valley->Enabled = true;
   }
   if (!PlaceSampleSounds(*project, error)) return false;
   if (!RecordSampleScenario(*project, error)) return false;

@@ -226,8 +226,9 @@ def animations():
 # --- decals: templates and their materials ------------------------------------
 def decals():
     write("decals", "decals.txt",
-          "// Decal templates: the farm's trampled yard and a rune circle. Switches\n"
-          "// not given default to True, \"epsilon\" to 0.01.\n" + sections([
+          "// Decal templates: the farm's trampled yard, a rune circle and the\n"
+          "// trampled earth where a unit fell. Switches not given default to True,\n"
+          "// \"epsilon\" to 0.01.\n" + sections([
               {"name": "farmyard", "decal": {
                   "material": {"libmaterialname": "Dirt"},
                   "width": 2.4, "height": 2.4, "epsilon": 0.02,
@@ -236,6 +237,10 @@ def decals():
                   "material": {"libmaterialname": "Rune"},
                   "width": 2.2, "height": 2.2, "epsilon": 0.03, "texrollangle": 15,
                   "texscaleenable": "False", "texoffsetenable": "False"}},
+              {"name": "Fallen", "decal": {
+                  "material": {"libmaterialname": "Dirt"},
+                  "width": 1.2, "height": 1.2, "epsilon": 0.02,
+                  "texrotateenable": "False", "texscaleenable": "False", "texoffsetenable": "False"}},
           ]))
     write("decals", "decalmaterials.txt", "// The decal materials.\n" + sections([
         {"Material": {"Name": "Dirt", "Texture.Image": r"data\decals\dirt.tga",

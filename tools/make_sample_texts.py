@@ -58,6 +58,8 @@ def main():
         ("QuestPatrolCaption", "Patrol"),
         ("QuestPatrol", "Walk the patrol round the pond"),
         ("PatrolPond", "The pond"),
+        ("QuestValleyCaption", "The valley"),
+        ("QuestValley", "Drive Gorwen's warband from the valley"),
     ]))
     write("german.loc", locale_table([
         ("Rank", "Kommandant"),
@@ -72,6 +74,8 @@ def main():
         ("QuestPatrolCaption", "Streife"),
         ("QuestPatrol", "Geh die Streife um den Teich"),
         ("PatrolPond", "Der Teich"),
+        ("QuestValleyCaption", "Das Tal"),
+        ("QuestValley", "Vertreibe Gorwens Kriegsschar aus dem Tal"),
     ]))
     # Table files are named relative to the game folder.
     write("languages.txt", (

@@ -344,7 +344,10 @@ void TXFormationGroup::CheckCollectingOnLeave(TXGameObject* member) {
 
 void TXFormationGroup::CollectingPointReached() {
   CollectingCount = 0;
-  ExecuteState(StateCollectingPointReached);
+  // An unset event does nothing: selecting no state would leave the group
+  // without the state it runs (its watch would stop for the rest of the
+  // march).
+  if (!StateCollectingPointReached.empty()) ExecuteState(StateCollectingPointReached);
 }
 
 void TXFormationGroup::CancelCollecting() {

@@ -43,7 +43,9 @@ TEST_F(SampleQuests, AStateStartsTheQuestAndTheClockStepsItsProgressOnceAGameSec
   archer->GetStateMachine()->ExecuteStateByName("StartQuest");
   EXPECT_EQ(ScriptConsoleText(), "Walk the patrol round the pond / Patrol\r\n");
   EXPECT_EQ(Variable("order"), "initial;loaded;patrol:qoeCreate;pond:qoeCreate;");
-  ASSERT_EQ(Machine().QuestCount(), 1);
+  // The patrol, after the valley quest that the load starts on the sample
+  // map (Gorwen holds the valley there).
+  ASSERT_EQ(Machine().QuestCount(), 2);
   EXPECT_EQ(Machine().LocaleTables, &project->Resource().LocaleTableList());
 
   // 3.1 s of frames: the progress state runs at 61, 121 and 181 frames.

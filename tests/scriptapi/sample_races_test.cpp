@@ -78,7 +78,7 @@ TEST_F(SampleRaces, LoadAsTheResourceConfigurationLoadsThemAndRunTheirScripts) {
   }
 
   // A knight made from its class runs the sample script: Init, then Idle
-  // every step; every fourth step costs a point of health.
+  // every step; idling costs no health (only blows and arrows do).
   TXObjectItem* knight = races.FindRace("men")->FindObjectItem("knight");
   ASSERT_NE(knight, nullptr);
   TXProperties object(knight->GetProperties());
@@ -88,7 +88,7 @@ TEST_F(SampleRaces, LoadAsTheResourceConfigurationLoadsThemAndRunTheirScripts) {
   EXPECT_EQ(machine->GetCurrentStateName(), behaviour->DefaultRunStateName);
   for (int step = 0; step < 8; ++step) machine->RunCurrentStateDirect();
   EXPECT_EQ(machine->GetIntValueByName("Steps"), 8);
-  EXPECT_EQ(machine->GetIntValueByName("Health"), 98);
+  EXPECT_EQ(machine->GetIntValueByName("Health"), 100);
   EXPECT_FALSE(knight->GetProperties()->StateMachineProperty()->GetStateMachine()->ValueExists("Steps"));
   EXPECT_EQ(LogText().find("Compile script error"), std::string::npos) << LogText();
 }

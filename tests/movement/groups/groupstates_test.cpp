@@ -162,6 +162,27 @@ TEST_F(GroupStates, TrackPositionsAskTheirGatesAndReadBack) {
   EXPECT_EQ(group->GetActionsCount(), 0);
 }
 
+// A march whose collecting points name no state: the members move on
+// together and the group keeps running the state it ran.
+TEST_F(GroupStates, ACollectingPointWithoutAStateKeepsTheGroupsState) {
+  std::vector<TXGameObject*> m = Members(group, 2);
+  for (TXGameObject* o : m) {
+    auto* track = new TXMovingTrackPoint(o);
+    o->SetOwnTrackPoint(track);
+    for (int i = 0; i < 4; ++i) track->AddPoint({float(i), 0, 0});
+    track->SetPointTag(1, 7);
+    track->CurrentPointIndex = 1;
+  }
+  group->StateCollectingPointReached = "";
+  group->CollectingCount = 1;
+  group->MemberReachedCollectingPoint(m[1], 7);
+  EXPECT_EQ(group->CollectingCount, 0) << "all stood at the point";
+  EXPECT_EQ(group->GetStateMachine()->GetCurrentStateName(), "Idle");
+  group->Interval = 100;
+  group->StepStateMachine(0.25, 1);
+  EXPECT_EQ(Count("Idle"), 1) << "the state still runs";
+}
+
 TEST_F(GroupStates, MembersPassingACollectingPointMoveOnTogether) {
   std::vector<TXGameObject*> m = Members(group, 2);
   std::vector<TXMovingTrackPoint*> tracks;

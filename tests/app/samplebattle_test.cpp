@@ -1,0 +1,196 @@
+// The sample's armies fight, as the sample's own unit and group scripts
+// make them (data/scripts/unit.txt, groups.txt): Aldric's groups sent into
+// the valley meet Gorwen's warband there, his archers shoot arrows of the
+// pool the map filled as it started, his knights strike, the struck carry
+// the life colour of their wounds, the fallen fade, leave a decal and go,
+// and a group whose members have all fallen is removed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../scriptapi/sample_objects.h"
+#include "base/files/log.h"
+#include "behaviours/objecteffects/lifecolor.h"
+#include "movement/groups/group.h"
+#include "project/map/map.h"
+#include "project/players/groups.h"
+#include "scene/tree/behaviours.h"
+#include "terrain/decals/decalmanager.h"
+#include "terrain/space/spacepartition.h"
+
+using namespace engine;
+
+namespace {
+
+class SampleBattle : public test::SampleObjects {
+ protected:
+  void SetUp() override {
+    test::SampleObjects::SetUp();
+    if (HasFatalFailure()) return;
+    CloseLogFile();
+    LogSettings().LogFileEnabled = true;
+    LogSettings().LogFileRoot = false;
+    project->SetMode(TXProjectMode::pmRun);
+    // Every object of the map steps each frame, as the sample program has
+    // it (there is no viewer here to choose the visible ones).
+    project->SpacePartition()->ProgressMode = TXSpacePartitionProgressMode::sppmFullList;
+    gorwen = project->Players().FindPlayerByName("Gorwen");
+    pool = project->Players().FindPlayerByName("@pool");
+  }
+
+  // Every arrow there is: parked in the pool or out of it.
+  int32_t ArrowCount() const {
+    int32_t n = 0;
+    for (int32_t p = 0; p < project->Players().GetPlayerCount(); ++p) {
+      TXPlayer* player = project->Players().GetPlayerAt(p);
+      for (int32_t i = 0; i < player->GetGameObjectCount(); ++i)
+        n += player->GetGameObjectAt(i)->GetBaseName() == "Arrow" && player != aldric;
+    }
+    return n;
+  }
+  int32_t ParkedArrows() const {
+    TXGroup* parked = pool ? pool->Groups().FindByName("Arrow") : nullptr;
+    return parked ? parked->GetCountGameObjects() : 0;
+  }
+  static int32_t Value(TXGameObject* o, const char* name) {
+    TXStateMachine* m = o->GetStateMachine();
+    return m ? m->GetIntValueByName(name) : 0;
+  }
+  static TXLifeColorEffect* Wounds(TXGameObject* o) {
+    if (!o->HasEffects()) return nullptr;
+    for (int i = 0; i < o->GetEffects().Count(); ++i)
+      if (auto* e = dynamic_cast<TXLifeColorEffect*>(o->GetEffects().GetEffect(i)); e && e->Name() == "Wounds")
+        return e;
+    return nullptr;
+  }
+  // The units of the Men that fight, by player.
+  std::vector<TXGameObject*> Fighters(TXPlayer* player) const {
+    std::vector<TXGameObject*> units;
+    for (int32_t i = 0; i < player->GetGameObjectCount(); ++i) {
+      TXGameObject* o = player->GetGameObjectAt(i);
+      if (o->GetBaseName() == "Knight" || o->GetBaseName() == "Archer") units.push_back(o);
+    }
+    return units;
+  }
+
+  void TearDown() override {
+    // What the scripts said, to read when a step failed.
+    if (HasFailure() && !LogFilePath().empty()) std::cerr << test::ReadWholeFile(LogFilePath());
+    test::SampleObjects::TearDown();
+    CloseLogFile();
+    LogSettings() = TLogSettings{};
+  }
+
+  TXPlayer *gorwen = nullptr, *pool = nullptr;
+};
+
+// As the map starts: Gorwen holds the valley with two groups at war with
+// Aldric, and the pool holds an arrow for every archer and ranger and four
+// more, hidden.
+TEST_F(SampleBattle, GorwenHoldsTheValleyAndThePoolHoldsTheArrows) {
+  ASSERT_NE(gorwen, nullptr);
+  EXPECT_EQ(gorwen->ControlMode, TXControlMode::cmPC);
+  EXPECT_TRUE(gorwen->IsEnemy(aldric));
+  EXPECT_TRUE(aldric->IsEnemy(gorwen));
+  for (const char* name : {"Warband", "Bowmen"}) {
+    TXGroup* group = gorwen->Groups().FindByName(name);
+    ASSERT_NE(group, nullptr) << name;
+    EXPECT_GT(group->GetCountGameObjects(), 1) << name;
+    EXPECT_EQ(group->GetStateMachine()->GetCurrentStateName(), "Hold") << name;
+  }
+  ASSERT_NE(pool, nullptr) << "the map's start filled the pool";
+  int32_t shooters = 0;
+  for (int32_t p = 0; p < project->Players().GetPlayerCount(); ++p) {
+    TXPlayer* player = project->Players().GetPlayerAt(p);
+    for (int32_t i = 0; i < player->GetGameObjectCount(); ++i)
+      shooters += player->GetGameObjectAt(i)->GetBaseName() == "Archer" ||
+                  player->GetGameObjectAt(i)->GetBaseName() == "Ranger";
+  }
+  EXPECT_EQ(ParkedArrows(), shooters + 4);
+  TXGroup* parked = pool->Groups().FindByName("Arrow");
+  for (int32_t i = 0; i < parked->GetCountGameObjects(); ++i) EXPECT_FALSE(parked->GetGameObject(i)->Visible());
+}
+
+// Aldric's Guard and Archers are sent into the valley. Gorwen's groups
+// advance, the groups engage, arrows fly from the pool and back into it
+// (no arrow is made during the battle), the struck show their wounds, the
+// fallen leave their groups and a decal each, fade and go, the tallies
+// add up, and a group that lost all its members is gone. Bounded by five
+// game minutes.
+TEST_F(SampleBattle, AldricsGroupsSentIntoTheValleyFightGorwensWarband) {
+  ASSERT_NE(gorwen, nullptr);
+  const int32_t arrows = ArrowCount();
+  ASSERT_GT(arrows, 0);
+  const int32_t decals = project->Map().DecalManager().Count();
+  std::vector<TXGameObject*> units = Fighters(aldric), theirs = Fighters(gorwen);
+  units.insert(units.end(), theirs.begin(), theirs.end());
+  std::map<TXGameObject*, TXCheckedRef<TXGameObject>> alive;
+  for (TXGameObject* u : units) alive[u].Set(u);
+  const int32_t groupsBefore = aldric->Groups().GetCount() + gorwen->Groups().GetCount();
+
+  // The Move order as the groups' CmdMove gives it: to the place, then on
+  // with the group's watch.
+  const std::string order =
+      "GroupSetPositionByHandle(GetPlayerGrHandle('Aldric', 'Guard'), 8, 0, 8);"
+      "GroupSwitchToByHandle(GetPlayerGrHandle('Aldric', 'Guard'), 'Idle');"
+      "GroupSetPositionByHandle(GetPlayerGrHandle('Aldric', 'Archers'), 4, 0, 10);"
+      "GroupSwitchToByHandle(GetPlayerGrHandle('Aldric', 'Archers'), 'Idle');";
+  Lines(order);
+  bool advanced = false, shot = false, wounded = false, fell = false, faded = false, groupGone = false;
+  int32_t fewestParked = ParkedArrows(), mostArrows = arrows;
+  TXGameObject* fallen = nullptr;
+  TXCheckedRef<TXGameObject> fallenRef;
+  for (int frame = 0; frame < 6000 && !(groupGone && faded); ++frame) {
+    Frame(0.05);
+    mostArrows = std::max(mostArrows, ArrowCount());
+    fewestParked = std::min(fewestParked, ParkedArrows());
+    for (const char* name : {"Warband", "Bowmen"})
+      if (TXGroup* g = gorwen->Groups().FindByName(name))
+        advanced = advanced || g->GetStateMachine()->GetIntValueByName("Advanced") == 1;
+    for (auto& [unit, ref] : alive) {
+      TXGameObject* u = ref.Get();
+      if (!u) continue;
+      shot = shot || Value(u, "Shots") > 0;
+      if (TXLifeColorEffect* w = Wounds(u); w && Value(u, "Health") < 100) wounded = true;
+      if (!fallen && Value(u, "Dead") == 1) {
+        fallen = u;
+        fallenRef.Set(u);
+        fell = true;
+        EXPECT_EQ(Value(u, "Health"), 0);
+        EXPECT_EQ(u->GetStateMachine()->GetCurrentStateName(), "Fallen");
+        TXLifeColorEffect* w = Wounds(u);
+        ASSERT_NE(w, nullptr) << "the fallen carries its wounds";
+        EXPECT_GE(w->CurrIndex, 3) << "the fading stage";
+        EXPECT_EQ(project->Map().DecalManager().Count(), decals + 1) << "a Fallen decal where it fell";
+        for (TXPlayer* p : {aldric, gorwen})
+          for (int32_t g = 0; g < p->Groups().GetCount(); ++g) {
+            TXGroup* group = p->Groups().GetGroup(g);
+            for (int32_t k = 0; k < group->GetCountGameObjects(); ++k) EXPECT_NE(group->GetGameObject(k), u);
+          }
+      }
+    }
+    if (fallen && !fallenRef.Get()) faded = true;
+    groupGone = aldric->Groups().GetCount() + gorwen->Groups().GetCount() < groupsBefore;
+  }
+  EXPECT_TRUE(advanced) << "Gorwen's groups advanced when Aldric's came near";
+  EXPECT_TRUE(shot) << "an archer shot";
+  EXPECT_LT(fewestParked, arrows) << "arrows left the pool";
+  EXPECT_EQ(mostArrows, arrows) << "no arrow was made during the battle";
+  EXPECT_TRUE(wounded) << "a struck unit carries the life colour of its wounds";
+  EXPECT_TRUE(fell) << "a unit fell";
+  EXPECT_TRUE(faded) << "the fallen faded and went";
+  EXPECT_TRUE(groupGone) << "a group that lost every member was removed";
+  const int32_t losses = aldric->GlobalStateMachine().GetIntValueByName("Losses") +
+                         gorwen->GlobalStateMachine().GetIntValueByName("Losses"),
+                kills = aldric->GlobalStateMachine().GetIntValueByName("Kills") +
+                        gorwen->GlobalStateMachine().GetIntValueByName("Kills");
+  EXPECT_GT(losses, 0);
+  EXPECT_EQ(kills, losses) << "every loss is a kill of the other side";
+}
+
+}  // namespace
