@@ -243,6 +243,18 @@ class TSampleCastleSite : public IXGameObjectSite {
   IXGameObjectSite* previous_;
 };
 
+// A player of the sample map that the computer plays, with a fixed key
+// and dice.
+TXPlayer* AddComputerPlayer(TXProject& project, const char* name, TXRace* race, int32_t key) {
+  TXPlayer* player = project.Players().AddPlayer();
+  player->PlayerName = name;
+  player->SetPlayerRace(race);
+  player->ControlMode = TXControlMode::cmPC;
+  player->RandomKey = key;
+  player->FirstCube = player->SecondCube = 1;
+  return player;
+}
+
 // The Men's keep for the player "castle" south of the elven camp: a gate
 // between two towers in front, two towers behind, walls all round.
 bool BuildSampleCastle(TXProject& project, std::string& error) {
@@ -253,12 +265,7 @@ bool BuildSampleCastle(TXProject& project, std::string& error) {
     error = "the sample castle type Keep or the race Men is missing";
     return false;
   }
-  TXPlayer* player = project.Players().AddPlayer();
-  player->PlayerName = "castle";
-  player->SetPlayerRace(men);
-  player->ControlMode = TXControlMode::cmPC;
-  player->RandomKey = 13;
-  player->FirstCube = player->SecondCube = 1;
+  AddComputerPlayer(project, "castle", men, 13);
   TSampleCastleSite site(project);
   constructor->AddCastle("Keep")->PlayerName = "castle";
   constructor->DefaultCastleType = keep;
@@ -434,12 +441,7 @@ bool FormGorwensWarband(TXProject& project, std::string& error) {
     error = "the race Men or Aldric is missing";
     return false;
   }
-  TXPlayer* gorwen = project.Players().AddPlayer();
-  gorwen->PlayerName = "Gorwen";
-  gorwen->SetPlayerRace(men);
-  gorwen->ControlMode = TXControlMode::cmPC;
-  gorwen->RandomKey = 17;
-  gorwen->FirstCube = gorwen->SecondCube = 1;
+  TXPlayer* gorwen = AddComputerPlayer(project, "Gorwen", men, 17);
   gorwen->AddEnemy(aldric);
   aldric->AddEnemy(gorwen);
   const struct {
