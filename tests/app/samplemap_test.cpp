@@ -142,11 +142,14 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
     EXPECT_EQ(project.Mode(), TXProjectMode::pmRun);
     EXPECT_EQ(project.MapWidth(), 32);
     EXPECT_EQ(project.MapHeight(), 32);
-    ASSERT_EQ(project.Players().GetPlayerCount(), 3);
+    // Aldric, Sylva, the keep's, Gorwen, and the pool's that the map's
+    // start fills with arrows.
+    ASSERT_EQ(project.Players().GetPlayerCount(), 5);
     const TXPlayer* men = project.Players().FindPlayerByName("Aldric");
     const TXPlayer* elves = project.Players().FindPlayerByName("Sylva");
     const TXPlayer* keep = project.Players().FindPlayerByName("castle");
-    ASSERT_TRUE(men && elves && keep);
+    ASSERT_TRUE(men && elves && keep && project.Players().FindPlayerByName("Gorwen") &&
+                project.Players().FindPlayerByName("@pool"));
     // The keep: four towers, a gate and fourteen wall pieces, in the wall
     // constructor's castle with a walkway per run.
     EXPECT_EQ(keep->GetGameObjectCount(), 19);
@@ -265,7 +268,7 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
   EXPECT_TRUE(lastFrame);
   // A check inside a frame hook reports to the captured output.
   if (testing::Test::HasFailure()) std::cerr << out;
-  EXPECT_NE(out.find("Start map data/maps/sample.map: 32 x 32 cells, 3 players"), std::string::npos) << out;
+  EXPECT_NE(out.find("Start map data/maps/sample.map: 32 x 32 cells, 5 players"), std::string::npos) << out;
 }
 
 // The program draws the fog the sky light sets. The start view lies inside
@@ -706,7 +709,8 @@ TEST(SampleMap, TheLoadRebuildsTheGroundAsACellByCellRebuildDoes) {
 
 // The map's groups: Aldric's Guard and Sylva's Grove come back with their
 // members, grid and machine (standing in its Idle state), and step it; the
-// players section, read and written again, gives the same bytes.
+// players section, read and written again, gives the same bytes (once the
+// static pool player, which it does not store, is gone).
 TEST(SampleMap, TheGroupsComeFromTheMapAndRunTheirStates) {
   InFolder in(kSamples);
   std::unique_ptr<TXProject> project = LoadSampleMapHeadless();
@@ -738,6 +742,15 @@ TEST(SampleMap, TheGroupsComeFromTheMapAndRunTheirStates) {
     EXPECT_FLOAT_EQ(group->DeltaTime, 0.5f) << group->Name << ": one run, the fraction kept";
   }
 
+  // The pool's player that the map's start made is static: the section
+  // stores no record of it (its game fills the pool again), so the bytes
+  // settle from the first reading on.
+  ASSERT_NE(project->Players().FindPlayerByName("@pool"), nullptr);
+  TMemoryStream first;
+  project->Players().WriteToStream(first);
+  first.SetPosition(0);
+  project->Players().ReadFromStream(first);
+  EXPECT_EQ(project->Players().FindPlayerByName("@pool"), nullptr);
   TMemoryStream section;
   project->Players().WriteToStream(section);
   section.SetPosition(0);
