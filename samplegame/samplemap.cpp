@@ -845,11 +845,12 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
     camp->Enabled = true;
   }
   // The valley that Gorwen's warband holds: the quest of the sample
-  // (data/quests) is won when none of his groups stands in it any more.
+  // (data/quests) reads its bounds, and is won when none of his men stands
+  // in it any more. Not enabled: it reports nothing and the AI-region
+  // overlay does not draw it.
   if (TXAIRegion* valley = map.AIRegionManager().AIRegions().Add()) {
     valley->Name = "Valley";
     valley->SetBounds(5, 5, 15, 14);
-    valley->Enabled = true;
   }
   if (!PlaceSampleSounds(*project, error)) return false;
   if (!RecordSampleScenario(*project, error)) return false;

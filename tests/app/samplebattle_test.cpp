@@ -16,10 +16,14 @@
 #include "../scriptapi/sample_objects.h"
 #include "base/files/log.h"
 #include "behaviours/objecteffects/lifecolor.h"
+#include "gui/root/basecontrol.h"
 #include "movement/groups/group.h"
+#include "project/managers/questqueries.h"
 #include "project/map/map.h"
 #include "project/players/groups.h"
+#include "scene/gui/guicontrols.h"
 #include "scene/tree/behaviours.h"
+#include "scriptapi/frame/owners.h"
 #include "terrain/decals/decalmanager.h"
 #include "terrain/space/spacepartition.h"
 
@@ -191,6 +195,29 @@ TEST_F(SampleBattle, AldricsGroupsSentIntoTheValleyFightGorwensWarband) {
                         gorwen->GlobalStateMachine().GetIntValueByName("Kills");
   EXPECT_GT(losses, 0);
   EXPECT_EQ(kills, losses) << "every loss is a kill of the other side";
+
+  // The valley quest, which the GUI's load of the quest machine started,
+  // decides the battle once a side is beaten there, and its result screen
+  // shows over the paused game with the time, the losses and the kills.
+  ASSERT_NE(scriptapi::ExistingQueryMachine(), nullptr);
+  ASSERT_NE(scriptapi::ExistingQueryMachine()->QuestGet("valley"), nullptr);
+  int32_t result = 0;
+  for (int frame = 0; frame < 6000 && result == 0; ++frame) {
+    Frame(0.05);
+    result = project->Map().StateMachine().GetIntValueByName("ValleyResult");
+  }
+  ASSERT_NE(result, 0) << "the battle was decided";
+  auto* gui = dynamic_cast<TXBaseControl*>(project->GuiBaseControl());
+  ASSERT_NE(gui, nullptr);
+  TKRTBaseGuiControl* screen = gui->MiddleLayer()->FindByPath("result");
+  ASSERT_NE(screen, nullptr) << "the result screen";
+  auto* title = dynamic_cast<TKRTBaseGuiTextControl*>(screen->FindByPath("title"));
+  auto* lost = dynamic_cast<TKRTBaseGuiTextControl*>(screen->FindByPath("losses"));
+  ASSERT_TRUE(title && lost);
+  EXPECT_EQ(title->Caption().rfind(result == 1 ? "Victory" : "Defeat", 0), 0u) << title->Caption();
+  EXPECT_EQ(lost->Caption(), "Losses " + std::to_string(aldric->GlobalStateMachine().GetIntValueByName("Losses")));
+  EXPECT_NE(screen->FindByPath("main"), nullptr) << "the way back to the main menu";
+  EXPECT_TRUE(project->ProgressPauseMode());
 }
 
 }  // namespace

@@ -1116,7 +1116,8 @@ TEST(SampleMap, TheBarrelsArcDownTheHillAndComeToRest) {
 }
 
 // A move order given by a script in the running program: a state of
-// Aldric's machine sends the Guard to (10, 5) through its handle, and the
+// Aldric's machine sends the Guard to (-10, 3) in his camp, far from his
+// enemies (their groups would fight it), through its handle, and the
 // program's own frame steps (a tenth of a game second each) walk it there.
 // Once no member moves, each stands on the ground at its place, the last
 // point of its track, round the target.
@@ -1135,7 +1136,7 @@ TEST(SampleMap, AScriptOrderWalksTheGuardToItsPlacesInTheRunningProgram) {
     ASSERT_NE(guard, nullptr);
     TXStateMachine& machine = aldric->GlobalStateMachine();
     machine.AddScriptState("MoveGuard",
-                           "GroupSetPositionByHandle(" + std::to_string(GroupHandleEncode(guard)) + ", 10, 0, 5);");
+                           "GroupSetPositionByHandle(" + std::to_string(GroupHandleEncode(guard)) + ", -10, 0, 3);");
     machine.CompileAllStates();
     machine.OwnerObject = aldric;
     TKRTCadencer& cadencer = project.Cadencer();
@@ -1156,15 +1157,15 @@ TEST(SampleMap, AScriptOrderWalksTheGuardToItsPlacesInTheRunningProgram) {
     ASSERT_NE(guard, nullptr);
     ASSERT_GE(stoppedAt, 0) << "the Guard still walks " << guard->MovementGameObjects << " members";
     EXPECT_LE(stoppedAt - orderedAt, 20);
-    EXPECT_FLOAT_EQ(guard->FormationPosition.x, 10);
-    EXPECT_FLOAT_EQ(guard->FormationPosition.z, 5);
+    EXPECT_FLOAT_EQ(guard->FormationPosition.x, -10);
+    EXPECT_FLOAT_EQ(guard->FormationPosition.z, 3);
     for (TXGameObject* member : guard->GameObjects()) {
       SCOPED_TRACE(member->GetCustomName());
       auto* track = dynamic_cast<TXMovingTrackPoint*>(member->TrackPoint());
       ASSERT_TRUE(track && track->GetPointCount() > 0);
       const TVec3f place = track->GetPoint(track->GetPointCount() - 1);
       const TVec3f at = member->Position().GetAsAffine();
-      EXPECT_LT(std::hypot(place.x - 10, place.z - 5), 4) << "a place round the target";
+      EXPECT_LT(std::hypot(place.x + 10, place.z - 3), 4) << "a place round the target";
       EXPECT_LT(std::hypot(at.x - place.x, at.z - place.z), 0.5f) << "stands at its place";
       ASSERT_NE(member->GetGround(), nullptr);
       EXPECT_NEAR(at.y, member->GetGround()->GetGroundHeight(at.x, -at.z) + member->GetOffsetY(), 1e-3)

@@ -43,9 +43,9 @@ TEST_F(SampleRaces, LoadAsTheResourceConfigurationLoadsThemAndRunTheirScripts) {
   ASSERT_EQ(library->Count(), 6);
   TXStateMachine* master = library->GetItem(library->IndexOfFileName("data\\scripts\\unit.txt"));
   ASSERT_NE(master, nullptr);
-  ASSERT_EQ(master->GetStateCount(), 11)
-      << "Init, Idle, the sentry's PathDone and Arrived, the four commands' states, Alert and the ranger's Meet and "
-         "WalkOn";
+  ASSERT_EQ(master->GetStateCount(), 17)
+      << "Init, Idle, the sentry's PathDone and Arrived, the four commands' states, Alert, the ranger's Meet and "
+         "WalkOn, and the fight's Engage, Fight, Struck, Die, Fallen and Gone";
 
   for (int r = 0; r < races.RaceCount(); ++r) {
     TXRace* race = races.GetRace(r);
