@@ -85,7 +85,8 @@ TEST_F(GameFolderTest, TheSampleConfigurationLoadsTheSampleLibraries) {
   EXPECT_EQ(project->Map().WaterManager().Collection().Count(), 2);
   // The banners', the arrow's, the keep's and the units' material interfaces.
   EXPECT_EQ(r.MaterialLibraryInterfaceCollection().Count(), 4);
-  EXPECT_EQ(r.DecalCollection().Count(), 2);
+  // The farm yard, the rune circle and the trampled earth where a unit fell.
+  EXPECT_EQ(r.DecalCollection().Count(), 3);
   EXPECT_EQ(r.DecalCollectionFileName, "decals\\decals.txt");
   // The LOD actors of the races' classes: the flag and the banner in two
   // animation groups, the arrow, the barrel, the keep's five blocks, the

@@ -59,14 +59,14 @@ TEST_F(RegionScripts, MissingProjectRegionsAndIndexesAnswerTheirDefaults) {
       "  GetAIRegionNameByIndex(-1) + '] ' + IntToStr(GetAIRegionHandleByIndex(99)) + ' ' +\n"
       "  IntToStr(AutoScanAIRegionEvadePortal('')) + ' ' + FloatToStr(a + b + c + d));";
   EXPECT_EQ(Lines(text), (std::vector<std::string>{(Manager().Enabled ? "True" : "False") +
-                                                   std::string(" 1 -1 -1 0 0 [] False [] 0 0 0")}))
-      << "the sample map";
+                                                   std::string(" 2 -1 -1 0 0 [] False [] 0 0 0")}))
+      << "the sample map: the elven camp and the valley";
   IScriptProjectLink* link = DMScriptInstance().GetProject();
   DMScriptInstance().SetProject(nullptr);
   const std::vector<std::string> lines = Lines(text + "ConsoleWriteln(IntToStr(CreateAIRegion('X')));");
   DMScriptInstance().SetProject(link);
   EXPECT_EQ(lines, (std::vector<std::string>{"False 0 -1 -1 0 0 [] False [] 0 0 0", "0"}));
-  EXPECT_EQ(Regions().Count(), 1);
+  EXPECT_EQ(Regions().Count(), 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -78,7 +78,7 @@ TEST_F(RegionScripts, RegionsAreMadeFoundEditedAndDeletedByNameIndexAndHandle) {
       "a := CreateAIRegion('Twin'); b := CreateAIRegion('twin');\n"
       "ConsoleWriteln(BoolToStr(a <> b) + ' ' + BoolToStr(GetAIRegionHandleByName('TWIN') = a) + ' ' +\n"
       "  IntToStr(GetAIRegionIndexByHandle(b)) + ' ' + IntToStr(CountOfAIRegions) + ' ' +\n"
-      "  BoolToStr(GetAIRegionHandleByIndex(2) = b) + ' ' + GetAIRegionNameByIndex(1));\n"
+      "  BoolToStr(GetAIRegionHandleByIndex(3) = b) + ' ' + GetAIRegionNameByIndex(2));\n"
       "SetAIRegionNameByHandle(b, 'Other'); SetAIRegionNotifyStateNameByHandle(b, 'OnOther');\n"
       "SetAIRegionEnabled('Other', True);\n"
       "SetAIRegionExtendsByHandle(b, -2.0, -3.0, 4.0, 5.0); GetAIRegionExtends('other', x0, y0, x1, y1);\n"
@@ -86,15 +86,17 @@ TEST_F(RegionScripts, RegionsAreMadeFoundEditedAndDeletedByNameIndexAndHandle) {
       "  BoolToStr(GetAIRegionEnabledByHandle(b)) + ' ' + FloatToStr(x0) + ' ' + FloatToStr(y0) + ' ' +\n"
       "  FloatToStr(x1) + ' ' + FloatToStr(y1) + ' ' + BoolToStr(GetAIRegionStateMachineHandle(b) <> 0) + ' ' +\n"
       "  BoolToStr(GetAIRegionStateMachineHandleByName('Other') = GetAIRegionStateMachineHandle(b)));\n"
-      "DeleteAIRegionByIndex(-1); DeleteAIRegionByIndex(3);\n"
+      "DeleteAIRegionByIndex(-1); DeleteAIRegionByIndex(4);\n"
       "ConsoleWriteln(IntToStr(CountOfAIRegions));\n"
       "DeleteAIRegionByHandle(b);\n"
       "ConsoleWriteln(IntToStr(CountOfAIRegions) + ' [' + GetAIRegionNameByHandle(b) + '] ' +\n"
       "  IntToStr(GetAIRegionIndexByHandle(b)) + ' ' + IntToStr(GetAIRegionHandleByName('Other')));\n"
-      "DeleteAIRegionByIndex(1);\n"
-      "ConsoleWriteln(IntToStr(CountOfAIRegions) + ' ' + GetAIRegionNameByIndex(0));");
-  EXPECT_EQ(lines, (std::vector<std::string>{"True True 2 3 True Twin", "Other OnOther True -2 -3 4 5 True True", "3",
-                                             "2 [] -1 0", "1 ElvenCamp"}));
+      "DeleteAIRegionByIndex(2);\n"
+      "ConsoleWriteln(IntToStr(CountOfAIRegions) + ' ' + GetAIRegionNameByIndex(0) + ' ' + "
+      "GetAIRegionNameByIndex(1));");
+  // The sample map's two regions (the elven camp and the valley) come first.
+  EXPECT_EQ(lines, (std::vector<std::string>{"True True 3 4 True Twin", "Other OnOther True -2 -3 4 5 True True", "4",
+                                             "3 [] -1 0", "2 ElvenCamp Valley"}));
 }
 
 // A rectangle whose minimum lies above its maximum is kept as given; the
@@ -188,10 +190,10 @@ TEST_F(RegionScripts, FilesStayInTheSaveFolderAndALoadReplacesEveryRegion) {
       "SetAIRegionManager(False); h := CreateAIRegion('Later'); AIRegionLoadFromTextFile('regions\\missing.txt');\n"
       "ConsoleWriteln(IntToStr(CountOfAIRegions));\n"
       "AIRegionLoadFromTextFile('regions\\ai.txt');\n"
-      "ConsoleWriteln(IntToStr(CountOfAIRegions) + ' ' + GetAIRegionNameByIndex(0) + ' ' + GetAIRegionNameByIndex(1) "
+      "ConsoleWriteln(IntToStr(CountOfAIRegions) + ' ' + GetAIRegionNameByIndex(0) + ' ' + GetAIRegionNameByIndex(2) "
       "+\n"
       "  ' ' + IntToStr(GetAIRegionHandleByName('Later')) + ' ' + BoolToStr(GetAIRegionManagerEnabled));");
-  EXPECT_EQ(lines, (std::vector<std::string>{"3", "2 ElvenCamp Saved 0 True"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"4", "3 ElvenCamp Saved 0 True"}));
 
   // A file without the manager's node changes nothing.
   {
@@ -199,9 +201,9 @@ TEST_F(RegionScripts, FilesStayInTheSaveFolderAndALoadReplacesEveryRegion) {
     other << "[Section]\nName = nothing\n";
   }
   Manager().Enabled = false;
-  EXPECT_EQ(Line("IntToStr(CountOfAIRegions)"), "2");
+  EXPECT_EQ(Line("IntToStr(CountOfAIRegions)"), "3");
   Lines("AIRegionLoadFromTextFile('regions\\other.txt');");
-  EXPECT_EQ(Regions().Count(), 2);
+  EXPECT_EQ(Regions().Count(), 3);
   EXPECT_FALSE(Manager().Enabled);
 }
 
@@ -209,11 +211,11 @@ TEST_F(RegionScripts, ATreeTakesTheRegionsAndGivesThemBack) {
   const std::vector<std::string> lines = Lines(
       "var p: Integer;\n"
       "p := ParserCreate('Regions'); CreateAIRegion('InTree'); AIRegionToParserStruct(p);\n"
-      "DeleteAIRegionByIndex(0); DeleteAIRegionByIndex(0);\n"
+      "DeleteAIRegionByIndex(0); DeleteAIRegionByIndex(0); DeleteAIRegionByIndex(0);\n"
       "ConsoleWriteln(IntToStr(CountOfAIRegions));\n"
       "AIRegionFromParserStruct(p); AIRegionFromParserStruct(0);\n"
-      "ConsoleWriteln(IntToStr(CountOfAIRegions) + ' ' + GetAIRegionNameByIndex(1));");
-  EXPECT_EQ(lines, (std::vector<std::string>{"0", "2 InTree"}));
+      "ConsoleWriteln(IntToStr(CountOfAIRegions) + ' ' + GetAIRegionNameByIndex(2));");
+  EXPECT_EQ(lines, (std::vector<std::string>{"0", "3 InTree"}));
 }
 
 // ---------------------------------------------------------------------------

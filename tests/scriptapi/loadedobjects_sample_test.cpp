@@ -265,10 +265,10 @@ struct Expected {
 
 // The digests of the load as it was when the test was written.
 constexpr Expected kExpected[] = {
-    {"objects", 12466087426164817479ull, 6810123323631748632ull},
-    {"space", 340136188332478818ull, 10745409366320237349ull},
-    {"world", 11766594095726135067ull, 12336221773760868977ull},
-    {"regions", 5357315133026642351ull, 5357315133026642351ull},
+    {"objects", 5797892982711182265ull, 1381096813075925339ull},
+    {"space", 6824207222115468856ull, 1257080077848631260ull},
+    {"world", 10642530513720897676ull, 4883189071482872435ull},
+    {"regions", 3093283151021448460ull, 3093283151021448460ull},
 };
 
 TEST_F(LoadedObjects, AMapLoadLeavesItsObjectsAsTheyWereLeft) {

@@ -1,5 +1,5 @@
-// Scripts and the players of the sample game's start map (Aldric, Sylva and
-// the castle's owner): creating and finding players, relations, deleting the
+// Scripts and the players of the sample game's start map (Aldric, Sylva, the
+// castle's owner and Gorwen, Aldric's enemy in the valley): creating and finding players, relations, deleting the
 // interface player, the castles' extent and the outer gate on castles built
 // by hand, and the sample Elves' machine calling raiders whose rangers stand
 // on the ground and outlive a save and a load.
@@ -53,13 +53,13 @@ TEST_F(PlayerScripts, PlayersAreCreatedFoundAndDescribed) {
       "SetPlayerControlModeIntByHandle(r2, 3);",
       {
           {"GetPlayerRaceNameByHandle(r1) + ' ' + GetPlayerControlModeByHandle(r1)", "Men cmPC"},
-          {"GetPlayerNameByHandle(r1) + ' ' + IntToStr(GetPlayerIndexByHandle(r1))", "Raiders 3"},
+          {"GetPlayerNameByHandle(r1) + ' ' + IntToStr(GetPlayerIndexByHandle(r1))", "Raiders 4"},
           {"BoolToStr(GetPlayerHandleByName('raiders') = r1)", "True"},
           {"GetPlayerRaceNameByHandle(r2) + ' ' + IntToStr(GetPlayerRaceTagByHandle(r2))", "Elves 2"},
           {"GetPlayerControlModeByHandle(r2) + ' ' + IntToStr(GetPlayerControlModeIntByHandle(r2))", "cmPlayer 2"},
-          {"IntToStr(GetCountOfPlayers())", "6"},
-          {"GetPlayerNameByIndex(-1) + '|' + GetPlayerNameByIndex(6) + '|' + GetPlayerNameByIndex(1)", "||Sylva"},
-          {"GetPlayerControlModeByIndex(6) + '|' + GetPlayerControlModeByIndex(0)", "|cmPlayer"},
+          {"IntToStr(GetCountOfPlayers())", "7"},
+          {"GetPlayerNameByIndex(-1) + '|' + GetPlayerNameByIndex(7) + '|' + GetPlayerNameByIndex(1)", "||Sylva"},
+          {"GetPlayerControlModeByIndex(7) + '|' + GetPlayerControlModeByIndex(0)", "|cmPlayer"},
           {"GetPlayerControlMode('Nobody') + ' ' + GetPlayerControlModeByHandle(0)", "cmNone cmNone"},
           {"GetPlayerNameByControlMode('CMPC') + ' ' + GetPlayerNameByControlMode('nonsense')", "Sylva "},
           {"GetPlayerControlMode('sylva')", "cmPC"},
@@ -111,21 +111,23 @@ TEST_F(PlayerScripts, RelationsGoOneWayAndSwitchesAndValuesReachThePlayer) {
                    "TrueFalse"},
                   {"IntToStr(GetPlayerCountOfEnemyPlayers('Aldric')) + IntToStr(GetPlayerCountOfEnemyPlayersByHandle(" +
                        a + "))",
-                   "11"},
-                  {"GetEnemyPlayerNameByIndex('Aldric', 0) + '|' + GetEnemyPlayerNameByIndex('Aldric', 1)", "Sylva|"},
+                   "22"},
+                  {"GetEnemyPlayerNameByIndex('Aldric', 0) + '|' + GetEnemyPlayerNameByIndex('Aldric', 1) + '|' + "
+                   "GetEnemyPlayerNameByIndex('Aldric', 2)",
+                   "Sylva|Gorwen|"},
                   {"BoolToStr(GetEnemyPlayerHandleByIndex(" + a + ", 0) = " + s + ") + IntToStr(" +
-                       "GetEnemyPlayerHandleByIndex(" + a + ", 1))",
+                       "GetEnemyPlayerHandleByIndex(" + a + ", 2))",
                    "True0"},
                   {"IntToStr(GetPlayerCountOfFriendPlayersByHandle(" + s + ")) + ' ' + BoolToStr(" +
                        "GetFriendPlayerHandleByIndex(" + s + ", 0) = " + a + ")",
                    "1 True"},
               });
-  EXPECT_EQ(aldric->GetEnemyCount(), 1) << "no second entry";
+  EXPECT_EQ(aldric->GetEnemyCount(), 2) << "no second entry (Gorwen is the other)";
   EXPECT_FALSE(aldric->IsFriend(sylva)) << "no reverse relation";
 
   Lines("DeletePlayerEnemyPlayerByHandle(" + a + ", " + s + "); DeletePlayerEnemyPlayerByHandle(" + a + ", " + s +
         "); ClearFriendPlayersByHandle(" + s + ");");
-  EXPECT_EQ(aldric->GetEnemyCount(), 0);
+  EXPECT_EQ(aldric->GetEnemyCount(), 1) << "Gorwen";
   EXPECT_EQ(sylva->GetFriendCount(), 0);
   EXPECT_EQ(sylva->GetEnemyCount(), 1) << "Sylva's own enemy list untouched";
   Lines("ClearEnemyPlayersByHandle(" + s + ");");
@@ -186,14 +188,14 @@ TEST_F(PlayerScripts, DeletingThePlayerTheUserCommandsLeavesNoInterfacePlayerAnd
             s + ") + IntToStr(GetPlayerIndexByHandle(" + H(owner) + ")));");
   ASSERT_EQ(after.size(), 4u);
   EXPECT_EQ(after[0], "0");
-  EXPECT_EQ(after[1], "00") << "out of Aldric's lists";
+  EXPECT_EQ(after[1], "10") << "out of Aldric's lists (Gorwen stays his enemy)";
   EXPECT_NE(after[2], ownerGroup) << "the later player's group handle moved down";
   EXPECT_EQ(scriptapi::ResolveGroupHandle(std::stoi(after[2])), owner->Groups().GetGroup(0));
   EXPECT_EQ(after[3], "1") << "the handle names nothing; the owner moved to index 1";
   EXPECT_EQ(project->Players().GetPlayerCount(), count - 1);
 
   // Deleting the others from last to first leaves none.
-  EXPECT_EQ(Line("IntToStr(GetCountOfPlayers())"), "2");
+  EXPECT_EQ(Line("IntToStr(GetCountOfPlayers())"), "3");
   Lines("ClearPlayers();");
   EXPECT_EQ(project->Players().GetPlayerCount(), 0);
 }

@@ -641,7 +641,7 @@ TEST_F(ObjectBrushTest, AStrokeOnTheSampleMapRaisesItOnceAtTheLastPoint) {
   OpenWithRaces(TXViewerMode::vmMemory);
   ASSERT_TRUE(project->LoadGameMapFile("data\\maps\\sample.map", "", false));
   ASSERT_EQ(project->MapWidth(), 32);
-  ASSERT_EQ(project->Players().GetPlayerCount(), 3);  // Aldric, Sylva and the keep's castle
+  ASSERT_EQ(project->Players().GetPlayerCount(), 4);  // Aldric, Sylva, the keep's castle and Gorwen
   project->SetMode(TXProjectMode::pmEdit);
   TXViewer& viewer = project->Viewer();
   viewer.SetWidth(160);
