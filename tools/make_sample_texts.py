@@ -60,6 +60,14 @@ def main():
         ("PatrolPond", "The pond"),
         ("QuestValleyCaption", "The valley"),
         ("QuestValley", "Drive Gorwen's warband from the valley"),
+        ("ValleyHold", "hold it"),
+        # The valley battle's result screen (data/quests/result.lay).
+        ("ValleyWon", "Victory: the valley is free"),
+        ("ValleyLost", "Defeat: Gorwen holds the valley"),
+        ("GameTime", "Game time"),
+        ("Losses", "Losses"),
+        ("Kills", "Kills"),
+        ("MainMenu", "Main menu"),
     ]))
     write("german.loc", locale_table([
         ("Rank", "Kommandant"),
@@ -76,6 +84,13 @@ def main():
         ("PatrolPond", "Der Teich"),
         ("QuestValleyCaption", "Das Tal"),
         ("QuestValley", "Vertreibe Gorwens Kriegsschar aus dem Tal"),
+        ("ValleyHold", "halten es"),
+        ("ValleyWon", "Sieg: das Tal ist frei"),
+        ("ValleyLost", "Niederlage: Gorwen hält das Tal"),
+        ("GameTime", "Spielzeit"),
+        ("Losses", "Verluste"),
+        ("Kills", "Besiegte Feinde"),
+        ("MainMenu", "Hauptmenü"),
     ]))
     # Table files are named relative to the game folder.
     write("languages.txt", (

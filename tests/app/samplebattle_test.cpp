@@ -216,8 +216,26 @@ TEST_F(SampleBattle, AldricsGroupsSentIntoTheValleyFightGorwensWarband) {
   ASSERT_TRUE(title && lost);
   EXPECT_EQ(title->Caption().rfind(result == 1 ? "Victory" : "Defeat", 0), 0u) << title->Caption();
   EXPECT_EQ(lost->Caption(), "Losses " + std::to_string(aldric->GlobalStateMachine().GetIntValueByName("Losses")));
-  EXPECT_NE(screen->FindByPath("main"), nullptr) << "the way back to the main menu";
+  auto* main = dynamic_cast<TKRTBaseGuiTextControl*>(screen->FindByPath("main"));
+  ASSERT_NE(main, nullptr) << "the way back to the main menu";
+  EXPECT_EQ(main->Caption(), "Main menu");
   EXPECT_TRUE(project->ProgressPauseMode());
+
+  // In the language the profile names, the screen's texts come from that
+  // language's table (its texts are Windows-1252 bytes, as the game's own).
+  Lines("SetUserValue('Language', 'German');");
+  scriptapi::ExistingQueryMachine()->StateMachine().ExecuteStateByName("ValleyResult");
+  screen = gui->MiddleLayer()->FindByPath("result");
+  ASSERT_NE(screen, nullptr);
+  const auto caption = [&](const char* name) {
+    auto* text = dynamic_cast<TKRTBaseGuiTextControl*>(screen->FindByPath(name));
+    return text ? text->Caption() : std::string("(none)");
+  };
+  EXPECT_EQ(caption("title"), result == 1 ? "Sieg: das Tal ist frei" : "Niederlage: Gorwen h\xE4lt das Tal");
+  EXPECT_EQ(caption("losses"), "Verluste " + std::to_string(aldric->GlobalStateMachine().GetIntValueByName("Losses")));
+  EXPECT_EQ(caption("time").rfind("Spielzeit ", 0), 0u) << caption("time");
+  EXPECT_EQ(caption("main"), "Hauptmen\xFC");
+  Lines("SetUserValue('Language', '');");
 }
 
 }  // namespace
