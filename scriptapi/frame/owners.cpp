@@ -8,8 +8,6 @@
 #include "effects/collection/pfxcollection.h"
 #include "environment/rendertree.h"
 #include "gui/root/basecontrol.h"
-#include "mapgen/generator/mapgenerator.h"
-#include "movement/brush/stretchbrush.h"
 #include "objects/actors/lodactor.h"
 #include "objects/world/tracknodes.h"
 #include "project/managers/gamemanager.h"
@@ -18,6 +16,7 @@
 #include "project/project.h"
 #include "project/resource.h"
 #include "script/statemachine.h"
+#include "scriptapi/frame/roles.h"
 #include "terrain/decals/decal.h"
 
 namespace engine::scriptapi {
@@ -48,7 +47,7 @@ const char* HandleKindName(THandleKind kind) {
 }
 
 TXPFXCollection* ScriptPFXCollection() {
-  if (TXProject* project = BoundProject()) return dynamic_cast<TXPFXCollection*>(&project->Resource().PFXCollection());
+  if (TXProject* project = BoundProject()) return PFXCollectionOf(*project);
   return CurrentPFXCollection();
 }
 
@@ -162,12 +161,12 @@ TXPlayer* PlayerNamed(std::string_view name) {
 
 TXMapGenerator* BoundMapGenerator() {
   TXProject* project = BoundProject();
-  return project ? dynamic_cast<TXMapGenerator*>(&project->MapGen()) : nullptr;
+  return project ? MapGeneratorOf(*project) : nullptr;
 }
 
 TXStretchBrush* BoundStretchBrush() {
   TXProject* project = BoundProject();
-  return project ? dynamic_cast<TXStretchBrush*>(project->GameManager().StretchBrush()) : nullptr;
+  return project ? StretchBrushOf(project->GameManager()) : nullptr;
 }
 
 TXGroup* ResolveGroupHandle(int32_t handle) {

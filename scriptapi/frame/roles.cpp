@@ -1,5 +1,6 @@
 #include "scriptapi/frame/roles.h"
 
+#include "effects/collection/pfxcollection.h"
 #include "effects/collection/pfxlibrary.h"
 #include "effects/core/fxfamily.h"
 #include "environment/environment.h"
@@ -13,9 +14,11 @@
 #include "gui/root/basecontrol.h"
 #include "mapgen/castles/castles.h"
 #include "mapgen/castles/wallconstructor.h"
+#include "mapgen/generator/mapgenerator.h"
 #include "mapgen/globalmap/globalmapgenerator.h"
 #include "mapgen/globalmap/projectdecalsets.h"
 #include "mapgen/patterns/patterns.h"
+#include "movement/brush/stretchbrush.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/groups/group.h"
 #include "movement/path/paththread.h"
@@ -97,6 +100,9 @@ TXStretchGroupCollection* StretchGroupsOf(TXPlayer& player) {
 TXStretchGroupCollection* UserStretchGroupsOf(TXGameManager& manager) {
   return dynamic_cast<TXStretchGroupCollection*>(&manager.UserStretchGroups());
 }
+TXStretchBrush* StretchBrushOf(const TXGameManager& manager) {
+  return dynamic_cast<TXStretchBrush*>(manager.StretchBrush());
+}
 
 // ---------------------------------------------------------------------------
 // The players'
@@ -134,6 +140,10 @@ TXHorizonRender* HorizonOf(const TXProject& project) {
 }
 TXGlobalMapGenerator* GlobalMapGeneratorOf(const TXProject& project) {
   return dynamic_cast<TXGlobalMapGenerator*>(&project.GlobalMapGen());
+}
+TXMapGenerator* MapGeneratorOf(const TXProject& project) { return dynamic_cast<TXMapGenerator*>(&project.MapGen()); }
+TXPFXCollection* PFXCollectionOf(const TXProject& project) {
+  return dynamic_cast<TXPFXCollection*>(&project.Resource().PFXCollection());
 }
 TXWallConstructor* WallConstructorOf(const TXProject& project) {
   return dynamic_cast<TXWallConstructor*>(&project.WallConstructor());

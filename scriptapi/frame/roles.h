@@ -47,7 +47,9 @@ class TXLan;
 class TXLanManager;
 class TXLightPatterns;
 class TXMap;
+class TXMapGenerator;
 class TXMovingTrackPoint;
+class TXPFXCollection;
 class TXPFXRenderer;
 class TXPFXSourceLibrary;
 class TXPatternCollection;
@@ -58,6 +60,7 @@ class TXProjectDecalSetManager;
 class TXRecordManager;
 class TXSoundLibraryCollection;
 class TXSoundManager;
+class TXStretchBrush;
 class TXStretchGroupCollection;
 class TXTerrain;
 class TXTerrainBorders;
@@ -103,6 +106,8 @@ int32_t StateTargetKind(const TObject* target);
 
 TXStretchGroupCollection* StretchGroupsOf(TXPlayer& player);
 TXStretchGroupCollection* UserStretchGroupsOf(TXGameManager& manager);
+// The brush the user drags a stretch formation with.
+TXStretchBrush* StretchBrushOf(const TXGameManager& manager);
 
 // ---------------------------------------------------------------------------
 // The players' (a test binds players without a project)
@@ -124,6 +129,9 @@ TXRecordManager* RecordManagerOf(const TXProject& project);
 TXTerrainBorders* TerrainBordersOf(const TXProject& project);
 TXHorizonRender* HorizonOf(const TXProject& project);
 TXGlobalMapGenerator* GlobalMapGeneratorOf(const TXProject& project);
+TXMapGenerator* MapGeneratorOf(const TXProject& project);
+// The resources' particle-effect collection.
+TXPFXCollection* PFXCollectionOf(const TXProject& project);
 TXWallConstructor* WallConstructorOf(const TXProject& project);
 TXCamera* CameraOf(const TXProject& project);
 TXCameraList* CameraListOf(const TXProject& project);
