@@ -558,7 +558,9 @@ TEST_F(StateMachineTest, EveryWayTheHostRunsAScriptIsLimited) {
        "TXStateMachine|", "Script stopped: ran too long (run code of class Men\\Archer, file data\\races\\men.txt)"},
       {"the global program", 0.2, [&] { host.LoadGlobalDeclarations("data\\scripts\\globals.txt"); }, "2|",
        "Script stopped: ran too long (global program, file data\\scripts\\globals.txt)"},
-      {"a String grown without end", 60, [&] { host.EvaluateCode("var s: String = 'ab'; while true do s := s + s;"); },
+      // No time limit here: the String memory's cap must stop the run, however
+      // long the copies take (a sanitizer build copies 1 GiB slowly).
+      {"a String grown without end", 0, [&] { host.EvaluateCode("var s: String = 'ab'; while true do s := s + s;"); },
        "", "Out of String memory: the script's texts grew past 512 MiB (EvaluateCode)"},
   };
   for (const Case& c : cases) {
