@@ -421,7 +421,11 @@ struct AlternateStack {
 namespace {
 // How a host routine below the run machinery ends a run (nativecall.h).
 void EndRunWithFaultText(const char* reason) {
-  AbortInnermostRun(std::make_exception_ptr(EDSScriptFault(reason ? reason : "Script fault")));
+  // The fault is made in a statement of its own: the abort below never
+  // returns, so a temporary of its own statement would never be destroyed
+  // (the fault's texts leaked on every String that hit its cap).
+  std::exception_ptr fault = std::make_exception_ptr(EDSScriptFault(reason ? reason : "Script fault"));
+  AbortInnermostRun(std::move(fault));
 }
 }  // namespace
 
