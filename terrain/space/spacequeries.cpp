@@ -264,10 +264,11 @@ size_t TXSpacePartition::QueryStoreBytes() const {
 // The walk backwards over the range meets a wrapper first in the last
 // sector of its rectangle within the range (rows before columns): the
 // block holding that sector examines it, the others pass it over. The
-// footprints are tested in the store; the objects that pass are reached
-// only after (and only when keep asks about them), and what is kept is
-// sorted back into the walk's order: by that sector, then by the place in
-// the sector's list (read only for the sectors that gave more than one).
+// footprints are tested in the store as the blocks are scanned; the
+// objects that pass are reached only after (and only when keep asks about
+// them), and what is kept is sorted back into the walk's order: by that
+// sector, then by the place in the sector's list (read only for the
+// sectors that gave more than one).
 template <class Meets, class Keep>
 void TXSpacePartition::CollectBackwards(const TXSectorRect& range, TPersistentObjectList& list, int32_t firstNew,
                                         bool visibleOnly, Meets meets, Keep keep) {
@@ -284,10 +285,14 @@ void TXSpacePartition::CollectBackwards(const TXSectorRect& range, TPersistentOb
   for (int32_t by = blockMinY; by <= blockMaxY; ++by)
     for (int32_t bx = blockMinX; bx <= blockMaxX; ++bx) {
       const QueryBlock& block = blocks_[size_t(by) * size_t(blockColumns_) + size_t(bx)];
-      // No address is formed past a list's end (an empty list has none).
-      const size_t spans = block.spans.size();
-      if (spans > 0) __builtin_prefetch(block.spans.data());
-      if (spans > 8) __builtin_prefetch(block.spans.data() + 8);
+      // Every line of the block's lists is asked for at once, so that the
+      // fetches overlap. No address is formed past a list's end (an empty
+      // list has none).
+      const size_t count = block.spans.size();
+      const char* spans = reinterpret_cast<const char*>(block.spans.data());
+      for (size_t at = 0; at < count * sizeof(QuerySpan); at += 64) __builtin_prefetch(spans + at);
+      const char* entries = reinterpret_cast<const char*>(block.entries.data());
+      for (size_t at = 0; at < count * sizeof(QueryEntry); at += 64) __builtin_prefetch(entries + at);
     }
   // The rectangles of the range's blocks, for the entries met first
   // there. An entry of block (bx, by) meets the range when its rectangle
@@ -295,13 +300,25 @@ void TXSpacePartition::CollectBackwards(const TXSectorRect& range, TPersistentOb
   // the range lies in the block: as its rectangle reaches the block, that
   // is when it ends in the block's last column (row) or the range does not
   // go past the block. Both together are one test of the four sector
-  // indices against a lower and an upper bound each, taken two entries at
+  // indices against a lower and an upper bound each, taken four entries at
   // a time without branches on what each holds. The bounds are counted
   // from the block's first column and row, as the rectangles are, and
   // clamped as they are (a range starting before the block starts before
-  // every rectangle's end, one ending after it after every start).
+  // every rectangle's end, one ending after it after every start). An
+  // entry that passes is then kept when it is shown (or hidden ones are
+  // asked for) and its footprint passes meets (an unsteady one worked out
+  // afresh). What is kept notes as its sector the place of the sector of
+  // its first meeting in the walk (0 for the range's last sector, counted
+  // back row by row), and as its order the update in which it entered its
+  // sectors (or, where that is not known, its place in that sector's
+  // list).
   constexpr int8_t kNone = std::numeric_limits<int8_t>::min(), kAll = std::numeric_limits<int8_t>::max();
   auto bound = [](int32_t v) { return int8_t(std::clamp(v, -1, BlockSide + 1)); };
+  const int32_t width = range.MaxX - range.MinX + 1;
+  const uintptr_t skipped = visibleOnly ? QueryEntry::kHidden : 0;
+  // Whether some entry kept does not know the order it entered its sectors
+  // in (see NextEntrySeq).
+  bool unordered = false;
   for (int32_t by = blockMinY; by <= blockMaxY; ++by)
     for (int32_t bx = blockMinX; bx <= blockMaxX; ++bx) {
       const QueryBlock& block = blocks_[size_t(by) * size_t(blockColumns_) + size_t(bx)];
@@ -315,6 +332,20 @@ void TXSpacePartition::CollectBackwards(const TXSectorRect& range, TPersistentOb
       const int8_t lastY = by == blockMaxY ? kAll : int8_t(BlockSide - 1);
       const int8_t lo[4] = {kNone, kNone, bound(range.MinX - x), bound(range.MinY - y)};
       const int8_t hi[4] = {bound(range.MaxX - x), bound(range.MaxY - y), lastX, lastY};
+      // The place of the last sector of a rectangle within the range, from
+      // its last column and row counted in the block.
+      const int32_t placeX = range.MaxX - x, placeY = range.MaxY - y;
+      // Entry k, whose rectangle passed.
+      auto examine = [&](size_t k) __attribute__((always_inline)) {
+        const QueryEntry& e = entries[k];
+        const uintptr_t tagged = e.Tagged();
+        if (tagged & skipped) return;
+        if (!((tagged & QueryEntry::kUnsteady) ? meets(Footprint(*e.Child())) : meets(e.footprint))) return;
+        const QuerySpan& s = spans[k];
+        const int32_t column = std::min<int32_t>(s.maxX, placeX), row = std::min<int32_t>(s.maxY, placeY);
+        out[n++] = {&e, &s, (placeY - row) * width + (placeX - column), int32_t(e.entrySeq)};
+        unordered |= e.entrySeq == 0;
+      };
       size_t k = 0;
 #if defined(__SSE2__)
       const __m128i lower = _mm_setr_epi8(lo[0], lo[1], lo[2], lo[3], lo[0], lo[1], lo[2], lo[3], lo[0], lo[1], lo[2],
@@ -323,82 +354,90 @@ void TXSpacePartition::CollectBackwards(const TXSectorRect& range, TPersistentOb
                                           hi[3], hi[0], hi[1], hi[2], hi[3]);
       for (; k + 4 <= count; k += 4) {
         const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(spans + k));
-        const int outside = _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi8(four, upper), _mm_cmpgt_epi8(lower, four)));
-        for (size_t i = 0; i < 4; ++i) {
-          out[n] = {entries + k + i, spans + k + i, x, y};
-          n += ((outside >> (4 * i)) & 0xF) == 0;
-        }
+        const __m128i outside = _mm_or_si128(_mm_cmpgt_epi8(four, upper), _mm_cmpgt_epi8(lower, four));
+        // A bit an entry whose four indices are all within bounds.
+        int pass = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(outside, _mm_setzero_si128())));
+        for (; pass != 0; pass &= pass - 1) examine(k + size_t(__builtin_ctz(unsigned(pass))));
       }
 #endif
       for (; k < count; ++k) {
         const QuerySpan& e = spans[k];
-        out[n] = {entries + k, spans + k, x, y};
-        n += (lo[2] <= e.maxX) & (e.maxX <= hi[2]) & (lo[3] <= e.maxY) & (e.maxY <= hi[3]) & (e.minX <= hi[0]) &
-             (e.minY <= hi[1]);
+        if ((lo[2] <= e.maxX) & (e.maxX <= hi[2]) & (lo[3] <= e.maxY) & (e.maxY <= hi[3]) & (e.minX <= hi[0]) &
+            (e.minY <= hi[1]))
+          examine(k);
       }
     }
-  // Their visibility and footprints (an unsteady one worked out afresh;
-  // counted rather than branched on), with the sector of the first meeting;
-  // then the objects that pass when keep asks about them (a branch rather
-  // than a count, so that their reads overlap).
-  size_t kept = 0;
-  for (size_t k = 0; k < n; ++k) {
-    if (k + 8 < n) __builtin_prefetch(found[k + 8].entry);
-    Found f = found[k];
-    const QueryEntry& e = *f.entry;
-    const bool pass = !(visibleOnly & e.Hidden()) & (e.Unsteady() ? meets(Footprint(*e.Child())) : meets(e.footprint));
-    f.sector = std::min<int32_t>(f.order + f.span->maxY, range.MaxY) * columns_ +
-               std::min<int32_t>(f.sector + f.span->maxX, range.MaxX);
-    found[kept] = f;
-    kept += pass;
-  }
-  n = kept;
   if constexpr (!std::is_same_v<Keep, KeepAll>) {
-    kept = 0;
+    size_t kept = 0;
     for (size_t k = 0; k < n; ++k)
       if (keep(*found[k].entry->Object())) found[kept++] = found[k];
     n = kept;
   }
+  // Within a sector, what the walk backwards meets first: the wrapper that
+  // entered its sectors in a later update, or that stands later in the
+  // sector's list.
+  auto later = [](const Found& a, const Found& b) { return uint32_t(a.order) > uint32_t(b.order); };
+  // A run of what one sector gave, into that sector's list order: the
+  // order in which the wrappers entered their sectors, where each entered
+  // all of its sectors at once, else their places in the sector's list.
+  auto orderSector = [&](Found* begin, Found* end) {
+    if (end - begin < 2) return;
+    if (unordered && std::any_of(begin, end, [](const Found& f) { return f.entry->entrySeq == 0; })) {
+      const int32_t row = range.MaxY - begin->sector / width;
+      const int32_t column = range.MaxX - begin->sector % width;
+      const TXSpaceSector& sector = sectors_[size_t(row) * size_t(columns_) + size_t(column)];
+      for (Found* it = begin; it != end; ++it) it->order = sector.IndexIn(*this, it->entry->Child());
+    }
+    // Mostly two or three: an insertion sort, last entered first.
+    for (Found* it = begin + 1; it != end; ++it) {
+      const Found f = *it;
+      Found* to = it;
+      for (; to != begin && later(f, *(to - 1)); --to) *to = *(to - 1);
+      *to = f;
+    }
+  };
   // Into the walk's order: by sector (counted into place when the range
   // is small beside what was found), then within a sector by its list.
-  const int32_t width = range.MaxX - range.MinX + 1;
   const size_t area = size_t(width) * size_t(range.MaxY - range.MinY + 1);
   Found* sorted = found.data();
   if (!busy.Was() && n > 1 && area <= 16 * n + 256) {
-    // Place 0 is the range's last sector, the walk's first.
-    auto place = [&](const Found& f) {
-      return size_t(range.MaxY - f.sector / columns_) * size_t(width) + size_t(range.MaxX - f.sector % columns_);
-    };
+    // Each found object goes to the end of its place's run, before those
+    // of the run that entered their sectors earlier (the runs are short).
     std::vector<int32_t>& starts = placeStarts_;
-    starts.assign(area + 1, 0);
-    for (size_t k = 0; k < n; ++k) ++starts[place(found[k]) + 1];
-    for (size_t k = 1; k <= area; ++k) starts[k] += starts[k - 1];
+    starts.assign(2 * (area + 1), 0);
+    int32_t* const ends = starts.data() + area + 1;
+    for (size_t k = 0; k < n; ++k) ++ends[found[k].sector + 1];
+    for (size_t k = 1; k <= area; ++k) ends[k] += ends[k - 1];
+    std::copy(ends, ends + area + 1, starts.data());
     if (sorted_.size() < n) sorted_.resize(std::max(n, 2 * sorted_.size()));
-    for (size_t k = 0; k < n; ++k) sorted_[size_t(starts[place(found[k])]++)] = found[k];
     sorted = sorted_.data();
+    for (size_t k = 0; k < n; ++k) {
+      const Found f = found[k];
+      const int32_t begin = starts[f.sector];
+      int32_t to = ends[f.sector]++;
+      for (; to > begin && later(f, sorted[to - 1]); --to) sorted[to] = sorted[to - 1];
+      sorted[to] = f;
+    }
+    if (unordered)
+      for (size_t p = 0; p < area; ++p) orderSector(sorted + starts[p], sorted + ends[p]);
   } else {
     std::sort(found.begin(), found.begin() + std::ptrdiff_t(n),
-              [](const Found& a, const Found& b) { return a.sector > b.sector; });
-  }
-  for (size_t i = 0; i < n;) {
-    size_t j = i + 1;
-    while (j < n && sorted[j].sector == sorted[i].sector) ++j;
-    if (j - i > 1) {
-      // Wrappers that entered all their sectors at once came into this
-      // one in the order of those entries; others are looked up.
-      Found* const begin = sorted + i;
-      Found* const end = sorted + j;
-      if (std::all_of(begin, end, [](const Found& f) { return f.entry->entrySeq != 0; })) {
-        std::sort(begin, end, [](const Found& a, const Found& b) { return a.entry->entrySeq > b.entry->entrySeq; });
-      } else {
-        const TXSpaceSector& sector = sectors_[size_t(sorted[i].sector)];
-        for (Found* it = begin; it != end; ++it) it->order = sector.IndexIn(*this, it->entry->Child());
-        std::sort(begin, end, [](const Found& a, const Found& b) { return a.order > b.order; });
-      }
+              [](const Found& a, const Found& b) { return a.sector < b.sector; });
+    for (size_t i = 0; i < n;) {
+      size_t j = i + 1;
+      while (j < n && sorted[j].sector == sorted[i].sector) ++j;
+      orderSector(sorted + i, sorted + j);
+      i = j;
     }
-    i = j;
   }
-  for (size_t k = 0; k < n; ++k) UniqueAdd(list, firstNew, sorted[k].entry->Object());
+  if (firstNew == 0) {
+    // Nothing to look through: the objects go in at once.
+    const int32_t at = list.Count();
+    list.AddNils(int32_t(n));
+    for (size_t k = 0; k < n; ++k) list.Put(at + int32_t(k), sorted[k].entry->Object());
+  } else {
+    for (size_t k = 0; k < n; ++k) UniqueAdd(list, firstNew, sorted[k].entry->Object());
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -702,47 +741,87 @@ void TXSpacePartition::GetObjectsOnMouseRay(TPersistentObjectList* list, const T
   const double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
   const double slack = 1e-4 * (1 + std::fabs(d[0]) + std::fabs(d[1]) + std::fabs(d[2]) + std::fabs(s[0]) +
                                std::fabs(s[1]) + std::fabs(s[2]) + std::fabs(rayEnd.y));
+  // The pick box turned by the matrix, and the pick sphere.
+  auto boxHit = [&](const TAxisBox& box, const TMat4f& m) {
+    TAxisBoxCornersHmg corners;
+    AxisBoxToCornersHmg(box, corners);
+    for (TVector4f& corner : corners) corner = Vec4fTransform(corner, m);
+    return RayIntersectsCornerBox(corners, start, through);
+  };
+  auto sphereHit = [&](float radius, const TVector4f& position) {
+    return radius > DistanceToSegment(position.xyz(), rayStart, rayEnd);
+  };
+  // The candidates in the order the walk meets them, their objects asked
+  // about after the walk, so that the reads of several objects overlap. A
+  // wrapper filed since its object last changed holds the object's pick
+  // box, matrix and sphere as they are now: a candidate that meets neither
+  // is passed over before its object is reached.
+  struct Candidate {
+    TXSpaceChild* child;
+    bool filed, sphere, box;
+  };
+  thread_local std::vector<Candidate> candidates;
+  const size_t firstCandidate = candidates.size();  // a query within a query keeps the outer one's
   WalkRayFetched(rayStart, rayEnd, [&](TXSpaceSector& sector) {
     for (int32_t i = sector.Count() - 1; i >= 0; --i) {
       TXSpaceChild& c = *ListChild(sector, i);
       if (c.queryStamp_ == stamp) continue;
       c.queryStamp_ = stamp;
       if (!c.classWorld_) continue;
-      if (!c.footprintUnsteady_ && !(RayMayMeet(c.pickReach_, c.pickLow_, c.pickHigh_, s, d, slack) &&
-                                     RayMayMeetBall(c.pickBall_, s, d, dd, slack)))
+      if (c.footprintUnsteady_) {
+        candidates.push_back({&c, false, false, false});
         continue;
-      TKRTBaseSceneObject* object = c.Child();
-      const IXWorldObject* game = GameObject(c);
-      if (!game || !object->Visible() || !game->IsPlayableObject()) continue;
-      bool hit;
-      if (game->PickBoundingMode() == TXCollisionBoundingMode::cbmSphere) {
-        hit = object->GetBoundingRadius() > DistanceToSegment(object->AbsolutePosition().xyz(), rayStart, rayEnd);
-      } else {
-        // A wrapper filed since the object last changed holds its pick box
-        // and matrix as they are now.
-        const bool filed = c.filed_ && !c.footprintUnsteady_;
-        TAxisBox box;
-        if (filed)
-          box = c.filedAs_.unscaled;
-        else
-          object->GetBoundingBoxUnscaled(box);
-        TAxisBoxCornersHmg corners;
-        AxisBoxToCornersHmg(box, corners);
-        const TMat4f& m = filed ? c.filedAs_.matrix : object->GetAbsoluteMatrix();
-        for (TVector4f& corner : corners) corner = Vec4fTransform(corner, m);
-        hit = RayIntersectsCornerBox(corners, start, through);
       }
-      if (hit) UniqueAdd(*list, firstNew, object);
+      if (!(RayMayMeet(c.pickReach_, c.pickLow_, c.pickHigh_, s, d, slack) &&
+            RayMayMeetBall(c.pickBall_, s, d, dd, slack)))
+        continue;
+      if (!c.filed_) {
+        candidates.push_back({&c, false, false, false});
+        continue;
+      }
+      const TMat4f& m = c.filedAs_.matrix;
+      const bool sphere = sphereHit(c.filedAs_.radius, m[3]);
+      const bool box = boxHit(c.filedAs_.unscaled, m);
+      if (sphere || box) {
+        candidates.push_back({&c, true, sphere, box});
+        __builtin_prefetch(c.Child());
+      }
     }
   });
+  for (size_t k = firstCandidate; k < candidates.size(); ++k) {
+    const Candidate candidate = candidates[k];
+    TXSpaceChild& c = *candidate.child;
+    TKRTBaseSceneObject* object = c.Child();
+    const IXWorldObject* game = GameObject(c);
+    if (!game || !object->Visible() || !game->IsPlayableObject()) continue;
+    bool hit;
+    if (candidate.filed) {
+      // Where the sphere and the box agree, the pick mode does not matter.
+      hit = candidate.sphere == candidate.box                                ? candidate.box
+            : game->PickBoundingMode() == TXCollisionBoundingMode::cbmSphere ? candidate.sphere
+                                                                             : candidate.box;
+    } else if (game->PickBoundingMode() == TXCollisionBoundingMode::cbmSphere) {
+      hit = sphereHit(object->GetBoundingRadius(), object->AbsolutePosition());
+    } else {
+      TAxisBox box;
+      object->GetBoundingBoxUnscaled(box);
+      hit = boxHit(box, object->GetAbsoluteMatrix());
+    }
+    if (hit) UniqueAdd(*list, firstNew, object);
+  }
+  candidates.resize(firstCandidate);
   // Thinning: a hit far from the ray stays only beside two more of its
   // group. Near the start the allowed distance shrinks.
   for (int32_t i = list->Count() - 1; i >= 0; --i) {
     auto* object = CachedCast<TKRTBaseSceneObject>(list->Get(i));
     if (!object) continue;
-    const TVec3f position = object->AbsolutePosition().xyz();
+    // A wrapper of this partition filed since its object last changed
+    // holds the object's place and sphere.
+    const TXSpaceChild* c = TXSpaceChild::Of(object);
+    const bool filed = c && c->partition_ == this && c->filed_ && !c->footprintUnsteady_;
+    const TVec3f position = filed ? c->filedAs_.matrix[3].xyz() : object->AbsolutePosition().xyz();
     const TVec3f closest = ClosestPointOnSegment(position, rayStart, rayEnd);
-    float r = object->GetBoundingRadius();
+    float r = filed ? c->filedAs_.radius : object->GetBoundingRadius();
     const float fromStart = Vec3fDistance(rayStart, closest);
     if (fromStart < 10) r = r * fromStart / 10;
     if (Vec3fDistance(position, closest) <= r) continue;
