@@ -3,7 +3,7 @@
 // Lua 5.4 and LuaJIT, and the compile time of a 200-line script. Prints the
 // Google Benchmark table and then one table of ratios (time / script time).
 //
-//   Fib          recursive Fibonacci: calls and returns
+//   Fib          recursive Fibonacci of 38: calls and returns
 //   IntLoop      s := s + (i * i) mod 7: Integer arithmetic (10^7 turns)
 //   FloatLoop    f := f * 0.5 + 1.0: Float multiply-adds (10^7 turns)
 //   Append       s := s + 'a', 2 x 10^5 times: a long text grown a
@@ -36,7 +36,7 @@ float RefFloatLoop_O2(int32_t);
 
 namespace {
 
-constexpr int kFib = 30, kLoop = 10000000, kAppends = 200000, kShortAppends = 200000;
+constexpr int kFib = 38, kLoop = 10000000, kAppends = 200000, kShortAppends = 200000;
 
 volatile int32_t sinkInt;
 volatile float sinkFloat;
