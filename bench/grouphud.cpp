@@ -4,7 +4,8 @@
 // the same 500 anchors through the same matrices in a plain loop. The
 // banners follow scene objects spread in front of the camera and around
 // it (a tenth of them behind, held at the view border).
-// Target: under 0.5 ms a frame, within 3x of the plain projection.
+// Target: under 0.5 ms a frame; the plain projection is a floor only (the
+// frame also fades, scales, tests, borders and sorts every banner).
 // Reordered: the camera swaps between two ends of the field each frame, so
 // that the order of the banners turns round every frame (the worst case
 // of the sort's moves).

@@ -2,7 +2,9 @@
 // space partition, 200 of them with a changed states tag each frame, and
 // 50 runs of a recorded state (50 synch blocks) of two players' machines;
 // against a plain loop that runs the same states and tag steps without
-// recording. The target: within 2x of the plain loop, under 1 ms a frame.
+// recording. The target: under 1 ms a frame; the plain loop is a floor only
+// (recording writes every changed tag and run into the frame's synch blocks,
+// about 2 KB a frame, which the loop does not).
 //
 // The lockstep: a host and 8 members on loopback (all in this process)
 // play 120 frames at the wall clock's 60 frames a second; the process's

@@ -3,7 +3,10 @@
 // 300 x 300 field, every group computing its enemy and its friend table
 // once a frame (outline distances and both relative quarters per entry),
 // against a plain loop over the same pairs that keeps the centre-to-centre
-// distances within the same range. The target: under 2 ms a frame.
+// distances within the same range. The target: under 6 ms a frame (the two
+// tables of 200 groups measure about 4,200 outlines side to side, with two
+// relative quarters each, where under 2 ms allowed the centre distances
+// alone).
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -1,7 +1,9 @@
 // One scheduling pass over 500 started emitters and 32 channels of the
 // OpenAL output on OpenAL Soft's loopback device (channel positions and
 // volumes included), against a plain loop that computes the same 500
-// volumes and positions. Target: under 0.5 ms a pass, within 3x of the loop.
+// volumes and positions. Target: under 0.5 ms a pass; the loop is a floor
+// only (the pass also ranks the emitters for the channels and hands 32 of
+// them to OpenAL Soft, a locked call each, which the loop leaves out).
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "script/codegen/dsprogram.h"
 #include "script/codegen/faults.h"
@@ -12,16 +13,29 @@ namespace engine {
 // ---- debugger reference -------------------------------------------------------
 
 namespace {
-std::shared_ptr<IDSDebugger>& DebuggerSlot() {
-  static std::shared_ptr<IDSDebugger> debugger;  // released when the process ends
-  return debugger;
+// The registered debugger. A hook reads it without taking a reference (a
+// shared pointer's copy is two locked instructions, most of a hook's cost
+// while the debugger only runs on); a debugger replaced while hook calls
+// are under way is kept in Retired until the outermost of them returns.
+struct TDebuggerSlot {
+  std::shared_ptr<IDSDebugger> Debugger;  // released when the process ends
+  std::vector<std::shared_ptr<IDSDebugger>> Retired;
+  int32_t Calls = 0;  // hook calls under way
+};
+TDebuggerSlot& DebuggerSlot() {
+  static TDebuggerSlot slot;
+  return slot;
 }
 
 bool HasHiddenResult(const TDSTypeBase* t) { return t && (IsClassType(t) || IsStringType(t) || IsArrayType(t)); }
 }  // namespace
 
-void SetScriptDebugger(std::shared_ptr<IDSDebugger> debugger) { DebuggerSlot() = std::move(debugger); }
-std::shared_ptr<IDSDebugger> GetScriptDebugger() { return DebuggerSlot(); }
+void SetScriptDebugger(std::shared_ptr<IDSDebugger> debugger) {
+  TDebuggerSlot& slot = DebuggerSlot();
+  if (slot.Calls > 0 && slot.Debugger) slot.Retired.push_back(std::move(slot.Debugger));
+  slot.Debugger = std::move(debugger);
+}
+std::shared_ptr<IDSDebugger> GetScriptDebugger() { return DebuggerSlot().Debugger; }
 
 TX64_HostRoutines DebugHookRoutines() {
   TX64_HostRoutines r;
@@ -285,9 +299,18 @@ enum class HookKind { Enter, Statement, Leave };
 // caller is compiled script code.
 std::exception_ptr CallDebugger(HookKind kind, TDSBaseObject* block, uintptr_t frame, int32_t line,
                                 int32_t column) noexcept {
+  TDebuggerSlot& slot = DebuggerSlot();
+  IDSDebugger* debugger = slot.Debugger.get();
+  if (!debugger) return nullptr;
+  // The debugger stays alive for the call even if it is replaced meanwhile.
+  struct Call {
+    TDebuggerSlot& slot;
+    explicit Call(TDebuggerSlot& s) : slot(s) { ++slot.Calls; }
+    ~Call() {
+      if (--slot.Calls == 0 && !slot.Retired.empty()) slot.Retired.clear();
+    }
+  } call(slot);
   try {
-    std::shared_ptr<IDSDebugger> debugger = GetScriptDebugger();  // kept alive for the call
-    if (!debugger) return nullptr;
     TDSWatcher watcher(frame, block, line, column);
     switch (kind) {
       case HookKind::Enter:

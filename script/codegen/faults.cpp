@@ -78,8 +78,15 @@ thread_local int t_heldLimits = 0;        // TScriptRunTimeHold objects alive on
 // The program's stop request: every run stops, also those that start later.
 std::atomic<bool> g_allStopped{false};
 
+// The flag first, then the limit that sends every function entry to the
+// cold path, which reads the flag (x86 keeps the two stores in order).
+void StopRun(ScriptRunRecord& run) {
+  __atomic_store_n(&run.Stop, 1, __ATOMIC_RELAXED);
+  __atomic_store_n(&run.StackLimit, UINTPTR_MAX, __ATOMIC_RELEASE);
+}
+
 void StopRuns(ScriptRunRecord* innermost) {
-  for (ScriptRunRecord* run = innermost; run; run = run->Previous) __atomic_store_n(&run->Stop, 1, __ATOMIC_RELAXED);
+  for (ScriptRunRecord* run = innermost; run; run = run->Previous) StopRun(*run);
 }
 
 class Watchdog {
@@ -503,8 +510,9 @@ void RunScriptCode(uint64_t entry) {
     std::unique_lock<std::mutex> lock = LockRunsIfWatched();
     run.Previous = t_innermostRun;
     // A run inside one that must stop stops too.
-    run.Stop = uint8_t((run.Previous && __atomic_load_n(&run.Previous->Stop, __ATOMIC_RELAXED)) || t_limitPassed ||
-                       g_allStopped.load(std::memory_order_relaxed));
+    if ((run.Previous && __atomic_load_n(&run.Previous->Stop, __ATOMIC_RELAXED)) || t_limitPassed ||
+        g_allStopped.load(std::memory_order_relaxed))
+      StopRun(run);
     t_innermostRun = &run;
   }
   ++t_runDepth;

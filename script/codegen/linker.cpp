@@ -124,15 +124,16 @@ bool TX64_LinkerProg::EmitInto(TX64_InstrStream& stream, bool* encoded) {
   auto* p = dynamic_cast<TDSProgram*>(Program);
   if (!p) return true;  // a class type: its methods have lists of their own
   if (!stream.DefineLabel(p)) return false;
-  // The stack check follows the frame's allocation, before the frame is
-  // touched; the LocalSize immediate keeps 4 bytes even when it is 0.
+  // The entry check (stack and stop in one compare, see StackCheck) follows
+  // the frame's allocation, before the frame is touched; the LocalSize
+  // immediate keeps 4 bytes even when it is 0. Its label's code sends a stop
+  // to the stop trap and anything else to the stack overflow trap.
   stopTrap_ = std::make_unique<TDSLabel>("", nullptr, uint16_t(0x0288));
   overflowTrap_ = std::make_unique<TDSLabel>("", nullptr, uint16_t(0x0288));
   TDSLabel* stop = stopTrap_.get();
   TDSLabel* overflow = overflowTrap_.get();
   if (!stream.EmitOp("push", Reg64(rEBP)) || !stream.EmitOp("mov.u", Reg64(rEBP), Reg64(rESP)) ||
-      !stream.EmitOp("i.sub", Reg64(rESP), ProgramImm(sc32, fxLocalSize, p)) || !stream.StackCheck(overflow) ||
-      !stream.StopCheck(stop))
+      !stream.EmitOp("i.sub", Reg64(rESP), ProgramImm(sc32, fxLocalSize, p)) || !stream.StackCheck(overflow))
     return false;
   for (size_t k = 0; k < SavedRegisters.size(); ++k)
     if (!stream.EmitOp("mov.u", SavedSlot(k), Reg64(SavedRegisters[k]))) return false;
@@ -166,7 +167,8 @@ bool TX64_LinkerProg::EmitInto(TX64_InstrStream& stream, bool* encoded) {
     }
   }
   if (!stream.DefineLabel(stop) || !stream.EmitOp("trap", TX64_Operand::Const(sc8, kTrapStopped)) ||
-      !stream.DefineLabel(overflow) || !stream.EmitOp("trap", TX64_Operand::Const(sc8, kTrapStackOverflow)))
+      !stream.DefineLabel(overflow) || !stream.StopCheck(stop) ||
+      !stream.EmitOp("trap", TX64_Operand::Const(sc8, kTrapStackOverflow)))
     return false;
   flush();
   return true;

@@ -85,6 +85,9 @@ uint8_t ConstantSizeClass(const TDSConstant* c) {
   return sc32;
 }
 
+// Where the run record keeps its stack limit (faults.cpp).
+constexpr int32_t kRunStackLimitField = 24;
+
 // A frame slot holds its value rounded up to whole 8-byte slots.
 constexpr int32_t kSlot = kScriptPointerSize;
 
@@ -896,8 +899,13 @@ bool TX64_Commands::WithdrawFrame() {
          EmitOp("mov.u", innermost, Reg64(rECX));
 }
 
+// The run record's stack limit (R15 holds it as the run started). A stop
+// request raises it to the top of the address space after setting the stop
+// flag (faults.cpp), so that this one compare at every function entry
+// catches both a stop and an overflow: the label's code tells them apart by
+// the flag (the linker's entry trap).
 bool TX64_Commands::StackCheck(TDSBaseObject* trapLabel) {
-  return trapLabel && EmitOp("cmp", Reg64(rESP), Reg64(rR15)) &&
+  return trapLabel && EmitOp("cmp", Reg64(rESP), TX64_Operand::Mem(sc64, rR14, kRunStackLimitField)) &&
          EmitOp("jb", SymbolImm(0, fxSymbolRelative, trapLabel), {}, ckConditionalJump);
 }
 

@@ -132,10 +132,11 @@ TEST_F(Linker, CommandListsFollowTheScopes) {
 }
 
 // An empty outermost procedure: entry label, prologue with a 4-byte
-// LocalSize (the frame record alone), the stack check, the stop check, the
-// return marker the linker adds and the epilogue (a frame without Strings
-// is never published, so there is no frame record to withdraw), then the
-// stop trap that the stop check jumps to.
+// LocalSize (the frame record alone), the entry check (stack and stop in
+// one compare), the return marker the linker adds and the epilogue (a
+// frame without Strings is never published, so there is no frame record to
+// withdraw), then the stop trap and the entry check's cold path, which
+// tells a stop from an overflow by the stop flag.
 TEST_F(Linker, EmptyProcedureIsPrologueAndEpilogue) {
   TDSTypeClass* type = main.CreateClassType("TThing", 0, kDefaultClassAlignment);
   linker.AddProgram(&main);
@@ -149,14 +150,14 @@ TEST_F(Linker, EmptyProcedureIsPrologueAndEpilogue) {
       0x55,                                      // push rbp
       0x48, 0x8B, 0xEC,                          // mov rbp, rsp
       0x48, 0x81, 0xEC, 16, 0, 0, 0,             // sub rsp, 16
-      0x49, 0x3B, 0xE7,                          // cmp rsp, r15
-      0x0F, 0x82, 21, 0, 0, 0,                   // jb stack overflow trap
-      0x41, 0x80, 0x7E, kRunStopFlag, 0,         // cmp byte [r14+10], 0
-      0x0F, 0x85, 7, 0, 0, 0,                    // jne stop trap
+      0x49, 0x3B, 0x66, 24,                      // cmp rsp, [r14+24]: the stack limit
+      0x0F, 0x82, 10, 0, 0, 0,                   // jb entry trap
       0x48, 0x8B, 0xE5,                          // mov rsp, rbp
       0x5D,                                      // pop rbp
       0xC2, 0, 0,                                // ret 0
       0x0F, 0x0B, kTrapStopped,                  // stop trap: ud2, reason
+      0x41, 0x80, 0x7E, kRunStopFlag, 0,         // entry trap: cmp byte [r14+10], 0
+      0x0F, 0x85, 0xF2, 0xFF, 0xFF, 0xFF,        // jne stop trap
       0x0F, 0x0B, kTrapStackOverflow,            // stack overflow trap
   };
   // clang-format on
