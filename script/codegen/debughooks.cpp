@@ -15,24 +15,26 @@ namespace engine {
 namespace {
 // The registered debugger. A hook reads it without taking a reference (a
 // shared pointer's copy is two locked instructions, most of a hook's cost
-// while the debugger only runs on); a debugger replaced while hook calls
-// are under way is kept in Retired until the outermost of them returns.
+// while the debugger only runs on); a debugger that the thread of a hook
+// call replaces (one that unregisters itself from its window) is kept in
+// Retired until that thread's outermost hook call returns. As before, the
+// debugger is registered and replaced while no other thread runs scripts.
 struct TDebuggerSlot {
   std::shared_ptr<IDSDebugger> Debugger;  // released when the process ends
   std::vector<std::shared_ptr<IDSDebugger>> Retired;
-  int32_t Calls = 0;  // hook calls under way
 };
 TDebuggerSlot& DebuggerSlot() {
   static TDebuggerSlot slot;
   return slot;
 }
+thread_local int32_t t_debuggerCalls = 0;  // hook calls under way on this thread
 
 bool HasHiddenResult(const TDSTypeBase* t) { return t && (IsClassType(t) || IsStringType(t) || IsArrayType(t)); }
 }  // namespace
 
 void SetScriptDebugger(std::shared_ptr<IDSDebugger> debugger) {
   TDebuggerSlot& slot = DebuggerSlot();
-  if (slot.Calls > 0 && slot.Debugger) slot.Retired.push_back(std::move(slot.Debugger));
+  if (t_debuggerCalls > 0 && slot.Debugger) slot.Retired.push_back(std::move(slot.Debugger));
   slot.Debugger = std::move(debugger);
 }
 std::shared_ptr<IDSDebugger> GetScriptDebugger() { return DebuggerSlot().Debugger; }
@@ -305,9 +307,9 @@ std::exception_ptr CallDebugger(HookKind kind, TDSBaseObject* block, uintptr_t f
   // The debugger stays alive for the call even if it is replaced meanwhile.
   struct Call {
     TDebuggerSlot& slot;
-    explicit Call(TDebuggerSlot& s) : slot(s) { ++slot.Calls; }
+    explicit Call(TDebuggerSlot& s) : slot(s) { ++t_debuggerCalls; }
     ~Call() {
-      if (--slot.Calls == 0 && !slot.Retired.empty()) slot.Retired.clear();
+      if (--t_debuggerCalls == 0 && !slot.Retired.empty()) slot.Retired.clear();
     }
   } call(slot);
   try {

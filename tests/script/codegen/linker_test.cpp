@@ -406,6 +406,41 @@ TEST_F(Linker, DebuggerExceptionEscapesTheRun) {
   EXPECT_EQ(Value(after), 1);
 }
 
+// A debugger that unregisters itself at a statement (its window closed)
+// lives on until the hook call returns, and goes once it has; the next
+// statement calls no debugger.
+TEST_F(Linker, DebuggerUnregisteredDuringItsHookLivesUntilTheHookReturns) {
+  struct Leaving : IDSDebugger {
+    std::weak_ptr<IDSDebugger> self;
+    int* statements = nullptr;
+    bool* aliveAfterUnregistering = nullptr;
+    void EnterProgram(TDSWatcher&) override {}
+    void BeforeStatement(TDSWatcher&) override {
+      ++*statements;
+      SetScriptDebugger(nullptr);
+      *aliveAfterUnregistering = !self.expired();
+    }
+    void LeaveProgram(TDSWatcher&) override {}
+  };
+  TX64_LinkerProg* list = linker.AddProgram(&main);
+  ASSERT_TRUE(list->DebugStatementHook(&main, false, 1, 1));
+  ASSERT_TRUE(list->DebugStatementHook(&main, false, 2, 1));
+  ASSERT_TRUE(linker.Link());
+  int statements = 0;
+  bool aliveAfterUnregistering = false;
+  auto debugger = std::make_shared<Leaving>();
+  debugger->self = debugger;
+  debugger->statements = &statements;
+  debugger->aliveAfterUnregistering = &aliveAfterUnregistering;
+  std::weak_ptr<IDSDebugger> watch = debugger;
+  SetScriptDebugger(std::move(debugger));
+  main.Run();
+  EXPECT_TRUE(aliveAfterUnregistering);
+  EXPECT_EQ(statements, 1) << "the second statement found no debugger";
+  EXPECT_TRUE(watch.expired()) << "released once the hook call returned";
+  EXPECT_EQ(GetScriptDebugger(), nullptr);
+}
+
 extern "C" void ReleaseWhileRunning(TDSProgram* program, size_t* pending) {
   program->ReleaseCode();
   *pending = PendingCodeBlocks();
