@@ -16,16 +16,13 @@
 // (the update plus the engine's share of the paint; a profile tells that
 // share apart from the driver's, see docs/performance.md). Ends with 1 when
 // the median misses its target.
-#include <stdlib.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,8 +38,9 @@
 #include "scene/viewers/engineviewer.h"
 #include "scene/viewers/viewer.h"
 
+#include "samplewindow.h"
+
 using namespace engine;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -89,17 +87,14 @@ int main(int argc, char** argv) {
   const int32_t units = argc > 1 ? std::max(0, std::atoi(argv[1])) : 2000;
   const int32_t frames = argc > 2 ? std::max(10, std::atoi(argv[2])) : 300;
   const int32_t baseFrames = std::max(10, frames / 2);
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  const fs::path documents = fs::temp_directory_path() / ("ulmar_bench_units_" + std::to_string(::getpid()));
-  fs::create_directories(documents);
-  setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
-  const std::string samples = std::string(ENGINE_SOURCE_DIR) + "/samples/";
-  fs::current_path(samples);
+  // The user profile the sample makes goes to a documents folder of the
+  // bench's own.
+  const bench::TSampleWindowRun run("ulmar_bench_units");
 
   // Frames: warm-up, the baseline, the units made, warm-up, the units.
   const int32_t addAt = kWarmUp + baseFrames, unitsFrom = addAt + kWarmUp, lastFrame = unitsFrom + frames;
   app::StartupOptions options;
-  options.gameFolder = samples;
+  options.gameFolder = run.samples;
   options.quitAfterFrames = lastFrame + 2;
   Phase base, crowd;
   bool software = false;
@@ -156,8 +151,6 @@ int main(int argc, char** argv) {
     };
   };
   const int code = app::RunProject(options);
-  std::error_code ignored;
-  fs::remove_all(documents, ignored);
   if (code != 0 || crowd.wall.empty() || base.wall.empty() || !error.empty()) {
     std::fprintf(stderr, "The sample did not run (exit code %d, %zu frames timed) %s\n", code, crowd.wall.size(),
                  error.c_str());

@@ -8,14 +8,11 @@
 // The targets, for Mesa's software renderer (llvmpipe) on 8 free cores: a
 // median under 50 ms, a 99th percentile under 100 ms and no frame over
 // 250 ms; the program says whether they were met and ends with 1 when not.
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,8 +25,9 @@
 #include "scene/viewers/engineviewer.h"
 #include "scene/viewers/viewer.h"
 
+#include "samplewindow.h"
+
 using namespace engine;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -47,17 +45,12 @@ double Percentile(const std::vector<double>& sorted, double share) {
 
 int main(int argc, char** argv) {
   const int32_t frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 600;
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
   // The user profile the sample makes goes to a documents folder of the
   // bench's own.
-  const fs::path documents = fs::temp_directory_path() / ("ulmar_bench_frames_" + std::to_string(::getpid()));
-  fs::create_directories(documents);
-  setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
-  const std::string samples = std::string(ENGINE_SOURCE_DIR) + "/samples/";
-  fs::current_path(samples);
+  const bench::TSampleWindowRun run("ulmar_bench_frames");
 
   app::StartupOptions options;
-  options.gameFolder = samples;
+  options.gameFolder = run.samples;
   options.quitAfterFrames = kWarmUp + frames + 1;
   std::vector<double> times;  // ms
   times.reserve(size_t(frames));
@@ -86,8 +79,6 @@ int main(int argc, char** argv) {
     };
   };
   const int code = app::RunProject(options);
-  std::error_code ignored;
-  fs::remove_all(documents, ignored);
   if (code != 0 || times.empty()) {
     std::fprintf(stderr, "The sample did not run (exit code %d, %zu frames timed)\n", code, times.size());
     return 1;
