@@ -102,9 +102,7 @@ int main(int argc, char** argv) {
   std::string error;
   options.OnFirstPaint = [&](TXProject& project) {
     software = GLRendererIsSoftware();
-    TXViewer& viewer = project.Viewer();
-    if (platform::TPlatformWindow* form = viewer.Form()) form->SetClientSize(kWidth, kHeight);
-    if (viewer.ViewerMode() == TXViewerMode::vmWindow) viewer.WindowViewer().SetBounds(0, 0, kWidth, kHeight);
+    bench::SizeMainWindow(project, kWidth, kHeight);
     TKRTCadencer& cadencer = project.Cadencer();
     auto stepStart = std::make_shared<double>(0.0);
     cadencer.OnProgressBegin = [begin = cadencer.OnProgressBegin, stepStart](TObject* sender, double dt, double nt) {

@@ -58,11 +58,7 @@ int main(int argc, char** argv) {
   int32_t drawnWidth = 0, drawnHeight = 0;
   options.OnFirstPaint = [&](TXProject& project) {
     software = GLRendererIsSoftware();
-    // The main window takes its display mode's size (the screen's, up to
-    // 1280 x 768, in a window): the frames are timed at 800 x 600.
-    TXViewer& viewer = project.Viewer();
-    if (platform::TPlatformWindow* form = viewer.Form()) form->SetClientSize(kWidth, kHeight);
-    if (viewer.ViewerMode() == TXViewerMode::vmWindow) viewer.WindowViewer().SetBounds(0, 0, kWidth, kHeight);
+    bench::SizeMainWindow(project, kWidth, kHeight);
     TKRTCadencer& cadencer = project.Cadencer();
     cadencer.OnProgressEnd = [&, end = cadencer.OnProgressEnd, last = std::chrono::steady_clock::time_point()](
                                  TObject* sender, double dt, double nt) mutable {

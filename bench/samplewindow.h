@@ -7,11 +7,25 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "platform/window.h"
+#include "project/project.h"
+#include "scene/viewers/engineviewer.h"
+#include "scene/viewers/viewer.h"
+
 namespace engine::bench {
+
+// The main window takes its display mode's size (the screen's, up to
+// 1280 x 768, in a window): benches time their frames at a size of their own.
+inline void SizeMainWindow(TXProject& project, int32_t width, int32_t height) {
+  TXViewer& viewer = project.Viewer();
+  if (platform::TPlatformWindow* form = viewer.Form()) form->SetClientSize(width, height);
+  if (viewer.ViewerMode() == TXViewerMode::vmWindow) viewer.WindowViewer().SetBounds(0, 0, width, height);
+}
 
 struct TSampleWindowRun {
   std::filesystem::path documents;
