@@ -128,7 +128,7 @@ bool SetSampleMotion(TXProject& project, std::string& error) {
   for (const TVec3f& p : {TVec3f{-4.5f, 0, 2.5f}, TVec3f{0.5f, 0, 2.5f}, TVec3f{0.5f, 0, 7.5f}, TVec3f{-4.5f, 0, 7.5f}})
     walk->AddPoint(p);
   walk->EpsilonDistance = 0.2f;
-  walk->AnimationNameMove = "walk";
+  walk->AnimationNameMove = "Walk";
   walk->SetCurrentPointIndex(0);
   walk->SetMovementMode(TXMovementMode::mmDoTrackListLoop);
   turn->RotatingTargetCoordinates = {4, 0, 3.5f};
@@ -170,6 +170,22 @@ void RaiseHill(TXTerrainData& data) {
       if (d >= 1) continue;
       const float k = std::cos(d * std::numbers::pi_v<float> / 2);
       data.SetVertexHeight(r, c, kHillTop.y * k * k);
+    }
+}
+
+// The ground's tiles by height: the meadow's grass in the low land, the
+// trodden earth and gravel of the path up the hill's flanks and rock on
+// its top (the terrain set's types 0, 3 and 1, all walkable), a cell at a
+// time by the mean height of its corners.
+void PaintGroundByHeight(TXTerrainData& data) {
+  constexpr uint8_t kGrass = 0, kRock = 1, kPath = 3;
+  for (int32_t row = 0; row < data.Rows(); ++row)
+    for (int32_t col = 0; col < data.Cols(); ++col) {
+      float h = 0;
+      for (int32_t q = 0; q < 4; ++q) h += data.GetVertexHeight(row + q / 2, data.Cols() - col - q % 2) / 4;
+      TXTerrainCell cell = data.GetTileCell(row, col);
+      cell.Types.fill(h > 3.2f ? kRock : h > 1.2f ? kPath : kGrass);
+      data.SetTileCell(row, col, cell);
     }
 }
 
@@ -478,6 +494,18 @@ bool FormGorwensWarband(TXProject& project, std::string& error) {
   return true;
 }
 
+// Aldric's standard-bearer, in no group, west of his camp. Made last, so
+// that every other object keeps its unique id.
+bool PlaceSampleBearer(TXProject& project, std::string& error) {
+  TXPlayer* aldric = project.Players().FindPlayerByName("Aldric");
+  if (!aldric) return true;
+  if (!aldric->CreateGameObject("Men", "StandardBearer", {-10.5f, 0, 5})) {
+    error = "the sample object Men StandardBearer cannot be made";
+    return false;
+  }
+  return true;
+}
+
 // Where Aldric's defence stands: the hill's eastern shoulder.
 constexpr TVec3f kSampleDefenceTarget{kHillTop.x + 3, 0, kHillTop.z + 3};
 
@@ -768,8 +796,10 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
   }
   map.StateMachine().LoadFromFile(kSampleMapMachineFile);
   map.InitState = "Init";
-  if (auto* terrain = dynamic_cast<TXTerrain*>(project->Terrain()); terrain && terrain->TerrainData())
+  if (auto* terrain = dynamic_cast<TXTerrain*>(project->Terrain()); terrain && terrain->TerrainData()) {
     RaiseHill(*terrain->TerrainData());
+    PaintGroundByHeight(*terrain->TerrainData());
+  }
   SeedTileVariants(*project);
   project->MapName = "Sample";
   project->MapDescription = "Two camps by a pond";
@@ -825,6 +855,7 @@ bool WriteSampleMap(TStream& stream, std::string& error) {
   if (!PlaceSampleGate(*project, error)) return false;
   if (!PlaceSampleSentry(*project, error)) return false;
   if (!FormGorwensWarband(*project, error)) return false;
+  if (!PlaceSampleBearer(*project, error)) return false;
 
   if (auto* cameras = dynamic_cast<TXCameraList*>(project->CameraList())) {
     const int32_t index = cameras->AddCameraInfo("Overview");

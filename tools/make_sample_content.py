@@ -8,7 +8,8 @@ file and a season set file; and the terrain cover (samples/data/cover): the
 cover file with the grass tuft of tools/make_sample_models.py and a cover
 material file with one TGA; the animations (samples/data/animations): the
 knight's cycles file (idle, walk, run, a transition from idle to walk and a
-cycles list), the animations library file naming it, and a movement preset
+cycles list), the units' cycles file (idle, walk, attack, death), the
+animations library file naming both, and a movement preset
 file with one preset of three speed bands; and the ground decals
 (samples/data/decals): the decal templates file with its material file and
 two TGA pictures; and the map's own trigger file (samples/data/maps): one
@@ -194,8 +195,19 @@ def animations():
         "moving": {"Name": "Moving", "CyclesList": "True",
                    "items": {"s1": {"AnimationName": "Walk"}, "s2": {"AnimationName": "Run"}}},
     }]))
+    # The cycles every unit class names (knight, archer, ranger and
+    # standard-bearer): each plays the ranges of its actor's unit.aaf. Idle
+    # twice from a random frame; walk, attack and death once a cycle.
+    write("animations", "units.txt", "// The animation cycles of the sample's units.\n" + sections([{
+        "idle": {"Name": "Idle", "Options": {"acoRandomFrame": "True"},
+                 "items": {"s1": {"AnimationName": "idle", "NumberCycle": 2}}},
+        "walk": {"Name": "Walk", "items": {"s1": {"AnimationName": "walk", "NumberCycle": 1}}},
+        "attack": {"Name": "Attack", "items": {"s1": {"AnimationName": "attack", "NumberCycle": 1}}},
+        "death": {"Name": "Death", "items": {"s1": {"AnimationName": "death", "NumberCycle": 1}}},
+    }]))
     write("animations", "animations.txt", "// The cycles files of the sample classes, by list name.\n" + sections([
         {"Name": "Knight", "FileName": r"data\animations\knight.txt"},
+        {"Name": "Units", "FileName": r"data\animations\units.txt"},
     ]))
     write("animations", "trackpoints.txt",
           "// Movement presets: how the sample units walk. Steps and accelerations are\n"

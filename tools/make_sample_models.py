@@ -463,34 +463,356 @@ def oak():
     lod_actor("oak.lod", "The Elves' oak", "oak", "oak.obj")
 
 
-# The units and the farm: a body and a head, the archer and the ranger with
-# a bow at the right, the knight with a shield at the left; the farm a house
-# under a wider roof. Each draws in its class's plain material of the
-# "Units" library. Given here rising along +y from the feet; the units lie
-# on their ground's normal (their classes normalize them to the terrain,
-# which turns their Direction axis up), so their models rise along +z.
-FIGURES = {
-    "archer": ("The Men's archer", [((-0.22, 0, -0.15), (0.22, 1.0, 0.15)), ((-0.14, 1.0, -0.14), (0.14, 1.3, 0.14)),
-                                   ((0.26, 0.3, -0.03), (0.3, 1.3, 0.03))]),
-    "knight": ("The Men's knight", [((-0.28, 0, -0.2), (0.28, 1.1, 0.2)), ((-0.15, 1.1, -0.15), (0.15, 1.42, 0.15)),
-                                   ((-0.36, 0.3, -0.25), (-0.3, 0.9, 0.25))]),
-    "ranger": ("The Elves' ranger", [((-0.2, 0, -0.14), (0.2, 1.05, 0.14)), ((-0.13, 1.05, -0.13), (0.13, 1.45, 0.13)),
-                                    ((0.24, 0.3, -0.03), (0.28, 1.35, 0.03))]),
-    "farm": ("The Men's farm", [((-1.5, 0, -1.0), (1.5, 1.4, 1.0)), ((-1.7, 1.4, -1.2), (1.7, 2.1, 1.2))]),
-}
-# The mesh names the classes ask for (ActorProperty's DefaultMeshName).
-FIGURE_MESHES = {"archer": "archer", "knight": "rider", "ranger": "ranger", "farm": "farm"}
+# The farm: a house under a wider roof, rising along +y, in its class's
+# plain material of the "Units" library.
+def farm():
+    write("farm.obj", boxes_obj("The Men's farm, rising along +y",
+                                [((-1.5, 0, -1.0), (1.5, 1.4, 1.0)), ((-1.7, 1.4, -1.2), (1.7, 2.1, 1.2))]))
+    lod_actor("farm.lod", "The Men's farm", "farm", "farm.obj")
 
 
-def figures():
-    for name, (title, boxes) in FIGURES.items():
-        if name == "farm":
-            write(name + ".obj", boxes_obj(title + ", rising along +y", boxes))
+# --- MD2: the units, animated figures of boxes -----------------------------------
+# A unit is a figure of boxes hung on joints: each box turns with the joints
+# of its chain (the body, then a leg, an arm or the head), each joint a
+# turn about one axis through its pivot. The figures are given in the
+# figure's own axes: x to its right, y forward, z up from its feet, and
+# then turned about z to face the way its class walks (the class's
+# VirtualDirection; the classes normalize the units to the terrain, which
+# turns z up). Every unit plays the same
+# four ranges, frame for frame, in both of its levels of detail: death (it
+# falls and lies), attack, walk (one stride of each foot) and idle. The
+# actor's bounds are those of its last frame: an idle one, standing.
+UNIT_RANGES = [("death", 12), ("attack", 12), ("walk", 16), ("idle", 8)]
+UNIT_NEAR = 18  # the detailed level is drawn up to this distance
+UNIT_FAR = 120  # as far as every sample actor draws (DRAW_LEVEL)
+
+
+def rot(axis, degrees, pivot, p):
+    """p turned about the axis ("x", "y" or "z") through pivot, by degrees
+    (counter-clockwise looking down the axis at the origin)."""
+    a = math.radians(degrees)
+    c, s = math.cos(a), math.sin(a)
+    x, y, z = (p[i] - pivot[i] for i in range(3))
+    if axis == "x":
+        y, z = y * c - z * s, y * s + z * c
+    elif axis == "y":
+        z, x = z * c - x * s, z * s + x * c
+    else:
+        x, y = x * c - y * s, x * s + y * c
+    return (x + pivot[0], y + pivot[1], z + pivot[2])
+
+
+def box_faces(lo, hi):
+    """The six faces of a box as corner quads, counter-clockwise seen from
+    outside, each face with corners of its own (flat shading)."""
+    c = [(x, y, z) for z in (lo[2], hi[2]) for y in (lo[1], hi[1]) for x in (lo[0], hi[0])]
+    quads = [(0, 2, 3, 1), (4, 5, 7, 6), (0, 1, 5, 4), (2, 6, 7, 3), (0, 4, 6, 2), (1, 3, 7, 5)]
+    return [[c[i] for i in q] for q in quads]
+
+
+class Figure:
+    """Boxes on joint chains. part(lo, hi, chain, colour, near_only)."""
+
+    def __init__(self, title, joints, pose):
+        self.title, self.joints, self.pose, self.parts = title, joints, pose, []
+        self.turn = 0  # degrees about z from the figure's y to the class's way forward
+
+    def part(self, lo, hi, chain, colour, near_only=False):
+        self.parts.append((lo, hi, chain, colour, near_only))
+
+    def frames(self, near):
+        """Per frame the corners of every face, posed."""
+        out = []
+        for name, count in UNIT_RANGES:
+            for i in range(count):
+                angles = self.pose(name, i / count)
+                frame = []
+                for lo, hi, chain, _, near_only in self.parts:
+                    if near_only and not near:
+                        continue
+                    for quad in box_faces(lo, hi):
+                        pts = quad
+                        # Innermost joint first, out to the body and the root.
+                        for joint in reversed(chain):
+                            axis, pivot = self.joints[joint]
+                            lift = angles.get(joint + ".z", 0)
+                            pts = [rot(axis, angles.get(joint, 0), pivot, p) for p in pts]
+                            pts = [(p[0], p[1], p[2] + lift) for p in pts]
+                        frame.append([rot("z", self.turn, (0, 0, 0), p) for p in pts])
+                out.append(frame)
+        return out
+
+    def md2(self, near):
+        frames = self.frames(near)
+        colours = [colour for lo, hi, chain, colour, near_only in self.parts if near or not near_only]
+        quads = len(frames[0])
+        verts = 4 * quads
+        st = [(8 * colours[q // 6] + 4, 4) for q in range(quads)]
+        tris = []
+        for q in range(quads):
+            v = 4 * q
+            tris += [(v, v + 1, v + 2), (v, v + 2, v + 3)]
+        frame_size = 40 + 4 * verts
+        head = struct.pack("<4s16i", b"IDP2", 8, 64, 8, frame_size, 0, verts, quads, len(tris), 0, len(frames), 68,
+                           68, 68 + 4 * quads, 68 + 4 * quads + 12 * len(tris), 0, 0)
+        body = b"".join(struct.pack("<hh", s_, t) for s_, t in st)
+        # The reader reverses each triangle's corners: stored clockwise; each
+        # corner takes its face's texture coordinate.
+        body += b"".join(struct.pack("<6h", c, b, a, c // 4, b // 4, a // 4) for a, b, c in tris)
+        index = 0
+        for name, count in UNIT_RANGES:
+            for i in range(count):
+                pts = [p for quad in frames[index] for p in quad]
+                lo = [min(p[k] for p in pts) for k in range(3)]
+                hi = [max(p[k] for p in pts) for k in range(3)]
+                scale = [max(hi[k] - lo[k], 1e-3) / 255 for k in range(3)]
+                body += struct.pack("<6f16s", *scale, *lo, ("%s%d" % (name, i)).encode())
+                for p in pts:
+                    body += struct.pack("<4B", *[round((p[k] - lo[k]) / scale[k]) for k in range(3)], 0)
+                index += 1
+        return head + body
+
+
+def wave(t):
+    return math.sin(2 * math.pi * t)
+
+
+def ease(t):
+    t = max(0.0, min(1.0, t))
+    return t * t * (3 - 2 * t)
+
+
+# The standing figure's joints: the root (its fall), the body (its bob and
+# lean), the head, the legs at the hips and the arms at the shoulders.
+FOOT_JOINTS = {"root": ("x", (0, 0, 0)), "body": ("x", (0, 0, 0.8)), "head": ("z", (0, 0, 1.3)),
+               "leg_l": ("x", (-0.1, 0, 0.78)), "leg_r": ("x", (0.1, 0, 0.78)),
+               "arm_l": ("x", (-0.27, 0, 1.24)), "arm_r": ("x", (0.27, 0, 1.24)),
+               "bow": ("x", (-0.27, 0.07, 0.78))}
+
+
+def foot_pose(attack, drop):
+    def pose(name, t):
+        a = {}
+        if name == "idle":
+            a["body.z"] = 0.005 * (1 + wave(t))
+            a["arm_l"], a["arm_r"] = 3 * wave(t), -3 * wave(t)
+            a["head"] = 8 * wave(t)
+        elif name == "walk":
+            a["leg_l"], a["leg_r"] = 28 * wave(t), -28 * wave(t)
+            a["arm_l"], a["arm_r"] = -22 * wave(t), 22 * wave(t)
+            a["body.z"] = 0.03 * abs(math.cos(2 * math.pi * t))
+            a["body"] = 4
+        elif name == "attack":
+            a.update(attack(t))
         else:
-            # A quarter turn about x: +y goes to +z, +z to -y.
-            turned = [((lo[0], -hi[2], lo[1]), (hi[0], -lo[2], hi[1])) for lo, hi in boxes]
-            write(name + ".obj", boxes_obj(title + ", rising along +z from its feet", turned))
-        lod_actor(name + ".lod", title, FIGURE_MESHES[name], name + ".obj")
+            # Falls backward from the feet, arms flung out, and lies still.
+            fall = ease(t / 0.75)
+            a["root"] = 84 * fall
+            a["root.z"] = 0.16 * fall
+            a["arm_l"], a["arm_r"] = 60 * fall, drop * fall
+            a["leg_l"], a["leg_r"] = 10 * fall, -6 * fall
+        return a
+    return pose
+
+
+def foot_figure(title, attack, cloak, trim, drop=45):
+    """A man on foot: legs, a body, a head and arms; colours by atlas
+    column (0 skin, 1 leather, 2 steel, 3 wood, 4 cloth, 5 trim). As he
+    falls his right arm turns by drop degrees (forward when positive)."""
+    f = Figure(title, FOOT_JOINTS, foot_pose(attack, drop))
+    f.part((-0.17, -0.08, 0), (-0.03, 0.08, 0.8), ["root", "body", "leg_l"], 1)
+    f.part((0.03, -0.08, 0), (0.17, 0.08, 0.8), ["root", "body", "leg_r"], 1)
+    f.part((-0.19, -0.07, 0), (-0.01, 0.14, 0.08), ["root", "body", "leg_l"], 1, True)
+    f.part((0.01, -0.07, 0), (0.19, 0.14, 0.08), ["root", "body", "leg_r"], 1, True)
+    f.part((-0.22, -0.13, 0.76), (0.22, 0.13, 1.3), ["root", "body"], cloak)
+    f.part((-0.23, -0.14, 0.76), (0.23, 0.14, 0.84), ["root", "body"], trim, True)
+    f.part((-0.12, -0.12, 1.3), (0.12, 0.12, 1.56), ["root", "body", "head"], 0)
+    f.part((-0.13, -0.13, 1.48), (0.13, 0.13, 1.6), ["root", "body", "head"], trim, True)
+    f.part((-0.33, -0.06, 0.72), (-0.21, 0.06, 1.28), ["root", "body", "arm_l"], cloak)
+    f.part((0.21, -0.06, 0.72), (0.33, 0.06, 1.28), ["root", "body", "arm_r"], cloak)
+    return f
+
+
+def bow_attack(t):
+    """Raises the bow, draws, looses and lowers it."""
+    up = ease(t / 0.3) - ease((t - 0.8) / 0.2)
+    draw = ease((t - 0.3) / 0.35) if t < 0.7 else 0
+    return {"arm_l": 90 * up, "bow": -90 * up, "arm_r": (80 - 25 * draw) * up, "body": -4 * up}
+
+
+def bowman(title, cloak, trim):
+    f = foot_figure(title, bow_attack, cloak, trim)
+    # The bow in the left hand, the quiver on the back.
+    f.part((-0.3, 0.04, 0.3), (-0.25, 0.1, 1.3), ["root", "body", "arm_l", "bow"], 3)
+    f.part((0.04, -0.22, 0.9), (0.14, -0.13, 1.4), ["root", "body"], 1, True)
+    return f
+
+
+def standard_bearer():
+    def attack(t):
+        # Sweeps the standard forward and back.
+        return {"arm_r": 70 * math.sin(math.pi * ease(t)), "body": -6 * math.sin(math.pi * t)}
+    # Falling, he keeps the standard along his body, clear of the ground.
+    f = foot_figure("The Men's standard-bearer", attack, 2, 5, 10)
+    f.part((0.25, 0.0, 0.6), (0.29, 0.05, 2.3), ["root", "body", "arm_r"], 3)
+    f.part((0.29, 0.0, 1.8), (0.75, 0.03, 2.25), ["root", "body", "arm_r"], 5)
+    return f
+
+
+def knight():
+    """A knight on his horse: the horse's legs swing in diagonal pairs, the
+    rider's right arm swings his sword, the shield on his left; he and his
+    horse fall over to the right together."""
+    joints = {"root": ("y", (0.3, 0, 0)), "body": ("x", (0, 0, 0.8)),
+              "fl": ("x", (-0.15, 0.45, 0.82)), "fr": ("x", (0.15, 0.45, 0.82)),
+              "bl": ("x", (-0.15, -0.45, 0.82)), "br": ("x", (0.15, -0.45, 0.82)),
+              "rider": ("x", (0, 0, 1.3)), "head": ("z", (0, 0.7, 1.5)),
+              "arm_l": ("x", (-0.3, 0, 1.75)), "arm_r": ("x", (0.3, 0, 1.75))}
+
+    def pose(name, t):
+        a = {}
+        if name == "idle":
+            a["head"] = 10 * wave(t)
+            a["body.z"] = 0.005 * (1 + wave(t))
+            a["arm_r"] = 4 * wave(t)
+        elif name == "walk":
+            a["fl"] = a["br"] = 24 * wave(t)
+            a["fr"] = a["bl"] = -24 * wave(t)
+            a["body.z"] = 0.03 * abs(math.cos(2 * math.pi * t))
+            a["rider"] = 3 * wave(2 * t)
+            a["arm_r"] = -10 * wave(t)
+        elif name == "attack":
+            raise_ = ease(t / 0.35)
+            strike = ease((t - 0.35) / 0.2)
+            back = ease((t - 0.7) / 0.3)
+            a["arm_r"] = 160 * raise_ - 120 * strike - 40 * back
+            a["rider"] = -10 * strike * (1 - back)
+        else:
+            fall = ease(t / 0.75)
+            a["root"] = 78 * fall
+            a["root.z"] = 0.05 * fall
+            a["fl"] = a["bl"] = 30 * fall
+            a["fr"] = a["br"] = -20 * fall
+        return a
+
+    f = Figure("The Men's knight on his horse", joints, pose)
+    for leg, x, y in (("fl", -0.15, 0.45), ("fr", 0.15, 0.45), ("bl", -0.15, -0.45), ("br", 0.15, -0.45)):
+        f.part((x - 0.06, y - 0.06, 0), (x + 0.06, y + 0.06, 0.85), ["root", "body", leg], 6)
+    f.part((-0.2, -0.62, 0.78), (0.2, 0.62, 1.22), ["root", "body"], 6)                   # the horse's body
+    f.part((-0.1, 0.52, 1.05), (0.1, 0.78, 1.55), ["root", "body"], 6)                    # its neck
+    f.part((-0.09, 0.62, 1.4), (0.09, 1.0, 1.6), ["root", "body", "head"], 6)             # its head
+    f.part((-0.21, -0.3, 1.0), (0.21, 0.3, 1.24), ["root", "body"], 5, True)              # the saddle cloth
+    f.part((-0.04, -0.72, 0.75), (0.04, -0.6, 1.15), ["root", "body"], 1, True)           # the tail
+    f.part((-0.2, -0.12, 1.22), (0.2, 0.14, 1.78), ["root", "body", "rider"], 2)          # the rider
+    f.part((-0.3, -0.07, 0.95), (-0.2, 0.1, 1.3), ["root", "body", "rider"], 2, True)     # his legs
+    f.part((0.2, -0.07, 0.95), (0.3, 0.1, 1.3), ["root", "body", "rider"], 2, True)
+    f.part((-0.12, -0.11, 1.78), (0.12, 0.13, 2.06), ["root", "body", "rider"], 2)        # the helmet
+    f.part((-0.02, -0.1, 2.06), (0.02, 0.1, 2.2), ["root", "body", "rider"], 5, True)     # its crest
+    f.part((-0.36, -0.06, 1.28), (-0.24, 0.06, 1.78), ["root", "body", "rider", "arm_l"], 2)
+    f.part((0.24, -0.06, 1.28), (0.36, 0.06, 1.78), ["root", "body", "rider", "arm_r"], 2)
+    f.part((-0.44, -0.22, 1.2), (-0.37, 0.26, 1.72), ["root", "body", "rider", "arm_l"], 5)  # the shield
+    f.part((0.28, 0.0, 1.25), (0.33, 0.8, 1.31), ["root", "body", "rider", "arm_r"], 2)     # the sword
+    return f
+
+
+# The units' figures by model name: the mesh names their classes ask for,
+# and the turn that brings the figure's y to the class's way forward (the
+# knight's class walks along y, the others along x).
+UNITS = {
+    "knight": ("rider", 0, knight),
+    "archer": ("archer", -90, lambda: bowman("The Men's archer", 1, 5)),
+    "ranger": ("ranger", -90, lambda: bowman("The Elves' ranger", 4, 3)),
+    "standardbearer": ("bearer", -90, standard_bearer),
+}
+
+
+# The units' picture: eight columns of eight pixels that the figures' faces
+# pick by colour: skin, leather, steel, wood, green cloth, red trim, the
+# horse's brown, white.
+UNIT_COLOURS = [(226, 184, 150), (150, 104, 62), (196, 202, 214), (128, 88, 50), (96, 150, 84), (196, 44, 38),
+                (124, 82, 50), (236, 236, 230)]
+
+# The plain colours the classes name, by name: the units' tint their
+# picture (lightened halfway to white, so that the picture's colours show),
+# the farm's thatch as it is.
+UNIT_MATERIALS = [("leather", (0.55, 0.36, 0.2)), ("linen", (0.85, 0.82, 0.72)), ("steel", (0.62, 0.64, 0.68)),
+                  ("bronze", (0.7, 0.5, 0.25)), ("cloak", (0.2, 0.5, 0.25)), ("moss", (0.3, 0.42, 0.18)),
+                  ("thatch", (0.8, 0.68, 0.35))]
+
+
+def unit_materials():
+    folder = os.path.join("samples", "data", "materials")
+    picture = bytearray(struct.pack("<BBB5sHHHHBB", 0, 0, 2, b"\0" * 5, 0, 0, 64, 8, 24, 0))
+    for y in range(8):
+        for x in range(64):
+            r, g, b = UNIT_COLOURS[x // 8]
+            picture += bytes((b, g, r))
+    with open(os.path.join(folder, "units.tga"), "wb") as f:
+        f.write(bytes(picture))
+    lines = ["// The materials of the sample's units (data/models/*.md2: their faces pick",
+             "// the colours of units.tga) and of the farm (data/models/farm.obj, plain), by",
+             "// the names their classes give."]
+    for name, colour in UNIT_MATERIALS:
+        textured = name != "thatch"
+        diffuse = [0.5 + 0.5 * c for c in colour] if textured else list(colour)
+        lines += ["section.begin", "   Material : struct.begin", "      Name = " + name]
+        for key, values in (("Ambient", [round(0.45 * c, 3) for c in diffuse]), ("Diffuse", diffuse)):
+            for channel, value in zip(("Red", "Green", "Blue"), values):
+                lines.append("      FrontProperties.%s.%s = %g" % (key, channel, round(value, 3)))
+        if textured:
+            lines += ["      Texture.Image = data\\materials\\units.tga", "      Texture.TextureMode = tmModulate"]
+        lines += ["   struct.end", "section.end"]
+    with open(os.path.join(folder, "units.txt"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def units():
+    unit_materials()
+    folder = os.path.join("samples", "data", "actors")
+    frame = 0
+    ranges = []
+    for name, count in UNIT_RANGES:
+        ranges.append('"%s",%d,%d,-1' % (name, frame, frame + count - 1))
+        frame += count
+    with open(os.path.join(folder, "unit.aaf"), "wb") as f:
+        f.write(("\r\n".join(["AAF", str(len(ranges))] + ranges) + "\r\n").encode())
+    for model, (mesh, turn, make) in UNITS.items():
+        figure = make()
+        figure.turn = turn
+        write(model + ".md2", figure.md2(True))
+        write(model + "_far.md2", figure.md2(False))
+        with open(os.path.join(folder, model + ".lod"), "w") as f:
+            f.write(("""// %s as a LOD actor: the figure of data\\models\\%s.md2 near the
+// camera, the plainer figure of %s_far.md2 further away, both playing the
+// ranges of unit.aaf (death, attack, walk, idle).
+section.begin
+   DistanceMax = %d
+   Interval = 70
+   Reference = aarMorph
+   AnimationMode = aamLoop
+   ObjectStyle.osDirectDraw = True
+""" + DRAW_LEVEL + """   Animations.LoadFromFile = data\\actors\\unit.aaf
+   ActorList.Items : struct.begin
+      [0] : struct.begin
+         Name = %s
+         LODList.Items : struct.begin
+            [0] : struct.begin
+               DistanceMin = 0
+               DistanceMax = %d
+               FrameInterpolation = afpLinear
+               MeshObjects.LoadFromFile = data\\models\\%s.md2
+            struct.end
+            [1] : struct.begin
+               DistanceMin = %d
+               DistanceMax = %d
+               FrameInterpolation = afpLinear
+               MeshObjects.LoadFromFile = data\\models\\%s_far.md2
+            struct.end
+         struct.end
+      struct.end
+   struct.end
+section.end
+""") % (figure.title, model, model, UNIT_FAR, mesh, UNIT_NEAR, model, UNIT_NEAR, UNIT_FAR, model))
 
 
 if __name__ == "__main__":
@@ -507,4 +829,5 @@ if __name__ == "__main__":
     grass_tufts()
     swing_gate()
     oak()
-    figures()
+    farm()
+    units()

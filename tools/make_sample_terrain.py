@@ -3,9 +3,10 @@
 engine's terrain data stream form, with rolling hills, a plateau of two cliff
 steps (levels 1 and 2) with a ramp up its south side, and a pond. Also the
 ground's libraries beside it: the tile blocks of its four terrain types
-(tileblocks.txt, tilematerials.txt and two 256 x 256 TGA atlases, grass.tga
-for the tsDouble blocks with its mask grassmask.tga, rock.tga for the
-tsSingle blocks), the terrain sets "Meadow" and "Dunes" (terrainsets.txt) and
+(tileblocks.txt, tilematerials.txt and four 256 x 256 TGA pictures: the
+meadow's grass.tga and the bare earth's mud.tga for the tsDouble blocks,
+with their mask grassmask.tga, and the atlases rock.tga and path.tga for
+the tsSingle blocks), the terrain sets "Meadow" and "Dunes" (terrainsets.txt) and
 the cliff set "Stone" (cliffsets.txt with its materials cliffmaterials.txt;
 the block models under cliffs/ come from tools/make_sample_models.py). Run
 from the source root; the output is committed, so the engine never needs
@@ -155,19 +156,85 @@ EDGE_PAIRS = [(0, 16), (2, 18), (1, 17), (3, 19), (8, 24), (10, 26), (9, 25), (1
               (4, 20), (6, 22), (5, 21), (7, 23), (12, 28), (14, 30), (13, 29), (15, 31)]
 
 
+def lattice(ix, iy, seed):
+    """A fixed value in [0, 1) per lattice point."""
+    h = (ix * 374761393 + iy * 668265263 + seed * 2246822519) & 0xFFFFFFFF
+    h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
+    return ((h ^ (h >> 16)) & 0xFFFF) / 65536.0
+
+
+def noise(x, y, period, octaves, seed):
+    """Smooth value noise in [0, 1] that repeats every period pixels: the
+    first octave has 4 lattice cells a period, each further one twice as
+    many at half the weight."""
+    total, weight, cells = 0.0, 0.0, 4
+    for o in range(octaves):
+        step = period / cells
+        fx, fy = x / step, y / step
+        ix, iy = int(fx), int(fy)
+        tx, ty = fx - ix, fy - iy
+        tx, ty = tx * tx * (3 - 2 * tx), ty * ty * (3 - 2 * ty)
+        v = [lattice((ix + dx) % cells, (iy + dy) % cells, seed + o) for dy in (0, 1) for dx in (0, 1)]
+        top = v[0] + (v[1] - v[0]) * tx
+        bottom = v[2] + (v[3] - v[2]) * tx
+        amp = 0.5 ** o
+        total += amp * (top + (bottom - top) * ty)
+        weight += amp
+        cells *= 2
+    return total / weight
+
+
+def mix(a, b, t):
+    t = max(0.0, min(1.0, t))
+    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(3))
+
+
+# The tsDouble pictures span 8 x 8 cells of the ground as one seamless
+# field; the tsSingle atlases hold 4 x 4 tiles of 64 pixels, each seamless
+# on its own (all share one field, so that neighbouring tiles meet).
 def grass_pixel(x, y):
-    """8 x 8 cells of 32 pixels, each a slightly different green."""
-    cell = (x // 32) * 8 + y // 32
-    shade = 150 + (cell * 37) % 60
-    return (40, shade, 30)
+    """Meadow: patches of deeper and drier green, fine blades, a few
+    yellow flecks."""
+    patch = noise(x, y, 256, 3, 11)
+    blades = noise(x, y, 256, 2, 17) * 0.3 + lattice(x, y, 5) * 0.7
+    c = mix((58, 96, 40), (104, 128, 56), patch * 1.4 - 0.2)
+    c = mix(c, (38, 70, 28), (blades - 0.55) * 2.5)
+    if lattice(x, y, 23) > 0.985:
+        c = mix(c, (170, 160, 80), 0.7)
+    return c
 
 
-def rock_pixel(x, y):
-    """4 x 4 tiles of 64 pixels, each its own grey with a darker rim."""
-    tile = (x // 64) * 4 + y // 64
-    grey = 90 + tile * 8
-    rim = x % 64 in (0, 63) or y % 64 in (0, 63)
-    return (grey - 30, grey - 30, grey - 25) if rim else (grey, grey, grey - 5)
+def mud_pixel(x, y):
+    """Bare earth: brown with darker clods and lighter dry spots."""
+    patch = noise(x, y, 256, 4, 31)
+    grain = lattice(x, y, 37)
+    c = mix((92, 70, 46), (130, 104, 72), patch * 1.5 - 0.25)
+    return mix(c, (66, 50, 34), (grain - 0.7) * 3)
+
+
+def single_atlas(field):
+    """A 4 x 4 atlas of 64-pixel tiles from field(x, y) over one tile."""
+    return lambda x, y: field(x % 64, y % 64, (x // 64) * 4 + y // 64)
+
+
+def rock_field(x, y, tile):
+    """Grey stone: blotches, fine grain and dark cracks where the field
+    runs through its middle value."""
+    blotch = noise(x, y, 64, 3, 41)
+    grain = lattice(x + 64 * tile, y, 43)
+    grey = 96 + 60 * blotch + 14 * (grain - 0.5)
+    crack = abs(noise(x, y, 64, 2, 47) - 0.5) < 0.025
+    g = int(grey * (0.6 if crack else 1.0))
+    return (g, g, int(g * 0.95))
+
+
+def path_field(x, y, tile):
+    """Trodden sand and gravel: pale ochre with grey pebbles."""
+    sand = noise(x, y, 64, 3, 53)
+    c = mix((150, 128, 92), (186, 164, 120), sand)
+    if lattice(x, y, 59) > 0.93:
+        c = mix(c, (120, 116, 110), 0.8)
+    return c
 
 
 def mask_pixel(x, y):
@@ -193,12 +260,14 @@ def libraries():
     write("tilematerials.txt", sections([
         {"Material": {"Name": "Grass", "Texture.Image": r"data\terrain\grass.tga", "Texture2Name": "GrassMask"}},
         {"Material": {"Name": "Rock", "Texture.Image": r"data\terrain\rock.tga"}},
-        {"Material": {"Name": "Mud", "Texture.Image": r"data\terrain\grass.tga", "Texture2Name": "GrassMask"}},
-        {"Material": {"Name": "Path", "Texture.Image": r"data\terrain\rock.tga"}},
+        {"Material": {"Name": "Mud", "Texture.Image": r"data\terrain\mud.tga", "Texture2Name": "GrassMask"}},
+        {"Material": {"Name": "Path", "Texture.Image": r"data\terrain\path.tga"}},
         {"Material": {"Name": "GrassMask", "Texture.Image": r"data\terrain\grassmask.tga"}},
     ], "Tile materials: the grass atlas blends into its neighbours through the mask GrassMask."))
     write("grass.tga", tga(256, 256, grass_pixel))
-    write("rock.tga", tga(256, 256, rock_pixel))
+    write("mud.tga", tga(256, 256, mud_pixel))
+    write("rock.tga", tga(256, 256, single_atlas(rock_field)))
+    write("path.tga", tga(256, 256, single_atlas(path_field)))
     write("grassmask.tga", tga(256, 128, mask_pixel))
     write("terrainsets.txt", sections([
         {"SetName": "Meadow", "DefaultIndex": 0, "blocks": {

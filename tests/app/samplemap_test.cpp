@@ -160,8 +160,9 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
     EXPECT_EQ(walls->WallCount(), 5);
     // His own five, the arrow waiting for its launch, the two standards
     // of the stamped "StoneRing", three barrels, the two archers of his
-    // group "Archers", the swinging gate and the sentry.
-    EXPECT_EQ(men->GetGameObjectCount(), 15);
+    // group "Archers", the swinging gate, the sentry and the
+    // standard-bearer.
+    EXPECT_EQ(men->GetGameObjectCount(), 16);
     // The program hung the gate's two lanterns on its swing.
     for (int32_t i = 0; i < men->GetGameObjectCount(); ++i) {
       TXGameObject* gate = men->GetGameObjectAt(i);

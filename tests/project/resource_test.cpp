@@ -91,8 +91,8 @@ TEST_F(GameFolderTest, TheSampleConfigurationLoadsTheSampleLibraries) {
   // The LOD actors of the races' classes: the flag and the banner in two
   // animation groups, the arrow, the barrel, the keep's five blocks, the
   // swinging gate and its lantern, the Elves' oak, the archer, the knight,
-  // the farm and the ranger.
-  EXPECT_EQ(r.LODActorLibrary().Count(), 16);
+  // the farm, the ranger and the standard-bearer.
+  EXPECT_EQ(r.LODActorLibrary().Count(), 17);
   EXPECT_EQ(r.LODActorLibrary().AnimationGroupPatterns().size(), 2u);
   EXPECT_EQ(r.Races().GetRace(0)->GetObjectCollection()->GetLODActorLibrary(), &r.LODActorLibrary());
   EXPECT_GT(r.TileCollisionTagCollection().Count(), 0);

@@ -1,0 +1,230 @@
+// The sample's armies as the player sees them, on the sample map: every
+// unit class has an animated actor of its own with levels of detail and
+// the units' cycles, the units stand on the ground, and a unit that walks
+// plays its walk cycle facing its way, then idles where it stops.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../scriptapi/sample_objects.h"
+#include "content/animations/animation.h"
+#include "movement/groups/group.h"
+#include "movement/track/trackpoint.h"
+#include "objects/actors/animations.h"
+#include "objects/actors/lodactor.h"
+#include "objects/actors/lodlevels.h"
+#include "objects/actors/lodproxyactor.h"
+#include "project/camera/cameralist.h"
+#include "project/resource.h"
+#include "scene/viewers/engineviewer.h"
+#include "terrain/space/spacepartition.h"
+#include "terrain/terrain.h"
+
+using namespace engine;
+
+namespace {
+
+class SampleUnits : public test::SampleObjects {
+ protected:
+  void SetUp() override {
+    test::SampleObjects::SetUp();
+    // Every object of the map steps each frame, as the sample program has it.
+    project->SpacePartition()->ProgressMode = TXSpacePartitionProgressMode::sppmFullList;
+    terrain = dynamic_cast<TXTerrain*>(project->Terrain());
+    ASSERT_NE(terrain, nullptr);
+  }
+  float GroundAt(TXGameObject* unit) const {
+    const TVector4f at = unit->AbsolutePosition();
+    return terrain->GetGroundHeight(at.x, -at.z);
+  }
+  static TXMovingTrackPoint* Track(TXGameObject* unit) {
+    return unit->HasOwnTrackPoint() ? dynamic_cast<TXMovingTrackPoint*>(unit->TrackPoint()) : nullptr;
+  }
+  // Every object of the player of that class.
+  static std::vector<TXGameObject*> All(TXPlayer* player, const std::string& baseName) {
+    std::vector<TXGameObject*> found;
+    for (int32_t i = 0; i < player->GetGameObjectCount(); ++i)
+      if (player->GetGameObjectAt(i)->GetBaseName() == baseName) found.push_back(player->GetGameObjectAt(i));
+    return found;
+  }
+
+  TXTerrain* terrain = nullptr;
+};
+
+struct TUnitClass {
+  const char* player;
+  const char* baseName;
+  const char* mesh;
+};
+
+constexpr TUnitClass kUnitClasses[] = {{"Aldric", "Knight", "rider"},
+                                       {"Aldric", "Archer", "archer"},
+                                       {"Aldric", "StandardBearer", "bearer"},
+                                       {"Sylva", "Ranger", "ranger"}};
+
+// Each class's actor: its mesh as a variant with a near and a far level,
+// both holding every frame of the four ranges the cycles play, feet at the
+// model's origin and nothing below them; the class names the units'
+// cycles list, and a unit starts in its idle cycles, walks and idles by
+// its track point's cycles.
+TEST_F(SampleUnits, EveryClassHasItsActorAndCycles) {
+  TXAnimationsLibrary& library = project->Resource().AnimationsLibrary();
+  TXAnimationCyclesList* cycles = library.FindList("Units");
+  ASSERT_NE(cycles, nullptr);
+  for (const TUnitClass& c : kUnitClasses) {
+    SCOPED_TRACE(c.baseName);
+    TXPlayer* player = project->Players().FindPlayerByName(c.player);
+    ASSERT_NE(player, nullptr);
+    TXGameObject* unit = Find(player, c.baseName);
+    ASSERT_NE(unit, nullptr);
+    TXLODActor* actor = unit->GetLODActor();
+    ASSERT_NE(actor, nullptr);
+    TXLODActorCollection* variant = actor->FindVariant(c.mesh);
+    ASSERT_NE(variant, nullptr);
+    ASSERT_GE(variant->LevelCount(), 2) << "a near and a far level";
+    EXPECT_LT(variant->GetLevel(0)->DistanceMax(), actor->DistanceMax());
+    TXAnimations* ranges = actor->Animations();
+    ASSERT_NE(ranges, nullptr);
+    int32_t lastFrame = 0;
+    for (const char* name : {"idle", "walk", "attack", "death"}) {
+      const TXAnimation* range = ranges->FindAnimation(name);
+      ASSERT_NE(range, nullptr) << name;
+      EXPECT_LT(range->StartFrame, range->EndFrame) << name;
+      lastFrame = std::max(lastFrame, range->EndFrame);
+    }
+    for (int32_t level = 0; level < variant->LevelCount(); ++level) {
+      TXLODActorItem* item = variant->GetLevel(level);
+      ASSERT_NE(item->FirstMorphableMeshObject(), nullptr);
+      EXPECT_EQ(item->FirstMorphableMeshObject()->MorphTargets.Count(), lastFrame + 1) << "level " << level;
+      for (int32_t frame = 0; frame <= lastFrame; ++frame) {
+        TVec3f min, max;
+        item->GetFrameBounds(frame, min, max);
+        ASSERT_GT(min.z, -0.015f) << "level " << level << " frame " << frame << ": nothing below the feet";
+        ASSERT_LT(min.z, 0.25f) << "level " << level << " frame " << frame << ": the feet on the ground";
+      }
+    }
+    TXAnimationController& controller = unit->AnimationController();
+    EXPECT_EQ(controller.AnimationCyclesList, cycles);
+    for (const char* name : {"Idle", "Walk", "Attack", "Death"}) EXPECT_NE(cycles->FindCycles(name), nullptr) << name;
+    TXMovingTrackPoint* track = Track(unit);
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->AnimationNameMove, "Walk");
+    EXPECT_EQ(track->AnimationNameStand, "Idle");
+    EXPECT_TRUE(track->Options & TXMovingTrackPoint::UseAnimationCyclesBit);
+  }
+  TXGameObject* bearer = Find(aldric, "StandardBearer");
+  EXPECT_EQ(bearer->AnimationController().GetAnimationCyclesName(), "Idle");
+  EXPECT_EQ(bearer->GetAnimationName(), "idle");
+}
+
+// A unit sent somewhere walks there in its walk cycle, turned toward its
+// way and on the ground all along, and idles where it stops.
+TEST_F(SampleUnits, AWalkingUnitPlaysWalkThenIdle) {
+  TXGameObject* bearer = Find(aldric, "StandardBearer");
+  ASSERT_NE(bearer, nullptr);
+  TXMovingTrackPoint* track = Track(bearer);
+  ASSERT_NE(track, nullptr);
+  Frame(0.05);
+  const TVec3f from = bearer->AbsolutePosition().xyz();
+  const TVec3f to{from.x + 1, 0, from.z + 4};
+  track->AddPoint(to);
+  track->SetCurrentPointIndex(track->GetPointCount() - 1);
+  track->SetMovementMode(TXMovementMode::mmDoTrackOnce);
+  EXPECT_EQ(bearer->AnimationController().GetAnimationCyclesName(), "Walk");
+  EXPECT_EQ(bearer->GetAnimationName(), "walk");
+  const TXAnimation* walk = bearer->GetLODActor()->Animations()->FindAnimation("walk");
+  ASSERT_NE(walk, nullptr);
+  std::vector<int32_t> frames;
+  float bestFacing = -1;
+  int steps = 0;
+  for (; track->MovementMode != TXMovementMode::mmNone && steps < 600; ++steps) {
+    Frame(0.05);
+    // Drawing spends the time the proxy stored; nothing draws here.
+    bearer->ProxyActor()->AdvanceNow(bearer->ProxyActor()->ProgressTimes());
+    if (track->MovementMode == TXMovementMode::mmNone) break;
+    // The idle range plays out its blend first, then the walk range runs.
+    const int32_t frame = bearer->ProxyActor()->CurrentFrame();
+    if (frame >= walk->StartFrame && frame <= walk->EndFrame && (frames.empty() || frames.back() != frame))
+      frames.push_back(frame);
+    const TVec3f at = bearer->AbsolutePosition().xyz();
+    ASSERT_NEAR(at.y, GroundAt(bearer), 0.02f) << "on the ground at step " << steps;
+    const float dx = to.x - at.x, dz = to.z - at.z, d = std::hypot(dx, dz);
+    const TVec3f facing = bearer->GetTransformedVirtualDirection();
+    const float f = std::hypot(facing.x, facing.z);
+    if (d > 0.5f && f > 0) bestFacing = std::max(bestFacing, (facing.x * dx + facing.z * dz) / (f * d));
+  }
+  ASSERT_EQ(track->MovementMode, TXMovementMode::mmNone) << "arrived within 30 s";
+  EXPECT_GT(frames.size(), 8u) << "the walk cycle runs while the unit moves";
+  EXPECT_GT(bestFacing, 0.95f) << "faces its way";
+  EXPECT_LT(std::hypot(bearer->AbsolutePosition().x - to.x, bearer->AbsolutePosition().z - to.z), 0.5f);
+  EXPECT_EQ(bearer->AnimationController().GetAnimationCyclesName(), "Idle");
+  EXPECT_EQ(bearer->GetAnimationName(), "idle");
+}
+
+// Units stand at the ground's height where the map puts them, and where
+// Aldric's stretch order sends his groups up the hill.
+TEST_F(SampleUnits, UnitsStandOnTheGround) {
+  std::vector<TXGameObject*> units;
+  for (const TUnitClass& c : kUnitClasses)
+    for (TXGameObject* unit : All(project->Players().FindPlayerByName(c.player), c.baseName)) units.push_back(unit);
+  ASSERT_GE(units.size(), 8u);
+  for (TXGameObject* unit : units)
+    EXPECT_NEAR(unit->AbsolutePosition().y, GroundAt(unit), 0.02f)
+        << unit->GetCustomName() << " at load, at " << unit->AbsolutePosition().x << " " << unit->AbsolutePosition().z;
+  auto* group = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Archers"));
+  ASSERT_NE(group, nullptr);
+  const std::vector<TXGameObject*> archers = group->GameObjects();
+  ASSERT_EQ(archers.size(), 2u);
+  auto moving = [&] {
+    for (TXGameObject* archer : archers)
+      if (Track(archer)->MovementMode != TXMovementMode::mmNone) return true;
+    return false;
+  };
+  for (int steps = 0; moving() && steps < 1200; ++steps) Frame(0.05);
+  ASSERT_FALSE(moving()) << "the Archers reach the hill within a minute";
+  for (TXGameObject* archer : archers) {
+    EXPECT_GT(GroundAt(archer), 0.5f) << "on the hill's flank";
+    EXPECT_NEAR(archer->AbsolutePosition().y, GroundAt(archer), 0.02f) << archer->GetCustomName();
+  }
+}
+
+// In the program's own viewer, looking down on the hill's eastern flank
+// and the meadow below it: the ground is textured and its tiles follow the
+// height, green grass in the low land, earth and rock up the hill.
+class DrawnSampleGround : public SampleUnits {
+ protected:
+  TXViewerMode ViewerMode() const override { return TXViewerMode::vmMemory; }
+};
+
+TEST_F(DrawnSampleGround, TheGroundIsNotOneFlatColour) {
+  auto* list = dynamic_cast<TXCameraList*>(project->CameraList());
+  ASSERT_NE(list, nullptr);
+  list->Camera()->EnableProgress = false;
+  project->Viewer().SetWidth(320);
+  project->Viewer().SetHeight(240);
+  const float x = -11, z = -9;
+  list->Position().SetPoint(x, terrain->GetGroundHeight(x, -z), z);
+  list->Camera()->Position().SetAsAffine({0, 16, 7});
+  project->Viewer().Render();  // the first frame loads what the later ones draw
+  project->Viewer().Render();
+  const auto shot = project->Viewer().Buffer()->CreateSnapshot();
+  int green = 0, bare = 0, pixels = 0;
+  double sum = 0, squares = 0;
+  for (size_t i = 0; i < size_t(shot->Width()) * size_t(shot->Height()); ++i) {
+    const uint8_t* p = shot->Data() + i * 4;
+    ++pixels;
+    green += p[1] > p[0] + 15 && p[1] > p[2] + 15;
+    bare += p[0] + 5 >= p[1] && p[0] > 40;
+    const double luma = 0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2];
+    sum += luma;
+    squares += luma * luma;
+  }
+  const double mean = sum / pixels, spread = std::sqrt(std::max(0.0, squares / pixels - mean * mean));
+  EXPECT_GT(green, pixels / 10) << "grass in the low land";
+  EXPECT_GT(bare, pixels / 10) << "earth and rock up the hill";
+  EXPECT_GT(spread, 12) << "shades, not one flat colour";
+}
+
+}  // namespace
