@@ -3,10 +3,10 @@
 engine's terrain data stream form, with rolling hills, a plateau of two cliff
 steps (levels 1 and 2) with a ramp up its south side, and a pond. Also the
 ground's libraries beside it: the tile blocks of its four terrain types
-(tileblocks.txt, tilematerials.txt and four 256 x 256 TGA pictures: the
-meadow's grass.tga and the bare earth's mud.tga for the tsDouble blocks,
-with their mask grassmask.tga, and the atlases rock.tga and path.tga for
-the tsSingle blocks), the terrain sets "Meadow" and "Dunes" (terrainsets.txt) and
+(tileblocks.txt, tilematerials.txt and three 256 x 256 TGA pictures: the
+meadow's grass.tga for the tsDouble blocks (the pond's mud under the water
+wears it too), with its mask grassmask.tga, and the atlases rock.tga and
+path.tga for the tsSingle blocks), the terrain sets "Meadow" and "Dunes" (terrainsets.txt) and
 the cliff set "Stone" (cliffsets.txt with its materials cliffmaterials.txt;
 the block models under cliffs/ come from tools/make_sample_models.py). Run
 from the source root; the output is committed, so the engine never needs
@@ -193,23 +193,16 @@ def mix(a, b, t):
 # field; the tsSingle atlases hold 4 x 4 tiles of 64 pixels, each seamless
 # on its own (all share one field, so that neighbouring tiles meet).
 def grass_pixel(x, y):
-    """Meadow: patches of deeper and drier green, fine blades, a few
-    yellow flecks."""
+    """Meadow: patches of deeper and drier green, fine blades, a few pale
+    flowers; green at least twice as strong as red everywhere, so that the
+    grass stays green under the warm evening light."""
     patch = noise(x, y, 256, 3, 11)
     blades = noise(x, y, 256, 2, 17) * 0.3 + lattice(x, y, 5) * 0.7
-    c = mix((58, 96, 40), (104, 128, 56), patch * 1.4 - 0.2)
-    c = mix(c, (38, 70, 28), (blades - 0.55) * 2.5)
+    c = mix((40, 112, 30), (62, 146, 40), patch * 1.4 - 0.2)
+    c = mix(c, (28, 84, 20), (blades - 0.55) * 2.5)
     if lattice(x, y, 23) > 0.985:
-        c = mix(c, (170, 160, 80), 0.7)
+        c = mix(c, (72, 184, 62), 0.7)
     return c
-
-
-def mud_pixel(x, y):
-    """Bare earth: brown with darker clods and lighter dry spots."""
-    patch = noise(x, y, 256, 4, 31)
-    grain = lattice(x, y, 37)
-    c = mix((92, 70, 46), (130, 104, 72), patch * 1.5 - 0.25)
-    return mix(c, (66, 50, 34), (grain - 0.7) * 3)
 
 
 def single_atlas(field):
@@ -260,12 +253,11 @@ def libraries():
     write("tilematerials.txt", sections([
         {"Material": {"Name": "Grass", "Texture.Image": r"data\terrain\grass.tga", "Texture2Name": "GrassMask"}},
         {"Material": {"Name": "Rock", "Texture.Image": r"data\terrain\rock.tga"}},
-        {"Material": {"Name": "Mud", "Texture.Image": r"data\terrain\mud.tga", "Texture2Name": "GrassMask"}},
+        {"Material": {"Name": "Mud", "Texture.Image": r"data\terrain\grass.tga", "Texture2Name": "GrassMask"}},
         {"Material": {"Name": "Path", "Texture.Image": r"data\terrain\path.tga"}},
         {"Material": {"Name": "GrassMask", "Texture.Image": r"data\terrain\grassmask.tga"}},
     ], "Tile materials: the grass atlas blends into its neighbours through the mask GrassMask."))
     write("grass.tga", tga(256, 256, grass_pixel))
-    write("mud.tga", tga(256, 256, mud_pixel))
     write("rock.tga", tga(256, 256, single_atlas(rock_field)))
     write("path.tga", tga(256, 256, single_atlas(path_field)))
     write("grassmask.tga", tga(256, 128, mask_pixel))
