@@ -128,7 +128,7 @@ bool SetSampleMotion(TXProject& project, std::string& error) {
   for (const TVec3f& p : {TVec3f{-4.5f, 0, 2.5f}, TVec3f{0.5f, 0, 2.5f}, TVec3f{0.5f, 0, 7.5f}, TVec3f{-4.5f, 0, 7.5f}})
     walk->AddPoint(p);
   walk->EpsilonDistance = 0.2f;
-  walk->AnimationNameMove = "Walk";
+  walk->AnimationNameMove = "walk";
   walk->SetCurrentPointIndex(0);
   walk->SetMovementMode(TXMovementMode::mmDoTrackListLoop);
   turn->RotatingTargetCoordinates = {4, 0, 3.5f};

@@ -197,10 +197,11 @@ def animations():
     }]))
     # The cycles every unit class names (knight, archer, ranger and
     # standard-bearer): each plays the ranges of its actor's unit.aaf. Idle
-    # twice from a random frame; walk, attack and death once a cycle.
+    # twice, walk, attack and death once a cycle; every cycle from its first
+    # frame, so that a map loads the same in every process (a random frame
+    # would draw from the animations' process-wide generator).
     write("animations", "units.txt", "// The animation cycles of the sample's units.\n" + sections([{
-        "idle": {"Name": "Idle", "Options": {"acoRandomFrame": "True"},
-                 "items": {"s1": {"AnimationName": "idle", "NumberCycle": 2}}},
+        "idle": {"Name": "Idle", "items": {"s1": {"AnimationName": "idle", "NumberCycle": 2}}},
         "walk": {"Name": "Walk", "items": {"s1": {"AnimationName": "walk", "NumberCycle": 1}}},
         "attack": {"Name": "Attack", "items": {"s1": {"AnimationName": "attack", "NumberCycle": 1}}},
         "death": {"Name": "Death", "items": {"s1": {"AnimationName": "death", "NumberCycle": 1}}},

@@ -110,8 +110,10 @@ TEST_F(SampleUnits, EveryClassHasItsActorAndCycles) {
     for (const char* name : {"Idle", "Walk", "Attack", "Death"}) EXPECT_NE(cycles->FindCycles(name), nullptr) << name;
     TXMovingTrackPoint* track = Track(unit);
     ASSERT_NE(track, nullptr);
-    EXPECT_EQ(track->AnimationNameMove, "Walk");
-    EXPECT_EQ(track->AnimationNameStand, "Idle");
+    // Cycles names are found ignoring case (the map's own walks name "walk").
+    EXPECT_NE(cycles->FindCycles(track->AnimationNameMove), nullptr) << track->AnimationNameMove;
+    EXPECT_EQ(cycles->FindCycles(track->AnimationNameMove), cycles->FindCycles("Walk"));
+    EXPECT_EQ(cycles->FindCycles(track->AnimationNameStand), cycles->FindCycles("Idle"));
     EXPECT_TRUE(track->Options & TXMovingTrackPoint::UseAnimationCyclesBit);
   }
   TXGameObject* bearer = Find(aldric, "StandardBearer");

@@ -100,9 +100,10 @@ TEST_F(GameFolderTest, TheSampleConfigurationLoadsTheSampleLibraries) {
   EXPECT_GT(r.TileSeasonLibrary().Count(), 0);
   EXPECT_EQ(r.LocaleTableList().Count(), 2);
   EXPECT_EQ(r.LocaleTableFileName, "locale\\main.loc");
-  // The animation cycles find the movement presets loaded before them.
+  // The animation cycles (the knight's and the units') find the movement
+  // presets loaded before them.
   EXPECT_EQ(r.TrackPointLibrary().PresetCount(), 1);
-  ASSERT_EQ(r.AnimationsLibrary().Count(), 1);
+  ASSERT_EQ(r.AnimationsLibrary().Count(), 2);
   EXPECT_EQ(r.AnimationsLibrary().TrackPointLibrary, &r.TrackPointLibrary());
   // The main camera's properties.
   auto* cameras = dynamic_cast<TXCameraList*>(project->CameraList());

@@ -189,11 +189,13 @@ TEST_F(Aims, TurnsAreSetUpInStepsWithTheAnimationOfTheirSide) {
 
   // Toward where it faces already: no turn, nothing changed.
   const float step = t->TurnStep;
+  const std::string move = t->AnimationNameMove;  // the class's own
+  const uint8_t options = t->Options;
   EXPECT_EQ(setup(f, 45, 0, 1), std::vector<std::string>{no});
   EXPECT_EQ(t->TargetRotatingMode, TXTargetRotatingMode::trmNone);
   EXPECT_FLOAT_EQ(t->TurnStep, step);
-  EXPECT_EQ(t->AnimationNameMove, "");
-  EXPECT_FALSE(t->Options & TXMovingTrackPoint::UseAnimationCyclesBit);
+  EXPECT_EQ(t->AnimationNameMove, move);
+  EXPECT_EQ(t->Options, options);
 
   // A quarter turn in steps of 45 degrees over 0 (that is 1000) ms: two
   // steps; a step angle of 0 counts as 45. Each side its animation.
