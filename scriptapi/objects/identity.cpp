@@ -38,7 +38,17 @@ namespace {
 
 std::string PlayerName(TXGameObject& o) { return o.GetPlayerName(); }
 void SetPlayerName(TXGameObject& o, TScriptStringRef name) { o.SetPlayerByName(name.str()); }
-std::string CustomName(TXGameObject& o) { return o.GetCustomName(); }
+// The name as the object's main property holds it, without a copy: a unit
+// whose state asks for its name on every run (names past the short-string
+// length, "StandardBearer0.22") would otherwise cost a block each time.
+std::string_view CustomName(TXGameObject& o) {
+  const TXMainProperty* main = o.Properties() ? o.Properties()->MainProperty() : nullptr;
+  return main && main->Enabled ? std::string_view(main->CustomName) : std::string_view();
+}
+void MyCustomName(TScriptString* result) { ActText(result, GameObjectOwner::Mine(), &CustomName); }
+void CustomNameByHandle(TScriptString* result, int32_t handle) {
+  ActText(result, GameObjectOwner::Find(handle), &CustomName);
+}
 void SetCustomName(TXGameObject& o, TScriptStringRef name) { o.SetCustomName(name.str()); }
 std::string BaseName(TXGameObject& o) { return o.GetBaseName(); }
 bool Playable(TXGameObject& o) { return o.IsPlayableObject(); }
@@ -168,9 +178,8 @@ const auto kRows = Places<go_order::Identity + 1>({
         "procedure SetGameObjectMyPlayerName(const NewPlayerName: String)"),
     Row<&Twins<GameObjectOwner, &SetPlayerName>::ByHandle>(
         "procedure SetGameObjectPlayerNameByHandle(GOHandle: Integer; const NewPlayerName: String)", kObject),
-    Row<&Twins<GameObjectOwner, &CustomName>::My>("function GetGameObjectMyCustomName(): String"),
-    Row<&Twins<GameObjectOwner, &CustomName>::ByHandle>(
-        "function GetGameObjectCustomNameByHandle(GOHandle: Integer): String", kObject),
+    Row<&MyCustomName>("function GetGameObjectMyCustomName(): String"),
+    Row<&CustomNameByHandle>("function GetGameObjectCustomNameByHandle(GOHandle: Integer): String", kObject),
     Row<&Twins<GameObjectOwner, &SetCustomName>::ByHandle>(
         "procedure SetGameObjectCustomNameByHandle(GOHandle: Integer; const sName: String)", kObject),
     Row<&Twins<GameObjectOwner, &BaseName>::My>("function GetGameObjectMyBaseName(): String"),

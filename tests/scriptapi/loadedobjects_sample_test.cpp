@@ -11,6 +11,7 @@
 // what the load gave when the test was written: a change to the load's
 // inner workings must leave all of it as it was. On a difference the test
 // prints the text, whose lines show what moved.
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -22,6 +23,7 @@
 #include "project/map/airegions.h"
 #include "project/map/map.h"
 #include "sample_objects.h"
+#include "script/symbols/handles.h"
 #include "terrain/grid/cliffblocks.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/space/spacepartition.h"
@@ -77,6 +79,20 @@ std::string NameOf(const TKRTBaseSceneObject* object) {
 
 class LoadedObjects : public test::SampleObjects {
  protected:
+  // A variable's value, with a script handle (a ranger keeps the handle of
+  // the enemy it met) written as the object it denotes: handles are numbered
+  // by one sequence for the whole process, so their numbers depend on what
+  // the process made before (another test's maps), never on the map. A
+  // handle kept in a saved variable denotes nothing after the load.
+  static std::string VariableText(const std::string& value) {
+    int32_t handle = 0;
+    const char* end = value.data() + value.size();
+    if (std::from_chars(value.data(), end, handle).ptr != end || handle < TScriptHandleRegistry::kFirstHandle)
+      return value;
+    auto* object = CheckScriptHandle<TXGameObject>(handle);
+    return object ? "handle of " + NameOf(object) : "handle of nothing";
+  }
+
   TXSpacePartition& Partition() { return *project->SpacePartition(); }
 
   void Object(Digest& d, TXGameObject* o, const std::string& indent) {
@@ -117,7 +133,7 @@ class LoadedObjects : public test::SampleObjects {
     if (TXStateMachine* machine = o->GetStateMachine()) {
       d << indent << " state " << machine->CurrentIndex << machine->GetCurrentStateName() << " vars";
       for (int i = 0; i < machine->GetVarsCount(); ++i)
-        d << " " << machine->GetNameByIndex(i) << "=" << machine->GetValueByIndex(i);
+        d << " " << machine->GetNameByIndex(i) << "=" << VariableText(machine->GetValueByIndex(i));
       d << "\n";
     }
     if (auto* track = dynamic_cast<TXMovingTrackPoint*>(o->TrackPoint()))

@@ -171,6 +171,7 @@ void StartCounting() {
   ::backtrace(warm, 4);  // the unwinder loads on its first use
   gProgramBlocks = 0;
   gOtherBlocks = 0;
+  for (size_t s = 0; s < gSiteCount; ++s) gSites[s] = {};
   gSiteCount = 0;
   gCounting = true;
 }
