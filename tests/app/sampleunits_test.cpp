@@ -4,12 +4,16 @@
 // plays its walk cycle facing its way, then idles where it stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "../scriptapi/sample_objects.h"
 #include "content/animations/animation.h"
+#include "environment/rendertree.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
 #include "objects/actors/animations.h"
@@ -18,7 +22,9 @@
 #include "objects/actors/lodproxyactor.h"
 #include "project/camera/cameralist.h"
 #include "project/resource.h"
+#include "scene/tree/scene.h"
 #include "scene/viewers/engineviewer.h"
+#include "terrain/heightfield/heightfieldmesh.h"
 #include "terrain/space/spacepartition.h"
 #include "terrain/terrain.h"
 
@@ -42,11 +48,12 @@ class SampleUnits : public test::SampleObjects {
   static TXMovingTrackPoint* Track(TXGameObject* unit) {
     return unit->HasOwnTrackPoint() ? dynamic_cast<TXMovingTrackPoint*>(unit->TrackPoint()) : nullptr;
   }
-  // Every object of the player of that class.
+  // Every object of the player of that class (of any class for "").
   static std::vector<TXGameObject*> All(TXPlayer* player, const std::string& baseName) {
     std::vector<TXGameObject*> found;
     for (int32_t i = 0; i < player->GetGameObjectCount(); ++i)
-      if (player->GetGameObjectAt(i)->GetBaseName() == baseName) found.push_back(player->GetGameObjectAt(i));
+      if (baseName.empty() || player->GetGameObjectAt(i)->GetBaseName() == baseName)
+        found.push_back(player->GetGameObjectAt(i));
     return found;
   }
 
@@ -230,3 +237,101 @@ TEST_F(DrawnSampleGround, TheGroundIsNotOneFlatColour) {
 }
 
 }  // namespace
+
+// Each unit in the program's own viewer, seen from above its front at a
+// near and a far distance: what drawing it changes (the frame with the
+// unit against the frame without it) is its figure, standing on the ground
+// where the unit is, from its feet up to the height of its model, in the
+// near level of its actor close by and in the far level further away.
+class DrawnSampleUnits : public DrawnSampleGround {};
+
+TEST_F(DrawnSampleUnits, EachUnitIsDrawnStandingOnTheGroundAtItsPlace) {
+  auto* list = dynamic_cast<TXCameraList*>(project->CameraList());
+  ASSERT_NE(list, nullptr);
+  list->Camera()->EnableProgress = false;
+  // Its shadow is drawn too, but it is not the figure; and the grass around
+  // its feet would hide them.
+  project->Render().RenderTree().SetShadowEnable(false);
+  ASSERT_NE(terrain->HeightField(), nullptr);
+  terrain->HeightField()->CoverEnabled = false;
+  TKRTSceneBuffer& buffer = *project->Viewer().Buffer();
+  project->Viewer().SetWidth(320);
+  project->Viewer().SetHeight(240);
+  struct TView {
+    const char* name;
+    TVec3f camera;  // from the middle of the unit's height
+    int32_t level;  // of the unit's actor
+    int minPixels;
+  };
+  const TView views[] = {{"near", {0, 7, 11}, 0, 400}, {"far", {0, 16, 24}, 1, 15}};
+  for (const TUnitClass& c : kUnitClasses) {
+    TXGameObject* unit = Find(project->Players().FindPlayerByName(c.player), c.baseName);
+    ASSERT_NE(unit, nullptr) << c.baseName;
+    const TVec3f at = unit->AbsolutePosition().xyz();
+    const TVec3f feet{at.x, GroundAt(unit), at.z};
+    // The unit alone: no other object stands in front of it.
+    std::vector<TXGameObject*> others;
+    for (int32_t p = 0; p < project->Players().GetPlayerCount(); ++p)
+      for (TXGameObject* o : All(project->Players().GetPlayerAt(p), ""))
+        if (o != unit && o->Visible()) others.push_back(o);
+    for (TXGameObject* o : others) o->SetVisible(false);
+    for (const TView& view : views) {
+      SCOPED_TRACE(std::string(c.baseName) + ", " + view.name);
+      // The model's height (its z axis stands up) in the frame it shows.
+      TVec3f low, high;
+      TXLODActorItem* item = unit->GetLODActor()->FindVariant(c.mesh)->GetLevel(view.level);
+      ASSERT_NE(item, nullptr);
+      item->GetFrameBounds(unit->ProxyActor()->CurrentFrame(), low, high);
+      list->Position().SetPoint(feet.x, feet.y + high.z / 2, feet.z);
+      list->Camera()->Position().SetAsAffine(view.camera);
+      auto shoot = [&] {
+        project->Viewer().Render();
+        project->Viewer().Render();
+        return buffer.CreateSnapshot();
+      };
+      const auto with = shoot();
+      const int32_t level = unit->ProxyActor()->LODIndex;
+      unit->SetVisible(false);
+      const auto without = shoot();
+      unit->SetVisible(true);
+      EXPECT_EQ(level, view.level) << "the actor's level of detail";
+      // The screen rows of the box the model should fill: its outline turned
+      // as the unit faces, from the ground at the unit's place (the bottom
+      // face) up to the model's height (the top face).
+      const TMat4f& m = unit->GetAbsoluteMatrix();
+      float faceLow[2] = {1e9f, 1e9f}, faceHigh[2] = {-1e9f, -1e9f};
+      for (int corner = 0; corner < 8; ++corner) {
+        const float x = corner & 1 ? high.x : low.x, y = corner & 2 ? high.y : low.y, z = corner & 4 ? high.z : 0;
+        TVec3f world;
+        for (int k = 0; k < 3; ++k) world[k] = x * m[0][k] + y * m[1][k] + z * m[2][k] + feet[k];
+        const float row = buffer.WorldToScreen(world).y;
+        const int face = corner & 4 ? 1 : 0;
+        faceLow[face] = std::min(faceLow[face], row);
+        faceHigh[face] = std::max(faceHigh[face], row);
+      }
+      const float foot = buffer.WorldToScreen(feet).x;
+      // Rows from the bottom, as the snapshot has them.
+      int pixels = 0, bottom = with->Height(), top = -1;
+      double sumX = 0;
+      for (int y = 0; y < with->Height(); ++y)
+        for (int x = 0; x < with->Width(); ++x) {
+          const uint8_t* a = with->Data() + (size_t(y) * size_t(with->Width()) + size_t(x)) * 4;
+          const uint8_t* b = without->Data() + (size_t(y) * size_t(with->Width()) + size_t(x)) * 4;
+          if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) < 24) continue;
+          ++pixels;
+          sumX += x;
+          bottom = std::min(bottom, y);
+          top = std::max(top, y);
+        }
+      ASSERT_GE(pixels, view.minPixels) << "the unit is drawn";
+      const float tall = faceHigh[1] - faceLow[0], slack = 0.1f * tall + 2;
+      ASSERT_GT(tall, 8) << "the camera sees the unit from its front";
+      EXPECT_NEAR(sumX / pixels, foot, 0.3 * tall) << "at its place";
+      EXPECT_GE(top, faceLow[1] - slack) << "as tall as its model, not sunk into the ground";
+      EXPECT_LE(top, faceHigh[1] + slack);
+      EXPECT_GE(bottom, faceLow[0] - slack);
+      EXPECT_LE(bottom, faceHigh[0] + slack) << "its feet on the ground, not above it";
+    }
+    for (TXGameObject* o : others) o->SetVisible(true);
+  }
+}
