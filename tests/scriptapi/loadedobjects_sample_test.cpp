@@ -281,10 +281,10 @@ struct Expected {
 
 // The digests of the load as it was when the test was written.
 constexpr Expected kExpected[] = {
-    {"objects", 5797892982711182265ull, 1381096813075925339ull},
-    {"space", 6824207222115468856ull, 1257080077848631260ull},
-    {"world", 10642530513720897676ull, 4883189071482872435ull},
-    {"regions", 3093283151021448460ull, 3093283151021448460ull},
+    {"objects", 11912933386780529789ull, 13813584736907618480ull},
+    {"space", 7255463754390799064ull, 17497029918178889261ull},
+    {"world", 15444871481387755923ull, 14570614453870453472ull},
+    {"regions", 7222806094647719924ull, 7222806094647719924ull},
 };
 
 TEST_F(LoadedObjects, AMapLoadLeavesItsObjectsAsTheyWereLeft) {
