@@ -156,8 +156,8 @@ TEST_F(SampleMapGame, TheMapLoadsAgainOverAPlayedOneAndPlaysAsBefore) {
   LeaveGroups();
   // His camp's five, the arrow waiting for its launch, the two standards
   // of the stamped "StoneRing", three barrels, the two archers of his
-  // group "Archers", the swinging gate and the sentry.
-  EXPECT_EQ(aldric->GetGameObjectCount(), 15);
+  // group "Archers", the swinging gate, the sentry and his standard-bearer.
+  EXPECT_EQ(aldric->GetGameObjectCount(), 16);
   TXGameObject* archer = Object(aldric, "Archer");
   ASSERT_NE(archer, nullptr);
   // The load gives the camera its movement back; the view stays put here.
