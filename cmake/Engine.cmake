@@ -1,8 +1,12 @@
 include(GoogleTest)
 # Helpers shared by every subsystem folder.
 #
-# engine_library(NAME [TOPICS sub...] [DEPENDS lib...] [PUBLIC_LINK lib...])
-#   One static library from every .cpp in the calling folder (recursively).
+# engine_library(NAME [TOPICS sub...] [DEPENDS lib...] [PUBLIC_LINK lib...] [ALONE file...] [NO_UNITY])
+#   One static library from every .cpp in the calling folder (recursively),
+#   compiled in unity batches of ENGINE_UNITY_LIB_BATCH sources (see
+#   engine_test for what that asks of the sources; ALONE as there). A folder
+#   whose sources each keep file-scope helpers of the same names (the script
+#   API's row tables, the movement code's vector helpers) says NO_UNITY.
 #   TOPICS names the folder's topic subfolders, lowest first: a topic
 #   includes only its own and earlier topics, the folder's root files
 #   include them all (tools/check-layers keeps it so).
@@ -88,7 +92,7 @@ function(engine_use_pch target kind)
 endfunction()
 
 function(engine_library name)
-  cmake_parse_arguments(ARG "" "" "TOPICS;DEPENDS;PUBLIC_LINK" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "TOPICS;DEPENDS;PUBLIC_LINK;ALONE" ${ARGN})
   foreach(topic ${ARG_TOPICS})
     if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${topic})
       message(FATAL_ERROR "engine_library(${name}): no topic folder ${topic}/")
@@ -103,8 +107,17 @@ function(engine_library name)
     target_link_libraries(${name} INTERFACE ${ARG_DEPENDS} ${ARG_PUBLIC_LINK})
     return()
   endif()
+  if(ENGINE_UNITY AND NOT ARG_NO_UNITY)
+    # C sources compile on their own, C++ sources in batches.
+    set(c_sources ${sources})
+    list(FILTER c_sources INCLUDE REGEX "\\.c$")
+    list(FILTER sources EXCLUDE REGEX "\\.c$")
+    engine_unity_batches(${name} sources "${ARG_ALONE}" ${ENGINE_UNITY_LIB_BATCH})
+    list(APPEND sources ${c_sources})
+  endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  engine_unity_options(${name})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_PUBLIC_LINK})
   engine_use_pch(${name} std)
   engine_header_check(${name})
@@ -151,15 +164,14 @@ function(engine_test_env)
   endforeach()
 endfunction()
 
-# engine_unity_batches(TARGET SOURCES_VAR ALONE)
-#   Replaces the list in SOURCES_VAR by batch files of ENGINE_UNITY_BATCH
-#   sources each, in list order, plus the sources named in ALONE (file names
+# engine_unity_batches(TARGET SOURCES_VAR ALONE SIZE)
+#   Replaces the list in SOURCES_VAR by batch files of SIZE sources each, in list order, plus the sources named in ALONE (file names
 #   relative to the current source folder), which compile on their own. A
 #   batch includes its sources by their path from the source root, never an
 #   absolute one, so the same batch compiles to the same object in every
 #   checkout and a shared compiler cache serves them all. A batch file is
 #   rewritten only when its list changes.
-function(engine_unity_batches target sources_var alone)
+function(engine_unity_batches target sources_var alone size)
   set(batched ${${sources_var}})
   set(singles)
   foreach(file ${alone})
@@ -180,9 +192,9 @@ function(engine_unity_batches target sources_var alone)
     string(APPEND text "#include \"${relative}\"\n")
     math(EXPR count "${count} + 1")
     math(EXPR seen "${seen} + 1")
-    if(count EQUAL ENGINE_UNITY_BATCH OR seen EQUAL total)
+    if(count EQUAL size OR seen EQUAL total)
       set(batch ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${index}.cpp)
-      file(CONFIGURE OUTPUT ${batch} CONTENT "// Compiles these test sources together.\n${text}" @ONLY)
+      file(CONFIGURE OUTPUT ${batch} CONTENT "// Compiles these sources together.\n${text}" @ONLY)
       list(APPEND batches ${batch})
       set(text "")
       set(count 0)
@@ -190,6 +202,20 @@ function(engine_unity_batches target sources_var alone)
     endif()
   endforeach()
   set(${sources_var} ${batches} ${singles} PARENT_SCOPE)
+endfunction()
+
+# engine_unity_options(TARGET)
+#   What a target compiled in unity batches needs.
+function(engine_unity_options target)
+  if(NOT ENGINE_UNITY)
+    return()
+  endif()
+  # The batches include their sources by the path from the source root.
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  # g++ warns of a type in an anonymous namespace used by another as soon as
+  # its source is included rather than compiled: in a batch that is every
+  # source.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
 
 function(engine_test name)
@@ -208,7 +234,7 @@ function(engine_test name)
   endforeach()
   set(target test_${name})
   if(ENGINE_UNITY)
-    engine_unity_batches(${target} sources "${ARG_ALONE}")
+    engine_unity_batches(${target} sources "${ARG_ALONE}" ${ENGINE_UNITY_BATCH})
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
@@ -218,13 +244,7 @@ function(engine_test name)
   target_compile_definitions(${target} PRIVATE ENGINE_TEST_DATA_DIR="${data_dir}")
   engine_use_pch(${target} test)
   target_compile_options(${target} PRIVATE ${ENGINE_TEST_OPTIONS})
-  if(ENGINE_UNITY)
-    # The batches include their sources by the path from the source root.
-    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-    # g++ warns of a fixture in an anonymous namespace as soon as its source
-    # is included rather than compiled: in a batch that is every source.
-    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-  endif()
+  engine_unity_options(${target})
   if("gl" IN_LIST ARG_LABELS)
     target_compile_definitions(${target} PRIVATE ENGINE_GL_TEST=1)
     target_link_libraries(${target} PRIVATE engine_test_env_gl)

@@ -23,7 +23,7 @@ namespace engine {
 
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredFacegroups =
     (RegisterPersistentClass<TFGVertexIndexList>(), RegisterPersistentClass<TFGVertexNormalTexIndexList>(),
      RegisterPersistentClass<TFGIndexTexCoordList>(), true);
 

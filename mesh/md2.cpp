@@ -13,18 +13,18 @@ namespace {
 
 // Header fields, in file order (17 int32).
 enum {
-  hIdent,
-  hVersion,
-  hSkinWidth,
-  hSkinHeight,
-  hFrameSize,
-  hSkins,
-  hVertices,
-  hTexCoords,
-  hTriangles,
-  hGLCommands,
-  hFrames,
-  hHeaderFields = 17
+  md2Ident,
+  md2Version,
+  md2SkinWidth,
+  md2SkinHeight,
+  md2FrameSize,
+  md2Skins,
+  md2Vertices,
+  md2TexCoords,
+  md2Triangles,
+  md2GLCommands,
+  md2Frames,
+  md2HeaderFields = 17
 };
 
 constexpr int32_t kFrameHeader = 40;  // scale, translate, 16-byte name
@@ -34,31 +34,31 @@ constexpr int32_t kFrameHeader = 40;  // scale, translate, 16-byte name
 void TFileMD2::LoadFromStream(TStream& stream) {
   Data = {};
   TModelBytes in("MD2", stream);
-  int32_t h[hHeaderFields];
+  int32_t h[md2HeaderFields];
   for (int32_t& v : h) v = in.I32("the header");
-  if (h[hSkinWidth] <= 0 || h[hSkinHeight] <= 0)
-    in.Fail("skin size " + std::to_string(h[hSkinWidth]) + " x " + std::to_string(h[hSkinHeight]));
-  const int32_t vertexCount = in.Count(h[hVertices], 4, "vertices");
-  if (h[hFrameSize] < kFrameHeader + 4 * int64_t(vertexCount))
-    in.Fail("frame size " + std::to_string(h[hFrameSize]) + " too small for " + std::to_string(vertexCount) +
+  if (h[md2SkinWidth] <= 0 || h[md2SkinHeight] <= 0)
+    in.Fail("skin size " + std::to_string(h[md2SkinWidth]) + " x " + std::to_string(h[md2SkinHeight]));
+  const int32_t vertexCount = in.Count(h[md2Vertices], 4, "vertices");
+  if (h[md2FrameSize] < kFrameHeader + 4 * int64_t(vertexCount))
+    in.Fail("frame size " + std::to_string(h[md2FrameSize]) + " too small for " + std::to_string(vertexCount) +
             " vertices");
-  in.Skip(int64_t(in.Count(h[hSkins], 64, "skin names")) * 64, "the skin names");
+  in.Skip(int64_t(in.Count(h[md2Skins], 64, "skin names")) * 64, "the skin names");
 
-  const int32_t texCount = in.Count(h[hTexCoords], 4, "texture coordinates");
+  const int32_t texCount = in.Count(h[md2TexCoords], 4, "texture coordinates");
   auto uv = std::vector<std::pair<float, float>>(size_t(texCount));
   for (auto& [u, v] : uv) {
     const int16_t s = in.I16("texture coordinates"), t = in.I16("texture coordinates");
-    u = float(double(s) / double(h[hSkinWidth]));
-    v = float(double(t) / double(h[hSkinHeight]));
+    u = float(double(s) / double(h[md2SkinWidth]));
+    v = float(double(t) / double(h[md2SkinHeight]));
   }
-  ReadMorphTriangles(in, false, h[hTriangles], vertexCount, uv, Data);
+  ReadMorphTriangles(in, false, h[md2Triangles], vertexCount, uv, Data);
 
-  const int32_t frameCount = in.Count(h[hFrames], h[hFrameSize], "frames");
+  const int32_t frameCount = in.Count(h[md2Frames], h[md2FrameSize], "frames");
   CheckMorphWork("MD2", frameCount, Data.TriangleCount, int64_t(in.Size()));
   Data.Positions.resize(size_t(frameCount) * size_t(vertexCount));
   TVec3f* out = Data.Positions.data();
   for (int32_t f = 0; f < frameCount; ++f) {
-    TModelBytes frame = in.Sub(h[hFrameSize], "a frame");
+    TModelBytes frame = in.Sub(h[md2FrameSize], "a frame");
     const TVec3f scale = frame.Vec3("a frame"), translate = frame.Vec3("a frame");
     frame.Skip(16, "a frame name");
     for (int32_t i = 0; i < vertexCount; ++i) {

@@ -27,7 +27,7 @@ namespace engine {
 
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredMeshobjects =
     (RegisterPersistentClass<TMeshObject>(), RegisterPersistentClass<TMorphableMeshObject>(),
      RegisterPersistentClass<TMeshMorphTarget>(), RegisterPersistentClass<TMeshMorphTargetList>(),
      RegisterPersistentClass<TMeshObjectList>(), RegisterPersistentClass<TFaceGroups>(), true);

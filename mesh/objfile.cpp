@@ -26,7 +26,7 @@ namespace engine {
 
 namespace {
 
-[[maybe_unused]] const bool registered = (RegisterPersistentClass<TOBJFGVertexNormalTexIndexList>(), true);
+[[maybe_unused]] const bool registeredObjfile = (RegisterPersistentClass<TOBJFGVertexNormalTexIndexList>(), true);
 
 const TVec3f* ItemOrNull(const TAffineVectorList& list, int32_t i) {
   return i >= 0 && i < list.Count() ? &list[i] : nullptr;

@@ -13,7 +13,7 @@ namespace engine {
 
 namespace {
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredSkeleton =
     (RegisterPersistentClass<TSkeletonFrame>(), RegisterPersistentClass<TSkeletonFrameList>(),
      RegisterPersistentClass<TSkeletonBoneList>(), RegisterPersistentClass<TSkeletonRootBoneList>(),
      RegisterPersistentClass<TSkeletonBone>(), RegisterPersistentClass<TSkeletonCollider>(),

@@ -30,7 +30,7 @@ TSkinningStatistics SkinningStatistics;
 
 namespace {
 
-[[maybe_unused]] const bool registered = (RegisterPersistentClass<TSkinnedMeshObject>(), true);
+[[maybe_unused]] const bool registeredSkinning = (RegisterPersistentClass<TSkinnedMeshObject>(), true);
 
 // Slots per row a stream or caller may ask for.
 constexpr int32_t kMaxBonesPerVertex = 64;
@@ -709,6 +709,10 @@ int32_t TMeshObjectList::TotalBoneCount() const {
   for (int32_t i = 0; i < Count(); ++i)
     if (auto* s = dynamic_cast<const TSkinnedMeshObject*>(GetItems(i))) sum += s->BoneTracks.Count();
   return sum;
+}
+
+TSkinnedMeshObject* FirstSkinned(TMeshObjectList& list) {
+  return list.Count() > 0 ? dynamic_cast<TSkinnedMeshObject*>(list.GetItems(0)) : nullptr;
 }
 
 }  // namespace engine

@@ -149,4 +149,8 @@ class TSkinnedMeshObject : public TMeshObject {
   bool cachedNoColor_ = false;
 };
 
+// The list's first object when it is a skinned mesh (an actor's skin);
+// none otherwise.
+TSkinnedMeshObject* FirstSkinned(TMeshObjectList& list);
+
 }  // namespace engine

@@ -9,17 +9,13 @@
 #include "content/properties/properties.h"
 #include "objects/actors/lodproxyactor.h"
 #include "objects/gameobject.h"
+#include "objects/gameobject_internal.h"
 #include "objects/inertiafactory.h"
 #include "script/statemachine.h"
 
 namespace engine {
 
 namespace {
-
-TXCollisionMeshProperty* EnabledCollisionMesh(const TXGameObject& object) {
-  TXCollisionMeshProperty* mesh = object.Properties() ? object.Properties()->CollisionMeshProperty() : nullptr;
-  return mesh && mesh->Enabled ? mesh : nullptr;
-}
 
 // The same player, or a friend of this object's player.
 bool IsFriendOf(const TXGameObject& self, const TXGameObject& other) {
@@ -259,6 +255,11 @@ bool TXGameObject::RayCastWithChildren(const TVec3f& start, const TVec3f& vector
   for (int32_t i = 0; i < GetChildObjectCount(); ++i)
     if (TXGameObject* child = GetChildObject(i); child->Visible()) test(child->proxy_);
   return hit;
+}
+
+TXCollisionMeshProperty* EnabledCollisionMesh(const TXGameObject& object) {
+  TXCollisionMeshProperty* mesh = object.Properties() ? object.Properties()->CollisionMeshProperty() : nullptr;
+  return mesh && mesh->Enabled ? mesh : nullptr;
 }
 
 }  // namespace engine

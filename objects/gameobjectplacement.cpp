@@ -28,6 +28,7 @@
 #include "objects/actors/lodlevels.h"
 #include "objects/actors/lodproxyactor.h"
 #include "objects/gameobject.h"
+#include "objects/gameobject_internal.h"
 #include "objects/gameobjectsite.h"
 #include "objects/world/world.h"
 #include "script/scripthost.h"
@@ -38,11 +39,6 @@ namespace engine {
 namespace {
 
 constexpr double kDegToRadD = 3.14159265358979323846 / 180.0;
-
-TXCollisionMeshProperty* EnabledCollisionMesh(const TXGameObject& object) {
-  TXCollisionMeshProperty* mesh = object.Properties() ? object.Properties()->CollisionMeshProperty() : nullptr;
-  return mesh && mesh->Enabled ? mesh : nullptr;
-}
 
 TXOffsetProperty* EnabledOffset(const TXGameObject& object) {
   TXOffsetProperty* offset = object.Properties() ? object.Properties()->OffsetProperty() : nullptr;

@@ -41,22 +41,22 @@ void TKRTUpdateAbleComponent::NotifyChange(TObject*) {
 // Registry
 
 namespace {
-std::vector<TKRTCadenceAbleComponent*>& Registry() {
+std::vector<TKRTCadenceAbleComponent*>& CadenceRegistry() {
   static std::vector<TKRTCadenceAbleComponent*> list;  // references only
   return list;
 }
 }  // namespace
 
 void RegisterCadenceAbleComponent(TKRTCadenceAbleComponent* component) {
-  auto& list = Registry();
+  auto& list = CadenceRegistry();
   if (std::find(list.begin(), list.end(), component) == list.end()) list.push_back(component);
 }
 
 void UnregisterCadenceAbleComponent(TKRTCadenceAbleComponent* component) {
-  auto& list = Registry();
+  auto& list = CadenceRegistry();
   list.erase(std::remove(list.begin(), list.end(), component), list.end());
 }
 
-const std::vector<TKRTCadenceAbleComponent*>& CadenceAbleComponents() { return Registry(); }
+const std::vector<TKRTCadenceAbleComponent*>& CadenceAbleComponents() { return CadenceRegistry(); }
 
 }  // namespace engine

@@ -21,7 +21,7 @@
 namespace engine {
 
 namespace {
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool registeredTypedlists =
     (RegisterPersistentClass<TAffineVectorList>(), RegisterPersistentClass<TVectorList>(),
      RegisterPersistentClass<TMatrixList>(), RegisterPersistentClass<TQuaternionList>(),
      RegisterPersistentClass<TTexPointList>(), RegisterPersistentClass<TIntegerList>(),

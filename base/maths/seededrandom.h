@@ -58,6 +58,8 @@ int64_t PlatformRandomKey();
 
 // Steps the state; state / 2^32, in [0, 1).
 double CosmeticRandom();
+// The same in single precision, as effects use it.
+inline float CosmeticRandomFloat() { return float(CosmeticRandom()); }
 // Steps the state; the high 32 bits of state x n: 0 .. n - 1, 0 for n < 1.
 int32_t CosmeticRandomInt(int32_t n);
 uint32_t CosmeticRandomSeed();

@@ -17,10 +17,8 @@ namespace engine {
 
 namespace {
 
-float Random() { return float(CosmeticRandom()); }
-
 // (2 Random - 1) x radius.
-float Spread(float radius) { return (2 * Random() - 1) * radius; }
+float Spread(float radius) { return (2 * CosmeticRandomFloat() - 1) * radius; }
 
 TVec3f NormalizedOrZero(const TVec3f& v) {
   const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -107,8 +105,8 @@ void TKRTFireFXManager::FireStep(TKRTBaseSceneObject* origin, float dt, float in
     p.x = Spread(FireRadius);
     p.y = Spread(FireRadius);
     p.z = Spread(FireRadius) + FireCrown;
-    Vec3fRotateYInPlace(p, 2 * std::numbers::pi_v<float> * Random());
-    const float life = (0.5f * Random() + 0.5f) * lifeLength;
+    Vec3fRotateYInPlace(p, 2 * std::numbers::pi_v<float> * CosmeticRandomFloat());
+    const float life = (0.5f * CosmeticRandomFloat() + 0.5f) * lifeLength;
     Emit(Vec4fAdd(base, Vec4fFromVec3f(p, 0)), InitialDir, life, alphaFactor);
     if (UseInterval) break;
   }
@@ -119,13 +117,13 @@ void TKRTFireFXManager::IsotropicExplosion(TKRTBaseSceneObject* origin, int32_t 
                                            float lifeBoost) {
   const TVector4f base = OriginOf(origin);
   for (int32_t made = 0; count_ < maxParticles_ && (count < 0 || made < count); ++made) {
-    TVec3f dir{Random() - 0.5f, Random() - 0.5f, Random() - 0.5f};
-    dir = Vec3fScale(NormalizedOrZero(dir), minimum + Random() * (maximum - minimum));
+    TVec3f dir{CosmeticRandomFloat() - 0.5f, CosmeticRandomFloat() - 0.5f, CosmeticRandomFloat() - 0.5f};
+    dir = Vec3fScale(NormalizedOrZero(dir), minimum + CosmeticRandomFloat() * (maximum - minimum));
     TVector4f position = base;
     position.x += Spread(FireRadius);
     position.y += Spread(FireRadius);
     position.z += Spread(FireRadius);
-    const float life = (0.5f * Random() + 0.5f) * float(ParticleLife) * lifeBoost;
+    const float life = (0.5f * CosmeticRandomFloat() + 0.5f) * float(ParticleLife) * lifeBoost;
     Emit(position, Vec4fFromVec3f(dir, 0), life, FireDensity);
   }
 }
@@ -134,17 +132,17 @@ void TKRTFireFXManager::RingExplosion(TKRTBaseSceneObject* origin, const TVector
                                       int32_t count, float minimum, float maximum, float lifeBoost) {
   const TVector4f base = OriginOf(origin);
   for (int32_t made = 0; count_ < maxParticles_ && (count < 0 || made < count); ++made) {
-    const float a = Random() - 0.5f, b = Random() - 0.5f;
+    const float a = CosmeticRandomFloat() - 0.5f, b = CosmeticRandomFloat() - 0.5f;
     const float length = std::sqrt(a * a + b * b);
     const float f = length > 0 ? 1 / length : 0;
     TVector4f dir = Vec4fAdd(Vec4fScale(ringX, a * f), Vec4fScale(ringY, b * f));
-    dir = Vec4fScale(dir, minimum + Random() * (maximum - minimum));
+    dir = Vec4fScale(dir, minimum + CosmeticRandomFloat() * (maximum - minimum));
     dir.w = 0;
     TVector4f position = base;
     position.x += Spread(FireRadius);
     position.y += Spread(FireRadius);
     position.z += Spread(FireRadius);
-    const float life = (0.5f * Random() + 0.5f) * float(ParticleLife) * lifeBoost;
+    const float life = (0.5f * CosmeticRandomFloat() + 0.5f) * float(ParticleLife) * lifeBoost;
     Emit(position, dir, life, FireDensity);
   }
 }

@@ -17,7 +17,6 @@ namespace engine {
 namespace {
 
 // R: uniform in [0, 1).
-float Random() { return float(CosmeticRandom()); }
 // Random(n): uniform in 0 .. n - 1; 0 for an empty range, and for a range
 // given with its maximum below its minimum.
 int32_t RandomInt(int32_t n) { return n > 0 ? CosmeticRandomInt(n) : 0; }
@@ -140,26 +139,26 @@ void TKRTBFountainFX::EmitParticle() {
     const TVec3f base = owner ? owner->AbsolutePosition().xyz() : TVec3f{0, 0, 0};
     p.Position = {base.x + Offset.x, base.y + Offset.y, base.z + Offset.z};
   }
-  p.Position.x += (Random() - 0.5f) * PositionDispersionRange.x * PositionDispersion * 2;
-  p.Position.y += (Random() - 0.5f) * PositionDispersionRange.y * PositionDispersion * 2;
-  p.Position.z += (Random() - 0.5f) * PositionDispersionRange.z * PositionDispersion * 2;
+  p.Position.x += (CosmeticRandomFloat() - 0.5f) * PositionDispersionRange.x * PositionDispersion * 2;
+  p.Position.y += (CosmeticRandomFloat() - 0.5f) * PositionDispersionRange.y * PositionDispersion * 2;
+  p.Position.z += (CosmeticRandomFloat() - 0.5f) * PositionDispersionRange.z * PositionDispersion * 2;
   const float floor = FloorAt(p);
   if (p.Position.y < floor) p.Position.y = floor;
   p.Angle = float(RandomInt(AngleStartMax - AngleStartMin) + AngleStartMin);
   p.Speed = float(RandomInt(VelocityMax - VelocityMin) + VelocityMin) * 0.1f;
-  const float spread = FountainSizeMin + Random() * (FountainSizeMax - FountainSizeMin);
+  const float spread = FountainSizeMin + CosmeticRandomFloat() * (FountainSizeMax - FountainSizeMin);
   const float radians = p.Angle * float(M_PI) / 180;
   p.Velocity = {std::cos(radians) * p.Speed * spread, 0, std::sin(radians) * p.Speed * spread};
   p.Time = 0;
   p.Life = 1;
   p.Bounces = Bounding ? 0 : 1;
   p.Size = float(RandomInt(ParticlesSizeMax - ParticlesSizeMin) + ParticlesSizeMin) * 0.1f;
-  p.TimeStep = TimesFactorMin + Random() * (TimesFactorMax - TimesFactorMin);
-  p.LifeStep = LifeFactorMin + Random() * (LifeFactorMax - LifeFactorMin);
+  p.TimeStep = TimesFactorMin + CosmeticRandomFloat() * (TimesFactorMax - TimesFactorMin);
+  p.LifeStep = LifeFactorMin + CosmeticRandomFloat() * (LifeFactorMax - LifeFactorMin);
   p.Color = p.StartColor = ColorStart;
   p.EndColor = ColorEnd;
-  p.Mass = ParticleMassMin + Random() * (ParticleMassMax - ParticleMassMin);
-  p.BounceLoss = BoundingFactorMin + Random() * (BoundingFactorMax - BoundingFactorMin);
+  p.Mass = ParticleMassMin + CosmeticRandomFloat() * (ParticleMassMax - ParticleMassMin);
+  p.BounceLoss = BoundingFactorMin + CosmeticRandomFloat() * (BoundingFactorMax - BoundingFactorMin);
   if (particles_.Add(p)) ++emitted_;
 }
 

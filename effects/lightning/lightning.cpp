@@ -21,12 +21,6 @@
 
 namespace engine {
 
-namespace {
-
-float Random() { return float(CosmeticRandom()); }
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // TKRTThorFXManager
 
@@ -49,8 +43,8 @@ void TKRTThorFXManager::Subdivide(TKRTBThorFX& effect, int32_t low, int32_t high
                                   int component) {
   const int32_t mid = (low + high) / 2;
   const float span = float(high - low) / float(maxPoints_);
-  const float v = valueLow + (valueHigh - valueLow) / 2 + (Random() - 0.5f) * span * effect.Wildness;
-  points_[size_t(mid)][component] = v + Random() * effect.Vibrate - effect.Vibrate / 2;
+  const float v = valueLow + (valueHigh - valueLow) / 2 + (CosmeticRandomFloat() - 0.5f) * span * effect.Wildness;
+  points_[size_t(mid)][component] = v + CosmeticRandomFloat() * effect.Vibrate - effect.Vibrate / 2;
   if ((low + high) % 2 != 0) points_[size_t(high - 1)][component] = points_[size_t(high)][component];
   if (mid - low > 1) Subdivide(effect, low, mid, valueLow, v, component);
   if (high - mid > 1) Subdivide(effect, mid, high, v, valueHigh, component);

@@ -15,8 +15,6 @@ namespace engine {
 
 namespace {
 
-float Random() { return float(CosmeticRandom()); }
-
 TVec3f Normalized(const TVec3f& v) {
   const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   return length > 0 ? TVec3f{v.x / length, v.y / length, v.z / length} : v;
@@ -44,14 +42,14 @@ TVec3f RandomDispersion(TKRTSourcePFXDispersionMode mode, float amount, const TV
   const TVec3f scale = Vec3fScale(range, 2 * amount);
   TVec3f d;
   if (mode == TKRTSourcePFXDispersionMode::sdmFast) {
-    d.x = Random() - 0.5f;
-    d.y = Random() - 0.5f;
-    d.z = Random() - 0.5f;
+    d.x = CosmeticRandomFloat() - 0.5f;
+    d.y = CosmeticRandomFloat() - 0.5f;
+    d.z = CosmeticRandomFloat() - 0.5f;
   } else {
     do {
-      d.x = Random() - 0.5f;
-      d.y = Random() - 0.5f;
-      d.z = Random() - 0.5f;
+      d.x = CosmeticRandomFloat() - 0.5f;
+      d.y = CosmeticRandomFloat() - 0.5f;
+      d.z = CosmeticRandomFloat() - 0.5f;
     } while (d.x * d.x + d.y * d.y + d.z * d.z > 0.25f);
   }
   return {d.x * scale.x, d.y * scale.y, d.z * scale.z};
@@ -118,7 +116,7 @@ void TKRTSourcePFXEffect::Burst(int32_t count, double time) {
     if (relative) v = Vec3fSub(owner->LocalToAbsoluteAffine(v), origin);
     p->Velocity = v;
     p->SpawnTime = time;
-    p->Rotation = RotationDispersion != 0 ? Random() * RotationDispersion : 0;
+    p->Rotation = RotationDispersion != 0 ? CosmeticRandomFloat() * RotationDispersion : 0;
   }
 }
 
@@ -134,14 +132,14 @@ void TKRTSourcePFXEffect::Explode(double time, float minimum, float maximum, int
   for (int32_t i = 0; i < count; ++i) {
     TVec3f dir;
     if (ringX) {
-      const float a = Random() - 0.5f, b = Random() - 0.5f;
+      const float a = CosmeticRandomFloat() - 0.5f, b = CosmeticRandomFloat() - 0.5f;
       const float length = std::sqrt(a * a + b * b);
       const float f = length > 0 ? 1 / length : 0;
       dir = Vec3fAdd(Vec3fScale(*ringX, a * f), Vec3fScale(*ringY, b * f));
-      dir = Vec3fAdd(Vec3fScale(dir, minimum + Random() * (maximum - minimum)), InitialVelocity.xyz());
+      dir = Vec3fAdd(Vec3fScale(dir, minimum + CosmeticRandomFloat() * (maximum - minimum)), InitialVelocity.xyz());
     } else {
-      const float x = Random() - 0.5f, y = Random() - 0.5f, z = Random() - 0.5f;
-      dir = Vec3fScale(Normalized({x, y, z}), minimum + Random() * (maximum - minimum));
+      const float x = CosmeticRandomFloat() - 0.5f, y = CosmeticRandomFloat() - 0.5f, z = CosmeticRandomFloat() - 0.5f;
+      dir = Vec3fScale(Normalized({x, y, z}), minimum + CosmeticRandomFloat() * (maximum - minimum));
     }
     TKRTParticle* p = manager->CreateParticle();
     p->Position = Vec3fAdd(start, RandomDispersion(DispersionMode, PositionDispersion, PositionDispersionRange));

@@ -21,7 +21,6 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-float Random() { return float(CosmeticRandom()); }
 float Frac(float x) { return x - std::trunc(x); }
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 TVector4f Lerp4(const TVector4f& a, const TVector4f& b, float t) {
@@ -45,9 +44,9 @@ float Toward(const TVec3f& a, const TVec3f& b, TVec3f& direction) {
 void TXTracerFXLifePreset::Reset() { *this = {{0, 0, 0, 0}, 0, 0, 0, 0, 0, 0, 0}; }
 
 void TXTracerFXLifePreset::Randomize() {
-  const float r = Random();
+  const float r = CosmeticRandomFloat();
   Color = {Color.x * r, Color.y * r, Color.z * r, Color.w * r};
-  for (float* v : {&LifeTime, &MatTileLength, &TraceSize, &WaveLength, &Amplitude}) *v *= Random();
+  for (float* v : {&LifeTime, &MatTileLength, &TraceSize, &WaveLength, &Amplitude}) *v *= CosmeticRandomFloat();
 }
 
 bool TXTracerFXLifePreset::LoadFromParser(const TKRTParserStruct* node) {
@@ -102,8 +101,8 @@ void TXTracerParticle::AddPoint(const TVec3f& position, float age) {
   point->Position = position;
   point->Age = age;
   point->PresetIndex = 0;
-  const float r1 = Random();
-  const float r2 = Random();
+  const float r1 = CosmeticRandomFloat();
+  const float r2 = CosmeticRandomFloat();
   point->Rotation = r1 * Dispersion.Rotation + (r2 - 0.5f) * Dispersion.ScaleRotation;
   point->Direction = {1, 0, 0};
   point->Length = 0;
@@ -416,12 +415,12 @@ TXTracerParticle* TXTracerFXManager::AdoptParticle(std::unique_ptr<TXTracerParti
 void TXTracerFXManager::InitParticle(TXTracerParticle& particle) {
   particle.MaxPoints = maxPoints_;
   particle.MinStep = MinStep;
-  const float r = Random();
+  const float r = CosmeticRandomFloat();
   particle.Offset = Vec3fAdd(Offset, Vec3fScale(DispersionOffset, r));
-  particle.ScrollSpeed = Random() * DispersionMatScrollSpeed + MatScrollSpeed;
-  particle.Frequency = Random() * DispersionFrequency + Frequency;
-  particle.Phase = Random() * DispersionPhaseOffset;
-  particle.TextureOffset = Random() * DispersionMatOffset;
+  particle.ScrollSpeed = CosmeticRandomFloat() * DispersionMatScrollSpeed + MatScrollSpeed;
+  particle.Frequency = CosmeticRandomFloat() * DispersionFrequency + Frequency;
+  particle.Phase = CosmeticRandomFloat() * DispersionPhaseOffset;
+  particle.TextureOffset = CosmeticRandomFloat() * DispersionMatOffset;
   particle.Dispersion = DispersionPresset;
   particle.Dispersion.Randomize();
 }
@@ -469,7 +468,7 @@ void TXTracerFXManager::BeginDraw(TRenderContextInfo& ctx, bool& depth) {
       glDisable(GL_LIGHTING);
     }
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glLineWidth(Random() * DispersionLineWidth + LineWidth);
+    glLineWidth(CosmeticRandomFloat() * DispersionLineWidth + LineWidth);
   } else {
     material_->BindForRender(ctx);
     materialBound_ = true;

@@ -20,6 +20,7 @@
 #include "environment/sky/air.h"
 #include "environment/sky/colortables.h"
 #include "environment/sky/envrandom_internal.h"
+#include "environment/sky/skyangles_internal.h"
 #include "render/context/opengl.h"
 #include "render/context/state_cache.h"
 #include "render/materials/materiallibrary.h"
@@ -30,8 +31,6 @@
 namespace engine {
 
 namespace {
-
-constexpr float kPi = 3.1415927f;
 
 float Between(float low, float high) { return low + (high - low) * envrandom::Random(); }
 

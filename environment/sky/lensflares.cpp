@@ -17,6 +17,7 @@
 #include "base/maths/vectorgeometry.h"
 #include "environment/sky/blend.h"
 #include "environment/sky/envrandom_internal.h"
+#include "environment/sky/skyangles_internal.h"
 #include "render/context/context.h"
 #include "render/context/handles.h"
 #include "render/context/opengl.h"
@@ -50,8 +51,6 @@ const std::array<float, fsCount> FlareScaleDefaults = {1, 1, 1,     1,     1, 1,
                                                        1, 1, 1.3f,  1.3f,  1, 1, 1.35f, 1.35f, 1,    1,    1.4f,  1.4f};
 
 namespace {
-
-constexpr float kPi = 3.14159265f;
 
 // The environment's generator restarted at a flare's seed for the span of
 // a drawing, and put back afterwards: the layout is the same every frame

@@ -15,6 +15,7 @@
 #include "content/materialinterface.h"
 #include "environment/sky/air.h"
 #include "environment/sky/envrandom_internal.h"
+#include "environment/sky/skyangles_internal.h"
 #include "render/context/opengl.h"
 #include "render/materials/materiallibrary.h"
 #include "script/gameclock.h"
@@ -22,9 +23,6 @@
 namespace engine {
 
 namespace {
-
-constexpr float kPi = 3.1415927f;
-constexpr float kDegToRad = kPi / 180;
 
 // v normalised; a zero vector stays zero (a type without a fall direction
 // draws nothing rather than NaN corners).

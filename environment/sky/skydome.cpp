@@ -14,6 +14,7 @@
 #include "base/generalhelpers.h"
 #include "environment/sky/colortables.h"
 #include "environment/sky/envrandom_internal.h"
+#include "environment/sky/skyangles_internal.h"
 #include "environment/sky/skydome_internal.h"
 #include "render/context/opengl.h"
 #include "render/context/state_cache.h"
@@ -25,9 +26,6 @@
 namespace engine {
 
 namespace {
-
-constexpr float kPi = 3.1415927f;
-constexpr float kDegToRad = kPi / 180;
 
 TVector4f Lerp(const TVector4f& a, const TVector4f& b, float t) {
   return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};

@@ -20,19 +20,6 @@ std::string ButtonStyleName(int32_t index) {
   return std::string(index >= 0 && index < 3 ? TXButtonStyleNames[index] : "");
 }
 
-namespace {
-
-template <typename T>
-T ReadLE(TStream& s) {
-  return s.ReadValue<T>();
-}
-template <typename T>
-void WriteLE(TStream& s, T v) {
-  s.WriteValue(v);
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // TXButtonVisibleProperties
 
@@ -80,28 +67,28 @@ void TXButtonVisibleProperties::Precache() {
 }
 
 void TXButtonVisibleProperties::LoadFromStream(TStream& s) {
-  const int32_t n = ReadLE<int32_t>(s);
+  const int32_t n = s.ReadValue<int32_t>();
   // The length comes from the file: checked against what the stream holds.
   if (n < 0 || n > s.Remaining()) throw EReadError("Button texture name longer than its stream");
   std::string name(size_t(n), '\0');
   if (n > 0) s.ReadBuffer(name.data(), n);
   SetTextureName(name);
-  TextColor.x = ReadLE<float>(s);
-  TextColor.y = ReadLE<float>(s);
-  TextColor.z = ReadLE<float>(s);
-  TextColor.w = ReadLE<float>(s);
-  XOffset = ReadLE<int32_t>(s);
-  YOffset = ReadLE<int32_t>(s);
-  TextXOffset = ReadLE<int32_t>(s);
-  TextYOffset = ReadLE<int32_t>(s);
-  CursorIndex = ReadLE<int32_t>(s);
+  TextColor.x = s.ReadValue<float>();
+  TextColor.y = s.ReadValue<float>();
+  TextColor.z = s.ReadValue<float>();
+  TextColor.w = s.ReadValue<float>();
+  XOffset = s.ReadValue<int32_t>();
+  YOffset = s.ReadValue<int32_t>();
+  TextXOffset = s.ReadValue<int32_t>();
+  TextYOffset = s.ReadValue<int32_t>();
+  CursorIndex = s.ReadValue<int32_t>();
 }
 
 void TXButtonVisibleProperties::SaveToStream(TStream& s) const {
-  WriteLE<int32_t>(s, int32_t(textureName_.size()));
+  s.WriteValue<int32_t>(int32_t(textureName_.size()));
   if (!textureName_.empty()) s.WriteBuffer(textureName_.data(), int64_t(textureName_.size()));
-  for (float v : {TextColor.x, TextColor.y, TextColor.z, TextColor.w}) WriteLE<float>(s, v);
-  for (int32_t v : {XOffset, YOffset, TextXOffset, TextYOffset, CursorIndex}) WriteLE<int32_t>(s, v);
+  for (float v : {TextColor.x, TextColor.y, TextColor.z, TextColor.w}) s.WriteValue<float>(v);
+  for (int32_t v : {XOffset, YOffset, TextXOffset, TextYOffset, CursorIndex}) s.WriteValue<int32_t>(v);
 }
 
 void TXButtonVisibleProperties::LoadFromParser(const TKRTParserStruct* node, bool reset) {
@@ -239,9 +226,9 @@ void TXButton::LoadFromStream(TStream* stream) {
   for (TXButtonVisibleProperties* p : {down_.get(), checkOn_.get(), up_.get(), disable_.get(), hover_.get()})
     p->LoadFromStream(*stream);
   // Read into the field: the shown look does not change on load.
-  enable_ = ReadLE<uint8_t>(*stream) != 0;
-  HoverEnabled = ReadLE<uint8_t>(*stream) != 0;
-  const uint8_t style = ReadLE<uint8_t>(*stream);
+  enable_ = stream->ReadValue<uint8_t>() != 0;
+  HoverEnabled = stream->ReadValue<uint8_t>() != 0;
+  const uint8_t style = stream->ReadValue<uint8_t>();
   ButtonStyle = style <= 2 ? TXButtonStyle(style) : TXButtonStyle::bsButton;
 }
 
@@ -250,9 +237,9 @@ void TXButton::SaveToStream(TStream* stream) const {
   TKRTImageGuiControl::SaveToStream(stream);
   for (const TXButtonVisibleProperties* p : {down_.get(), checkOn_.get(), up_.get(), disable_.get(), hover_.get()})
     p->SaveToStream(*stream);
-  WriteLE<uint8_t>(*stream, enable_);
-  WriteLE<uint8_t>(*stream, HoverEnabled);
-  WriteLE<uint8_t>(*stream, uint8_t(ButtonStyle));
+  stream->WriteValue<uint8_t>(enable_);
+  stream->WriteValue<uint8_t>(HoverEnabled);
+  stream->WriteValue<uint8_t>(uint8_t(ButtonStyle));
 }
 
 namespace {

@@ -42,10 +42,6 @@ float BlendShare(float position, int32_t lo, int32_t hi) {
 int32_t FirstStored(int32_t start, int32_t s) { return int32_t((int64_t(start) + s - 1) / s); }
 int32_t LastStored(int32_t end, int32_t s) { return int32_t((int64_t(end) - s + 1) / s); }
 
-TSkinnedMeshObject* FirstSkinned(TMeshObjectList& list) {
-  return list.Count() > 0 ? dynamic_cast<TSkinnedMeshObject*>(list.GetItems(0)) : nullptr;
-}
-
 // The rotation of a TLF frame: the quaternion's matrix, or the angles
 // turned about X, then Y, then Z (each only when not 0).
 TMat4f RotationOf(const TSkeletonFrame& frame, int32_t index) {

@@ -74,10 +74,6 @@ TCornerTexCoords CornerTexCoordsOf(const TMeshObject& object, const TFGVertexInd
   return c;
 }
 
-TSkinnedMeshObject* FirstSkinned(TMeshObjectList& list) {
-  return list.Count() > 0 ? dynamic_cast<TSkinnedMeshObject*>(list.GetItems(0)) : nullptr;
-}
-
 // The actor's handle list points at a level's data block only while that
 // block's frames are compiled or called.
 struct TLevelHandles {

@@ -19,6 +19,7 @@
 #include "base/maths/vectorgeometry.h"
 #include "objects/world/worldobject.h"
 #include "project/camera/camera.h"
+#include "project/camera/camera_internal.h"
 #include "project/players/players.h"
 
 namespace engine {
@@ -36,8 +37,6 @@ enum StepIndex {
   siCameraRaycast,
   siCameraDistance
 };
-
-float Clamp(float value, float lo, float hi) { return std::min(std::max(value, lo), hi); }
 
 float GroundLength(const TVec3f& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 

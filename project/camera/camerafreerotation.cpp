@@ -14,14 +14,13 @@
 #include "base/maths/vectorgeometry.h"
 #include "objects/world/worldobject.h"
 #include "project/camera/camera.h"
+#include "project/camera/camera_internal.h"
 
 namespace engine {
 
 namespace {
 
 constexpr int kRotationAccumulator = 4;
-
-float Clamp(float value, float lo, float hi) { return std::min(std::max(value, lo), hi); }
 
 TVec3f FlatNormal(const TVec3f& v) {
   const TVec3f flat{v.x, 0, v.z};

@@ -52,11 +52,6 @@ static_assert(sizeof kGLNames / sizeof kGLNames[0] == 99, "the OpenGL extension 
 static_assert(sizeof kGLUNames / sizeof kGLUNames[0] == 3);
 static_assert(sizeof kWGLNames / sizeof kWGLNames[0] == 13);
 
-std::string GLText(GLenum name) {
-  const GLubyte* s = glGetString(name);
-  return s ? reinterpret_cast<const char*>(s) : "";
-}
-
 std::string GLUText(GLenum name) {
   const GLubyte* s = gluGetString(name);
   return s ? reinterpret_cast<const char*>(s) : "";
@@ -79,6 +74,11 @@ struct TFPUControl {
 } fpuControl;
 
 }  // namespace
+
+std::string GLText(GLenum name) {
+  const GLubyte* s = glGetString(name);
+  return s ? reinterpret_cast<const char*>(s) : "";
+}
 
 int GLEntryPointCount() { return int(sizeof kEntries / sizeof kEntries[0]); }
 

@@ -184,6 +184,8 @@ extern TGLCapabilities GLCaps;
 extern float GLMaxAnisotropy;
 // Number of OpenGL extension names tested.
 int GLExtensionNameCount();
+// glGetString's text for NAME, empty where the driver has none.
+std::string GLText(GLenum name);
 
 // ---------------------------------------------------------------------------
 // GPU identification. Vendor 2 is NVidia, 1 everybody else (the engine's

@@ -16,11 +16,6 @@ bool haveLoadedFormat = false;
 std::string loadedVendor;
 bool haveLoadedVendor = false;
 
-std::string GLText(GLenum name) {
-  const GLubyte* s = glGetString(name);
-  return s ? reinterpret_cast<const char*>(s) : "";
-}
-
 platform::GLPixelFormat FormatOf(const TKRTContext& c) {
   platform::GLPixelFormat f;
   f.colorBits = c.ColorBits();

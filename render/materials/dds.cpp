@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/files/bytes.h"
 #include "base/files/fileio.h"
 #include "render/context/context.h"
 #include "render/context/opengl.h"
@@ -14,8 +15,6 @@
 namespace engine {
 
 namespace {
-
-uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 
 int32_t MaxSide() {
   GLint size = 0;
@@ -69,7 +68,7 @@ void DecodeColorBlock(const uint8_t* b, bool dxt1, const uint8_t alphas[16], uin
                       int32_t height, int32_t bx, int32_t by) {
   uint8_t colors[4][4];
   BlockColors(b, dxt1, colors);
-  uint32_t indices = Get32(b + 4);
+  uint32_t indices = LoadLE32(b + 4);
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) {
       int p = i * 4 + j;
@@ -133,8 +132,8 @@ void TDDSImage32::LoadFromStream(TStream* stream) {
   stream->ReadBuffer(Header.data(), 128);
   const uint8_t* h = Header.data();
   if (std::memcmp(h, "DDS ", 4) != 0) throw EDDSException("Invalid DDS file");
-  if (!(Get32(h + 108) & 0x1000)) throw EDDSException("Unsupported DDSCAPS settings");
-  if (!(Get32(h + 80) & 4))
+  if (!(LoadLE32(h + 108) & 0x1000)) throw EDDSException("Unsupported DDSCAPS settings");
+  if (!(LoadLE32(h + 80) & 4))
     throw EDDSException("dds loader supports the loading of compressed formats DXT1, DXT3 and DXT5");
   std::string fourCC(reinterpret_cast<const char*>(h + 84), 4);
   GLenum format;
@@ -147,9 +146,9 @@ void TDDSImage32::LoadFromStream(TStream* stream) {
     format = GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, factor = 4;
   else
     throw EDDSException("Unsupported compression type: " + fourCC);
-  uint32_t linearSize = Get32(h + 20);
+  uint32_t linearSize = LoadLE32(h + 20);
   if (linearSize == 0) throw EDDSException("Invalid DDS file : dwPitchOrLinearSize is Null");
-  uint32_t height = Get32(h + 12), width = Get32(h + 16), mipMaps = Get32(h + 28);
+  uint32_t height = LoadLE32(h + 12), width = LoadLE32(h + 16), mipMaps = LoadLE32(h + 28);
   int32_t maxSide = MaxSide();
   if (width == 0 || height == 0 || width > uint32_t(maxSide) || height > uint32_t(maxSide) ||
       int64_t(width) * height > MaxImagePixels)

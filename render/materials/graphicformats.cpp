@@ -9,6 +9,7 @@
 // jerror.h after jpeglib.h: it needs the library's types.
 #include <jerror.h>
 
+#include "base/files/bytes.h"
 #include "base/files/convert.h"
 #include "base/files/fileio.h"
 #include "base/files/log.h"
@@ -30,13 +31,6 @@ constexpr long MaxJpegMemory = 512L << 20;
 
 namespace {
 
-uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
-uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-void Put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
-
 std::vector<uint8_t> ReadRest(TStream& stream) {
   int64_t n = stream.Size() - stream.Position();
   if (n < 0) n = 0;
@@ -57,14 +51,14 @@ void TKRTGraphic::SaveToStream(TStream& stream) const { SaveBitmapFile(Pixels, s
 void TKRTBitmapGraphic::LoadFromStream(TStream& stream) {
   std::vector<uint8_t> f = ReadRest(stream);
   if (f.size() < 54 || f[0] != 'B' || f[1] != 'M') throw EInvalidGraphic("Bitmap image is not valid");
-  uint32_t offset = Get32(&f[10]);
-  uint32_t infoSize = Get32(&f[14]);
+  uint32_t offset = LoadLE32(&f[10]);
+  uint32_t infoSize = LoadLE32(&f[14]);
   if (infoSize < 40 || 14 + size_t(infoSize) > f.size()) throw EInvalidGraphic("Bitmap image is not valid");
-  int32_t width = int32_t(Get32(&f[18]));
-  int32_t height = int32_t(Get32(&f[22]));
-  uint16_t bits = Get16(&f[28]);
-  uint32_t compression = Get32(&f[30]);
-  uint32_t colorsUsed = Get32(&f[46]);
+  int32_t width = int32_t(LoadLE32(&f[18]));
+  int32_t height = int32_t(LoadLE32(&f[22]));
+  uint16_t bits = LoadLE16(&f[28]);
+  uint32_t compression = LoadLE32(&f[30]);
+  uint32_t colorsUsed = LoadLE32(&f[46]);
   // Sides are bounded before any arithmetic: a height of -2^31 has no
   // positive counterpart.
   if (width < 0 || width > MaxPictureSide || height < -MaxPictureSide || height > MaxPictureSide)
@@ -114,14 +108,14 @@ void SaveBitmapFile(const TBitmapPixels& pixels, TStream& stream) {
   uint32_t dataSize = uint32_t(rowBytes * size_t(pixels.Height));
   uint8_t h[54] = {};
   h[0] = 'B', h[1] = 'M';
-  Put32(h + 2, 54 + dataSize);
-  Put32(h + 10, 54);
-  Put32(h + 14, 40);
-  Put32(h + 18, uint32_t(pixels.Width));
-  Put32(h + 22, uint32_t(pixels.Height));
-  Put16(h + 26, 1);
-  Put16(h + 28, uint16_t(bytesPer * 8));
-  Put32(h + 34, dataSize);
+  StoreLE32(h + 2, 54 + dataSize);
+  StoreLE32(h + 10, 54);
+  StoreLE32(h + 14, 40);
+  StoreLE32(h + 18, uint32_t(pixels.Width));
+  StoreLE32(h + 22, uint32_t(pixels.Height));
+  StoreLE16(h + 26, 1);
+  StoreLE16(h + 28, uint16_t(bytesPer * 8));
+  StoreLE32(h + 34, dataSize);
   stream.WriteBuffer(h, 54);
   std::vector<uint8_t> row(rowBytes, 0);
   for (int32_t r = pixels.Height - 1; r >= 0; --r) {
@@ -266,7 +260,7 @@ void TKRTPicture::Assign(const TKRTPicture& other) {
 
 namespace {
 
-std::vector<TKRTGraphicFormatItem>& Formats() {
+std::vector<TKRTGraphicFormatItem>& FormatItems() {
   static std::vector<TKRTGraphicFormatItem> items = {
       {TKRTMetafileGraphic::Create, "wmf", ""}, {TKRTMetafileGraphic::Create, "emf", ""},
       {TKRTIconGraphic::Create, "ico", ""},     {TKRTBitmapGraphic::Create, "bmp", ""},
@@ -276,21 +270,21 @@ std::vector<TKRTGraphicFormatItem>& Formats() {
 
 }  // namespace
 
-const std::vector<TKRTGraphicFormatItem>& TKRTGraphicFormats::Items() { return Formats(); }
+const std::vector<TKRTGraphicFormatItem>& TKRTGraphicFormats::Items() { return FormatItems(); }
 
 void TKRTGraphicFormats::RegisterFormat(const std::string& extension, const std::string& description,
                                         TKRTGraphicClass graphicClass) {
-  Formats().push_back({graphicClass, extension, description});
+  FormatItems().push_back({graphicClass, extension, description});
 }
 
 void TKRTGraphicFormats::UnregisterGraphicClass(TKRTGraphicClass graphicClass) {
-  auto& items = Formats();
+  auto& items = FormatItems();
   for (size_t i = items.size(); i-- > 0;)
     if (items[i].GraphicClass == graphicClass) items.erase(items.begin() + ptrdiff_t(i));
 }
 
 TKRTGraphicClass TKRTGraphicFormats::FindGraphicClass(const std::string& extension) {
-  auto& items = Formats();
+  auto& items = FormatItems();
   for (size_t i = items.size(); i-- > 0;)
     if (SameText(items[i].Extension, extension)) return items[i].GraphicClass;
   return nullptr;

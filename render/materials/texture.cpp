@@ -38,22 +38,22 @@ const int Anisotropy[] = {0, 1, 2, 4, 8, 16};
 struct FormatRow {
   GLint plain, compressed;
 };
-const FormatRow Formats[] = {{GL_RGBA8, GL_COMPRESSED_RGBA_ARB},  // tfDefault (resolved before use)
-                             {GL_RGB8, GL_COMPRESSED_RGB_ARB},
-                             {GL_RGBA8, GL_COMPRESSED_RGBA_ARB},
-                             {GL_RGB5, GL_COMPRESSED_RGB_ARB},
-                             {GL_RGBA4, GL_COMPRESSED_RGBA_ARB},
-                             {GL_ALPHA8, GL_COMPRESSED_ALPHA_ARB},
-                             {GL_LUMINANCE8, GL_COMPRESSED_LUMINANCE_ARB},
-                             {GL_LUMINANCE8_ALPHA8, GL_COMPRESSED_LUMINANCE_ALPHA_ARB},
-                             {GL_INTENSITY8, GL_COMPRESSED_INTENSITY_ARB},
-                             {GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT},
-                             {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT16},
-                             {GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT24},
-                             {GL_RGB8, GL_COMPRESSED_RGB_ARB},
-                             {GL_RGBA16F_ARB, GL_RGBA16F_ARB},
-                             {GL_RGBA32F_ARB, GL_RGBA32F_ARB}};
-static_assert(std::size(Formats) == std::size(TKRTTextureFormatNames));
+const FormatRow kTextureFormats[] = {{GL_RGBA8, GL_COMPRESSED_RGBA_ARB},  // tfDefault (resolved before use)
+                                     {GL_RGB8, GL_COMPRESSED_RGB_ARB},
+                                     {GL_RGBA8, GL_COMPRESSED_RGBA_ARB},
+                                     {GL_RGB5, GL_COMPRESSED_RGB_ARB},
+                                     {GL_RGBA4, GL_COMPRESSED_RGBA_ARB},
+                                     {GL_ALPHA8, GL_COMPRESSED_ALPHA_ARB},
+                                     {GL_LUMINANCE8, GL_COMPRESSED_LUMINANCE_ARB},
+                                     {GL_LUMINANCE8_ALPHA8, GL_COMPRESSED_LUMINANCE_ALPHA_ARB},
+                                     {GL_INTENSITY8, GL_COMPRESSED_INTENSITY_ARB},
+                                     {GL_DEPTH_COMPONENT, GL_DEPTH_COMPONENT},
+                                     {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT16},
+                                     {GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT24},
+                                     {GL_RGB8, GL_COMPRESSED_RGB_ARB},
+                                     {GL_RGBA16F_ARB, GL_RGBA16F_ARB},
+                                     {GL_RGBA32F_ARB, GL_RGBA32F_ARB}};
+static_assert(std::size(kTextureFormats) == std::size(TKRTTextureFormatNames));
 
 bool IsFloat(TKRTTextureFormat f) { return f == tfRGBAFloat16 || f == tfRGBAFloat32; }
 bool IsDepth(TKRTTextureFormat f) { return f == tfDepth || f == tfDepth16 || f == tfDepth24; }
@@ -93,11 +93,11 @@ GLint ChooseInternalFormatFor(TKRTTextureFormat format, TKRTTextureCompression c
   if (IsFloat(format) || IsDepth(format)) compression = tcNone;
   GLint result;
   if (compression == tcNone) {
-    result = Formats[format].plain;
+    result = kTextureFormats[format].plain;
   } else {
     GLenum hint = compression == tcHighQuality ? GL_NICEST : compression == tcHighSpeed ? GL_FASTEST : GL_DONT_CARE;
     glHint(GL_TEXTURE_COMPRESSION_HINT_ARB, hint);
-    result = Formats[format].compressed;
+    result = kTextureFormats[format].compressed;
   }
   if (IsFloat(format) && !GLCaps.ATI_texture_float)
     result = format == tfRGBAFloat16 ? GL_FLOAT_RGBA16_NV : GL_FLOAT_RGBA32_NV;

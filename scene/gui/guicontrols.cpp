@@ -64,15 +64,6 @@ TShiftState OtherButtonsHeld(TShiftState shift, TMouseButton button) {
   return TShiftState(shift & kButtonsHeld & ~ShiftOfButton(button));
 }
 
-template <typename T>
-void WriteLE(TStream& s, T v) {
-  s.WriteValue(v);
-}
-template <typename T>
-T ReadLE(TStream& s) {
-  return s.ReadValue<T>();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -518,40 +509,40 @@ void TKRTBaseGui::LoadFromStream(TStream* stream) {
   if (!stream) return;
   ChangesHeld held(*this);
   TStream& s = *stream;
-  Width = ReadLE<int32_t>(s);
-  Height = ReadLE<int32_t>(s);
-  Cursor = ReadLE<int32_t>(s);
-  PositionX = ReadLE<int32_t>(s);
-  PositionY = ReadLE<int32_t>(s);
+  Width = s.ReadValue<int32_t>();
+  Height = s.ReadValue<int32_t>();
+  Cursor = s.ReadValue<int32_t>();
+  PositionX = s.ReadValue<int32_t>();
+  PositionY = s.ReadValue<int32_t>();
   // Codes outside the tables anchor at 0 when laid out; they are kept.
-  HAlign = TKRTHAlign(ReadLE<uint8_t>(s));
-  VAlign = TKRTVAlign(ReadLE<uint8_t>(s));
-  SetLogicWidth(ReadLE<int32_t>(s));
-  SetLogicHeight(ReadLE<int32_t>(s));
-  NoZWrite = ReadLE<uint8_t>(s) != 0;
-  Rotation = ReadLE<float>(s);
-  SetVisible(ReadLE<uint8_t>(s) != 0);
-  AllowScroll = ReadLE<uint8_t>(s) != 0;
-  SetUserBlend(ReadLE<float>(s));
+  HAlign = TKRTHAlign(s.ReadValue<uint8_t>());
+  VAlign = TKRTVAlign(s.ReadValue<uint8_t>());
+  SetLogicWidth(s.ReadValue<int32_t>());
+  SetLogicHeight(s.ReadValue<int32_t>());
+  NoZWrite = s.ReadValue<uint8_t>() != 0;
+  Rotation = s.ReadValue<float>();
+  SetVisible(s.ReadValue<uint8_t>() != 0);
+  AllowScroll = s.ReadValue<uint8_t>() != 0;
+  SetUserBlend(s.ReadValue<float>());
 }
 
 void TKRTBaseGui::SaveToStream(TStream* stream) const {
   if (!stream) return;
   TStream& s = *stream;
-  WriteLE<int32_t>(s, Width);
-  WriteLE<int32_t>(s, Height);
-  WriteLE<int32_t>(s, Cursor);
-  WriteLE<int32_t>(s, PositionX);
-  WriteLE<int32_t>(s, PositionY);
-  WriteLE<uint8_t>(s, uint8_t(HAlign));
-  WriteLE<uint8_t>(s, uint8_t(VAlign));
-  WriteLE<int32_t>(s, logicWidth_);
-  WriteLE<int32_t>(s, logicHeight_);
-  WriteLE<uint8_t>(s, NoZWrite);
-  WriteLE<float>(s, Rotation);
-  WriteLE<uint8_t>(s, Visible());
-  WriteLE<uint8_t>(s, AllowScroll);
-  WriteLE<float>(s, userBlend_);
+  s.WriteValue<int32_t>(Width);
+  s.WriteValue<int32_t>(Height);
+  s.WriteValue<int32_t>(Cursor);
+  s.WriteValue<int32_t>(PositionX);
+  s.WriteValue<int32_t>(PositionY);
+  s.WriteValue<uint8_t>(uint8_t(HAlign));
+  s.WriteValue<uint8_t>(uint8_t(VAlign));
+  s.WriteValue<int32_t>(logicWidth_);
+  s.WriteValue<int32_t>(logicHeight_);
+  s.WriteValue<uint8_t>(NoZWrite);
+  s.WriteValue<float>(Rotation);
+  s.WriteValue<uint8_t>(Visible());
+  s.WriteValue<uint8_t>(AllowScroll);
+  s.WriteValue<float>(userBlend_);
 }
 
 void TKRTBaseGui::LoadFromParser(const TKRTParserStruct* node, bool reset) {
@@ -908,13 +899,13 @@ void TKRTBaseGuiControl::SetHitMaskName(const std::string& name) {
 void TKRTBaseGuiControl::LoadFromStream(TStream* stream) {
   if (!stream) return;
   TKRTBaseGui::LoadFromStream(stream);
-  Events = ReadLE<uint8_t>(*stream) & 15;
+  Events = stream->ReadValue<uint8_t>() & 15;
 }
 
 void TKRTBaseGuiControl::SaveToStream(TStream* stream) const {
   if (!stream) return;
   TKRTBaseGui::SaveToStream(stream);
-  WriteLE<uint8_t>(*stream, Events);
+  stream->WriteValue<uint8_t>(Events);
 }
 
 void TKRTBaseGuiControl::LoadFromParser(const TKRTParserStruct* node, bool reset) {
@@ -977,12 +968,12 @@ void TKRTBaseGuiControl::Assign(const TPersistent* source) {
 namespace {
 
 void WriteString(TStream& s, const std::string& text) {
-  WriteLE<int32_t>(s, int32_t(text.size()));
+  s.WriteValue<int32_t>(int32_t(text.size()));
   if (!text.empty()) s.WriteBuffer(text.data(), int64_t(text.size()));
 }
 
 std::string ReadString(TStream& s) {
-  const int32_t n = ReadLE<int32_t>(s);
+  const int32_t n = s.ReadValue<int32_t>();
   // The length comes from the file: checked against what the stream holds.
   if (n < 0 || n > s.Remaining()) throw EReadError("GUI text longer than its stream");
   std::string text(size_t(n), '\0');
@@ -991,15 +982,15 @@ std::string ReadString(TStream& s) {
 }
 
 void WriteColour(TStream& s, const TVector4f& c) {
-  for (float v : {c.x, c.y, c.z, c.w}) WriteLE<float>(s, v);
+  for (float v : {c.x, c.y, c.z, c.w}) s.WriteValue<float>(v);
 }
 
 TVector4f ReadColour(TStream& s) {
   TVector4f c;
-  c.x = ReadLE<float>(s);
-  c.y = ReadLE<float>(s);
-  c.z = ReadLE<float>(s);
-  c.w = ReadLE<float>(s);
+  c.x = s.ReadValue<float>();
+  c.y = s.ReadValue<float>();
+  c.z = s.ReadValue<float>();
+  c.w = s.ReadValue<float>();
   return c;
 }
 
@@ -1137,13 +1128,13 @@ void TKRTBaseGuiTextControl::LoadFromStream(TStream* stream) {
   TKRTBaseGuiControl::LoadFromStream(stream);
   TStream& s = *stream;
   SetText(ReadString(s));
-  TextVAlign = TKRTVAlign(ReadLE<uint8_t>(s));
-  TextHAlign = TKRTHAlign(ReadLE<uint8_t>(s));
-  TextOffsetX = ReadLE<int32_t>(s);
-  TextOffsetY = ReadLE<int32_t>(s);
+  TextVAlign = TKRTVAlign(s.ReadValue<uint8_t>());
+  TextHAlign = TKRTHAlign(s.ReadValue<uint8_t>());
+  TextOffsetX = s.ReadValue<int32_t>();
+  TextOffsetY = s.ReadValue<int32_t>();
   TextColor = ReadColour(s);
   TextBlinkColor = ReadColour(s);
-  Formatted = ReadLE<uint8_t>(s) != 0;
+  Formatted = s.ReadValue<uint8_t>() != 0;
   FormatColAtt = ReadColour(s);
   FormatColInf = ReadColour(s);
   FormatColExt = ReadColour(s);
@@ -1155,13 +1146,13 @@ void TKRTBaseGuiTextControl::SaveToStream(TStream* stream) const {
   TKRTBaseGuiControl::SaveToStream(stream);
   TStream& s = *stream;
   WriteString(s, caption_);
-  WriteLE<uint8_t>(s, uint8_t(TextVAlign));
-  WriteLE<uint8_t>(s, uint8_t(TextHAlign));
-  WriteLE<int32_t>(s, TextOffsetX);
-  WriteLE<int32_t>(s, TextOffsetY);
+  s.WriteValue<uint8_t>(uint8_t(TextVAlign));
+  s.WriteValue<uint8_t>(uint8_t(TextHAlign));
+  s.WriteValue<int32_t>(TextOffsetX);
+  s.WriteValue<int32_t>(TextOffsetY);
   WriteColour(s, TextColor);
   WriteColour(s, TextBlinkColor);
-  WriteLE<uint8_t>(s, Formatted);
+  s.WriteValue<uint8_t>(Formatted);
   for (const TVector4f* c : {&FormatColAtt, &FormatColInf, &FormatColExt, &FormatColWar}) WriteColour(s, *c);
 }
 

@@ -23,15 +23,6 @@ void EnableBlendedColour(TRenderContextInfo& ctx) {
   glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
 }
 
-template <typename T>
-T ReadLE(TStream& s) {
-  return s.ReadValue<T>();
-}
-template <typename T>
-void WriteLE(TStream& s, T v) {
-  s.WriteValue(v);
-}
-
 }  // namespace
 
 TKRTImageGuiControl::TKRTImageGuiControl(TComponent* owner)
@@ -320,32 +311,32 @@ void TKRTImageGuiControl::LoadFromStream(TStream* stream) {
   if (!stream) return;
   TKRTBaseGuiTextControl::LoadFromStream(stream);
   TStream& s = *stream;
-  FadeOptions = ReadLE<uint8_t>(s) & 7;
-  FadeAutoDestroy = ReadLE<uint8_t>(s) != 0;
-  FadeTime = ReadLE<float>(s);
-  FadeFreezeTime = ReadLE<float>(s);
-  TileScaleX = ReadLE<float>(s);
-  TileScaleY = ReadLE<float>(s);
-  TileOffsetX = ReadLE<int32_t>(s);
-  TileOffsetY = ReadLE<int32_t>(s);
-  MatOffsetX = ReadLE<int32_t>(s);
-  MatOffsetY = ReadLE<int32_t>(s);
+  FadeOptions = s.ReadValue<uint8_t>() & 7;
+  FadeAutoDestroy = s.ReadValue<uint8_t>() != 0;
+  FadeTime = s.ReadValue<float>();
+  FadeFreezeTime = s.ReadValue<float>();
+  TileScaleX = s.ReadValue<float>();
+  TileScaleY = s.ReadValue<float>();
+  TileOffsetX = s.ReadValue<int32_t>();
+  TileOffsetY = s.ReadValue<int32_t>();
+  MatOffsetX = s.ReadValue<int32_t>();
+  MatOffsetY = s.ReadValue<int32_t>();
 }
 
 void TKRTImageGuiControl::SaveToStream(TStream* stream) const {
   if (!stream) return;
   TKRTBaseGuiTextControl::SaveToStream(stream);
   TStream& s = *stream;
-  WriteLE<uint8_t>(s, FadeOptions);
-  WriteLE<uint8_t>(s, FadeAutoDestroy);
-  WriteLE<float>(s, FadeTime);
-  WriteLE<float>(s, FadeFreezeTime);
-  WriteLE<float>(s, TileScaleX);
-  WriteLE<float>(s, TileScaleY);
-  WriteLE<int32_t>(s, TileOffsetX);
-  WriteLE<int32_t>(s, TileOffsetY);
-  WriteLE<int32_t>(s, MatOffsetX);
-  WriteLE<int32_t>(s, MatOffsetY);
+  s.WriteValue<uint8_t>(FadeOptions);
+  s.WriteValue<uint8_t>(FadeAutoDestroy);
+  s.WriteValue<float>(FadeTime);
+  s.WriteValue<float>(FadeFreezeTime);
+  s.WriteValue<float>(TileScaleX);
+  s.WriteValue<float>(TileScaleY);
+  s.WriteValue<int32_t>(TileOffsetX);
+  s.WriteValue<int32_t>(TileOffsetY);
+  s.WriteValue<int32_t>(MatOffsetX);
+  s.WriteValue<int32_t>(MatOffsetY);
 }
 
 void TKRTImageGuiControl::LoadFromParser(const TKRTParserStruct* node, bool reset) {

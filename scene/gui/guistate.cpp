@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "base/classes/classes.h"
+#include "base/files/bytes.h"
 #include "base/files/fileio.h"
 #include "render/materials/graphicformats.h"
 #include "scene/gui/guicontrols.h"
@@ -21,14 +22,6 @@ TRect IntersectGuiRect(const TRect& a, const TRect& b) {
 // ---------------------------------------------------------------------------
 // TKRTGuiHitMask
 
-namespace {
-
-uint32_t Get32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-}  // namespace
-
 void TKRTGuiHitMask::LoadFromFile(const std::string& fileName) {
   Width = Height = 0;
   hits_.clear();
@@ -41,7 +34,7 @@ void TKRTGuiHitMask::LoadFromFile(const std::string& fileName) {
   const int64_t start = stream->Position();
   if (stream->Read(header, sizeof header) != int32_t(sizeof header) || header[0] != 'B' || header[1] != 'M')
     throw EInvalidGraphic("Bitmap image is not valid");
-  const int32_t width = int32_t(Get32(header + 18)), height = int32_t(Get32(header + 22));
+  const int32_t width = int32_t(LoadLE32(header + 18)), height = int32_t(LoadLE32(header + 22));
   if (width < 0 || width > MaxGuiHitMaskSide || height < -MaxGuiHitMaskSide || height > MaxGuiHitMaskSide)
     throw EInvalidGraphic("Hit mask too large: " + fileName);
   stream->SetPosition(start);

@@ -29,7 +29,6 @@ TDebuggerSlot& DebuggerSlot() {
 }
 thread_local int32_t t_debuggerCalls = 0;  // hook calls under way on this thread
 
-bool HasHiddenResult(const TDSTypeBase* t) { return t && (IsClassType(t) || IsStringType(t) || IsArrayType(t)); }
 }  // namespace
 
 void SetScriptDebugger(std::shared_ptr<IDSDebugger> debugger) {

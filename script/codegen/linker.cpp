@@ -12,16 +12,12 @@ namespace engine {
 
 namespace {
 
-bool HasHiddenResult(const TDSTypeBase* t) { return t && (IsClassType(t) || IsStringType(t) || IsArrayType(t)); }
-
 // Bytes of a slot in the frame: locals and parameters take whole slots.
 constexpr int64_t kSlot = kScriptPointerSize;
 // The return address and the caller's RBP lie between RBP and the display.
 constexpr int64_t kLinkBytes = 2 * kSlot;
 
 int64_t RoundUpSlots(int64_t n) { return (n + kSlot - 1) / kSlot * kSlot; }
-
-TX64_Operand Reg64(uint8_t index) { return TX64_Operand::Reg(sc64, index); }
 
 // An immediate that assembly fills from the program (LocalSize, ArgumentEnd).
 TX64_Operand ProgramImm(uint8_t size, uint8_t fixup, TDSProgram* p) {

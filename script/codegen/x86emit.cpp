@@ -33,7 +33,6 @@ extern "C" void CopyBlockRoutine(void* target, const void* source, int32_t size)
 namespace {
 
 TX64_Operand Reg(uint8_t size, uint8_t index) { return TX64_Operand::Reg(size, index); }
-TX64_Operand Reg64(uint8_t index) { return TX64_Operand::Reg(sc64, index); }
 TX64_Operand Imm32(int64_t value) { return TX64_Operand::Const(sc32, value); }
 
 // An immediate patched at assembly from a symbol (a type's size, an
@@ -49,11 +48,6 @@ bool FitsInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 TDSConstant* AsConstant(TDSBaseDataObject* s) { return IsConstantSymbol(s) ? static_cast<TDSConstant*>(s) : nullptr; }
 TDSVariable* AsVariable(TDSBaseDataObject* s) { return IsVariableSymbol(s) ? static_cast<TDSVariable*>(s) : nullptr; }
-
-// Class, string and array results are written through a hidden pointer.
-bool HasHiddenResult(const TDSTypeBase* resultType) {
-  return resultType && (IsClassType(resultType) || IsStringType(resultType) || IsArrayType(resultType));
-}
 
 // Integers and Booleans are handled alike by the integer operations.
 bool IsOrdinalData(const TDSBaseObject* d) { return IsIntegerData(d) || IsBooleanData(d); }

@@ -5,6 +5,7 @@
 // Sections: messages | scope control | blocks and labels | variables |
 //           calls | lifetime pass | frame linker
 #include "script/compiler/compiler.h"
+#include "script/compiler/parser_internal.h"
 
 #include <climits>
 #include <functional>
@@ -18,9 +19,6 @@
 namespace engine {
 
 namespace {
-
-const std::string kSyntax = "Syntax error: Line: %d, Column: %d: ";
-const std::string kInternal = "Internal error: Line: %d, Column: %d: ";
 
 // Class, String and array results are written through a hidden pointer.
 bool HiddenResult(const TDSTypeBase* t) {

@@ -14,9 +14,6 @@
 namespace engine {
 
 namespace {
-const std::string kSyntax = "Syntax error: Line: %d, Column: %d: ";
-
-bool IsKeyword(const TDSPasToken& t, uint8_t keyword) { return t.Kind == tokKeyword && t.Keyword == keyword; }
 
 // Member lists end at these words, which start the other parts of a section.
 constexpr uint64_t kMemberStops = KeywordBit(kwFunction) | KeywordBit(kwProcedure) | KeywordBit(kwConstructor) |

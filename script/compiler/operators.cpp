@@ -6,12 +6,11 @@
 #include <cmath>
 
 #include "script/compiler/compiler.h"
+#include "script/compiler/parser_internal.h"
 
 namespace engine {
 
 namespace {
-
-const std::string kSyntax = "Syntax error: Line: %d, Column: %d: ";
 
 TDSBaseDataObject* Data(TDSBaseObject* s) { return IsDataSymbol(s) ? static_cast<TDSBaseDataObject*>(s) : nullptr; }
 TDSConstant* Const(TDSBaseObject* s) { return IsConstantSymbol(s) ? static_cast<TDSConstant*>(s) : nullptr; }

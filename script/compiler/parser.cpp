@@ -11,11 +11,6 @@
 
 namespace engine {
 
-namespace {
-const std::string kSyntax = "Syntax error: Line: %d, Column: %d: ";
-const std::string kInternal = "Internal error: Line: %d, Column: %d: ";
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Compile entry
 
@@ -422,10 +417,6 @@ bool TDSManager::ParseFunctionDeclaration() {
 
 // ---------------------------------------------------------------------------
 // Conditions (the control statements are in statements.cpp)
-
-namespace {
-bool IsCondition(TDSBaseObject* s) { return IsLabelSymbol(s) && !IsFunctionSymbol(s); }
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Expressions

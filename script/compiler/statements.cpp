@@ -12,13 +12,9 @@
 //
 // Sections: statement lists | conditions | if, case | loops | try | jumps
 #include "script/compiler/compiler.h"
+#include "script/compiler/parser_internal.h"
 
 namespace engine {
-
-namespace {
-bool IsCondition(TDSBaseObject* s) { return IsLabelSymbol(s) && !IsFunctionSymbol(s); }
-bool IsKeyword(const TDSPasToken& t, uint8_t keyword) { return t.Kind == tokKeyword && t.Keyword == keyword; }
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Statement lists

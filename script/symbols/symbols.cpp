@@ -452,6 +452,7 @@ bool IsBooleanType(const TDSBaseObject* t) { return TypeIs(t, TDSTypeKind::Boole
 bool IsStringType(const TDSBaseObject* t) { return TypeIs(t, TDSTypeKind::String); }
 bool IsFloatType(const TDSBaseObject* t) { return TypeIs(t, TDSTypeKind::Float); }
 bool IsArrayType(const TDSBaseObject* t) { return TypeIs(t, TDSTypeKind::Array); }
+bool HasHiddenResult(const TDSTypeBase* t) { return t && (IsClassType(t) || IsStringType(t) || IsArrayType(t)); }
 bool IsClassData(const TDSBaseObject* d) { return IsClassType(DataTypeOf(d)); }
 bool IsIntegerData(const TDSBaseObject* d) { return IsIntegerType(DataTypeOf(d)); }
 bool IsNumericData(const TDSBaseObject* d) { return IsNumericType(DataTypeOf(d)); }

@@ -405,6 +405,8 @@ bool IsStringData(const TDSBaseObject* d);
 bool IsFloatData(const TDSBaseObject* d);
 bool IsArrayData(const TDSBaseObject* d);
 bool IsSignedData(const TDSBaseObject* s);
+// Class, String and array results are written through a hidden pointer.
+bool HasHiddenResult(const TDSTypeBase* resultType);
 
 // ---------------------------------------------------------------------------
 // Size codes (bytes 1, 2, 4, 8, 10, 16 <-> 1..6) and alignment codes

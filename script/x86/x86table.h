@@ -137,6 +137,9 @@ struct TX64_Operand {
   bool IsImmediate() const { return Class == ocImmediate; }
 };
 
+// A 64-bit general register, the operand the code generators use most.
+inline TX64_Operand Reg64(uint8_t index) { return TX64_Operand::Reg(sc64, index); }
+
 // ---- row text tokens ------------------------------------------------------
 
 // An operand slot of a row: class, data type (0, 1 integer, 2 float; parsed

@@ -7,6 +7,7 @@
 //   Stream form
 //   Vertex brushes
 #include "terrain/grid/terraindata.h"
+#include "base/files/bytes.h"
 
 #include <algorithm>
 #include <bit>
@@ -488,14 +489,6 @@ static_assert(std::is_standard_layout_v<TXTerrainCliffCell> && std::is_trivially
 // makes few calls, small enough to stay in the cache.
 constexpr size_t ChunkBytes = size_t(1) << 16;
 
-void PutInt32(uint8_t* out, int32_t value) {
-  for (int i = 0; i < 4; ++i) out[i] = uint8_t(uint32_t(value) >> (8 * i));
-}
-
-int32_t GetInt32(const uint8_t* in) {
-  return int32_t(uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24);
-}
-
 // Calls fn(first, count) over 0..total in pieces of at most `per` items.
 template <class Fn>
 void InChunks(size_t total, size_t per, Fn&& fn) {
@@ -513,8 +506,8 @@ int64_t TXTerrainData::StreamBytes(int32_t rows, int32_t cols) {
 void TXTerrainData::SaveToStream(TStream& stream) {
   for (TXTerrainCliffCell& cell : grid_.CliffCells) cell.Changed = 0;
   std::vector<uint8_t> buffer(ChunkBytes);
-  PutInt32(&buffer[0], rows_);
-  PutInt32(&buffer[4], cols_);
+  StoreLE32(&buffer[0], uint32_t(rows_));
+  StoreLE32(&buffer[4], uint32_t(cols_));
   stream.WriteBuffer(buffer.data(), 8);
   InChunks(grid_.Heights.size(), ChunkBytes / 4, [&](size_t first, size_t count) {
     for (size_t i = 0; i < count; ++i) PutFloat(&buffer[i * 4], grid_.Heights[first + i]);
@@ -534,8 +527,8 @@ namespace {
 // Reads the size and checks it against the bounds and the bytes left.
 void ReadGridHeader(TStream& stream, uint8_t* head, int32_t& rows, int32_t& cols) {
   stream.ReadBuffer(head, 8);
-  rows = GetInt32(&head[0]);
-  cols = GetInt32(&head[4]);
+  rows = int32_t(LoadLE32(&head[0]));
+  cols = int32_t(LoadLE32(&head[4]));
   constexpr int32_t kMax = TXTerrainData::MaxSize;
   if (rows < 0 || rows > kMax || cols < 0 || cols > kMax)
     throw EReadError("Terrain data: grid size " + std::to_string(rows) + " x " + std::to_string(cols) +

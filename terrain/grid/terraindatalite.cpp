@@ -4,6 +4,7 @@
 //   Tile painting
 //   Stream form
 #include "terrain/grid/terraindatalite.h"
+#include "base/files/bytes.h"
 
 #include <algorithm>
 #include <bit>
@@ -158,14 +159,6 @@ void TXTerrainDataLite::PaintTiles(const TXTilePaintParams& params, uint8_t& siz
 
 namespace {
 
-void PutInt32(uint8_t* out, int32_t value) {
-  for (int i = 0; i < 4; ++i) out[i] = uint8_t(uint32_t(value) >> (8 * i));
-}
-
-int32_t GetInt32(const uint8_t* in) {
-  return int32_t(uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24);
-}
-
 // A tile cell's bytes in memory are its stream bytes.
 static_assert(std::is_standard_layout_v<TXTerrainCell> && std::is_trivially_copyable_v<TXTerrainCell> &&
               sizeof(TXTerrainCell) == TerrainCellBytes && offsetof(TXTerrainCell, Variant) == 4);
@@ -174,8 +167,8 @@ static_assert(std::is_standard_layout_v<TXTerrainCell> && std::is_trivially_copy
 void ReadHeader(TStream& stream, int32_t& rows, int32_t& cols) {
   uint8_t head[8];
   stream.ReadBuffer(head, 8);
-  rows = GetInt32(head);
-  cols = GetInt32(head + 4);
+  rows = int32_t(LoadLE32(head));
+  cols = int32_t(LoadLE32(head + 4));
   constexpr int32_t kMax = TXTerrainDataLite::MaxSize;
   if (rows < 0 || rows > kMax || cols < 0 || cols > kMax)
     throw EReadError("Border patch: grid size " + std::to_string(rows) + " x " + std::to_string(cols) +
@@ -194,8 +187,8 @@ int64_t TXTerrainDataLite::StreamBytes(int32_t rows, int32_t cols) {
 
 void TXTerrainDataLite::SaveToStream(TStream& stream) const {
   uint8_t head[8];
-  PutInt32(head, rows_);
-  PutInt32(head + 4, cols_);
+  StoreLE32(head, uint32_t(rows_));
+  StoreLE32(head + 4, uint32_t(cols_));
   stream.WriteBuffer(head, 8);
   // As on the load, the heights (little-endian floats) and the tile cells
   // go out straight from their arrays; a big-endian host turns the heights
@@ -204,7 +197,7 @@ void TXTerrainDataLite::SaveToStream(TStream& stream) const {
     stream.WriteBuffer(heights_.data(), int64_t(heights_.size()) * 4);
   } else {
     std::vector<uint8_t> bytes(heights_.size() * 4);
-    for (size_t i = 0; i < heights_.size(); ++i) PutInt32(&bytes[i * 4], std::bit_cast<int32_t>(heights_[i]));
+    for (size_t i = 0; i < heights_.size(); ++i) StoreLE32(&bytes[i * 4], std::bit_cast<uint32_t>(heights_[i]));
     stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
   }
   stream.WriteBuffer(cells_.data(), int64_t(cells_.size()) * TerrainCellBytes);
@@ -237,7 +230,7 @@ void TXTerrainDataLite::LoadFromStream(TStream& stream) {
     for (float& h : heights_) {
       uint8_t in[4];
       std::memcpy(in, &h, 4);
-      h = std::bit_cast<float>(GetInt32(in));
+      h = std::bit_cast<float>(LoadLE32(in));
     }
   }
 }
