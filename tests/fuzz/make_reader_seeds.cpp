@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "app/hardwareinfo.h"
 #include "app/startup.h"
 #include "base/classes/classes.h"
 #include "base/files/fileio.h"
@@ -25,10 +26,15 @@
 #include "content/tiles/seasons.h"
 #include "environment/environment.h"
 #include "environment/hdr.h"
+#include "gui/root/basecontrol.h"
 #include "mapgen/castles/castles.h"
+#include "net/lan/lan.h"
+#include "net/lan/lanmanager.h"
+#include "net/lobby/publicserver.h"
 #include "net/package/package.h"
 #include "net/record/recordmanager.h"
 #include "objects/gameobject.h"
+#include "platform/valuestore.h"
 #include "project/camera/camera.h"
 #include "project/camera/cameralist.h"
 #include "project/camera/cameratracks.h"
@@ -82,6 +88,262 @@ std::string ReadFile(const std::string& name) {
   std::string bytes(size_t(stream->Size()), '\0');
   stream->ReadBuffer(bytes.data(), int32_t(bytes.size()));
   return bytes;
+}
+
+// A package's wire bytes, with sender and target in its header.
+std::string Wire(const TXPackage& package, int32_t sender, int32_t target = 0) {
+  uint8_t header[kPackageHeaderSize];
+  package.HeaderFor(sender, target, header);
+  return std::string(reinterpret_cast<const char*>(header), kPackageHeaderSize) +
+         std::string(reinterpret_cast<const char*>(package.Body()), size_t(package.BodyLength()));
+}
+
+// A package of code whose body write fills.
+template <class Write>
+std::string WirePackage(uint16_t code, int32_t sender, int32_t target, Write&& write) {
+  TXPackage package;
+  package.Clear(code);
+  write(package);
+  return Wire(package, sender, target);
+}
+std::string WireEmpty(uint16_t code, int32_t sender, int32_t target = 0) {
+  return WirePackage(code, sender, target, [](TXPackage&) {});
+}
+
+// A parser tree as LAN parser messages carry it, after its id.
+void WriteParser(TXPackage& package, int32_t id) {
+  package.WriteInteger(id);
+  TKRTParserStruct tree;
+  tree.WriteString("Order", "Attack");
+  tree.ForcePath("Target")->WriteInteger("Id", 7);
+  TMemoryStream stream;
+  tree.WriteBinary(stream);
+  package.WriteData(stream.Memory(), int32_t(stream.Size()));
+}
+
+// The seeds of what LAN peers and a lobby send the record manager, whose
+// own address is 127.0.0.1 (tests/fuzz/project.cpp): a member's session
+// (its host 127.0.0.3 with a member 127.0.0.4) carrying the recorded
+// actions, what a host hears from itself, discovery datagrams, and a
+// lobby's replies to a copy in the lobby, to one hosting a session there
+// and to one that joined (lobby ids from 1001).
+void PutLanSeeds(const std::string& actions) {
+  constexpr int32_t own = 0x0100007F, host = 0x0300007F, other = 0x0400007F;
+  TXLanServerInfoBase server;
+  server.Name = "Sample";
+  server.MapFile = "data\\maps\\sample.map";
+  server.MaxPlayers = 4;
+  server.Host = "sample-host";
+  server.Money = 500;
+  TXLanClientInfo member;
+  member.PlayerName = "Player2";
+  member.Name = "Ann";
+  member.Team = 2;
+  TXLanClientInfo self;
+  self.PlayerName = "Player1";
+  self.Name = "Self";
+  auto record = [](const TXLanClientInfoBase& r) { return [&r](TXPackage& p) { r.WriteTo(p); }; };
+  auto lockstep = [](int32_t frame, uint8_t flags) {
+    return [=](TXPackage& p) {
+      p.WriteInteger(frame);
+      p.WriteByte(flags);
+      if (flags & 1) {
+        p.WriteInteger(0x12345678);
+        p.WriteInteger(0x0ABCDEF0);
+      }
+    };
+  };
+  auto actionsOf = [&](TXPackage& p) { p.WriteData(actions.data(), int32_t(actions.size())); };
+
+  const std::string welcome = WirePackage(kLanWelcome, host, own, [&](TXPackage& p) {
+    p.WriteInteger(host);
+    server.WriteTo(p);
+    p.WriteInteger(1);
+    p.WriteInteger(other);
+    member.WriteTo(p);
+  });
+  Put("lanpackages", "member.bin",
+      std::string(1, '\x01') + welcome +
+          WirePackage(kLanServerInfo, host, 0, [&](TXPackage& p) { server.WriteTo(p); }) +
+          WirePackage(kLanClientInfo, other, 0, record(member)) +
+          WirePackage(kLanNewMember, 0x0500007F, 0, record(member)) +
+          WirePackage(kLanParser, other, own, [](TXPackage& p) { WriteParser(p, 7); }) +
+          WirePackage(kLanSessionStart, host, 0,
+                      [](TXPackage& p) {
+                        p.WriteInteger(1234);
+                        p.WriteInteger(60);
+                      }) +
+          WireEmpty(kLanAllReady, host) + WireEmpty(kLanGo, host) + WirePackage(kLanActions, host, 0, actionsOf) +
+          WirePackage(kLanFrame, host, 0, lockstep(0, 0)) + WirePackage(kLanFrame, host, 0, lockstep(1, 1)) +
+          WirePackage(kLanKeepAlive, host, 0, [](TXPackage& p) { p.WriteInteger(1); }) +
+          WireEmpty(kLanMemberLeft, other) +
+          WirePackage(kLanRefused, host, own, [](TXPackage& p) { p.WriteString("its game has begun"); }));
+  Put("lanpackages", "host.bin",
+      std::string(1, '\x00') + WirePackage(kLanClientInfo, own, 0, record(self)) +
+          WirePackage(kLanParser, own, 0, [](TXPackage& p) { WriteParser(p, 3); }) + WireEmpty(kLanReady, own) +
+          WirePackage(kLanActions, own, 0, actionsOf) + WirePackage(kLanFrameAck, own, 0, lockstep(0, 1)) +
+          WirePackage(kLanJoin, 0x0200007F, 0, [&](TXPackage& p) {
+            p.WriteString("");
+            member.WriteTo(p);
+          }));
+  Put("lanpackages", "datagrams.bin",
+      std::string(1, '\x02') + WireEmpty(kLanQuery, 0x0200007F) +
+          WirePackage(kLanAnnounce, host, 0, [&](TXPackage& p) { server.WriteTo(p); }) +
+          WirePackage(kLanUpdate, host, 0, [&](TXPackage& p) { server.WriteTo(p); }) + WireEmpty(kLanGone, host));
+
+  // The lobby.
+  constexpr int32_t me = 1001, ann = 1002, bob = 1003;
+  auto shortStrings = [](std::initializer_list<const char*> texts) {
+    return [=](TXPackage& p) {
+      for (const char* t : texts) p.WriteShortString(t);
+    };
+  };
+  auto login = [&](int32_t id) {
+    return WirePackage(kLobbyLoginReply, id, 0, [&](TXPackage& p) {
+      p.WriteByte(0);
+      shortStrings({"Self", "North"})(p);
+      p.WriteInteger(50);
+      p.WriteInteger(4);
+      p.WriteInteger(2);
+      WriteDateTime(p, 45000.5);
+      p.WriteShortString("about me");
+      // Clients, then sessions, each list ended by 0.
+      p.WriteInteger(ann);
+      p.WriteByte(1);
+      shortStrings({"Ann", "West", "hi"})(p);
+      p.WriteInteger(0);
+      p.WriteInteger(ann);
+      p.WriteInteger(4);
+      shortStrings({"Ann's game", "data\\maps\\sample.map"})(p);
+      p.WriteInteger(300);
+      p.WriteBoolean(true);
+      p.WriteByte(1);
+      p.WriteInteger(1);
+      p.WriteInteger(ann);
+      p.WriteInteger(0);
+    });
+  };
+  auto states = [](std::initializer_list<std::pair<int32_t, int32_t>> entries, bool scores) {
+    return [=](TXPackage& p) {
+      p.WriteInteger(int32_t(entries.size()));
+      for (const auto& [id, value] : entries) {
+        p.WriteInteger(id);
+        if (scores)
+          p.WriteInteger(value);
+        else
+          p.WriteByte(uint8_t(value));
+      }
+    };
+  };
+  const std::string lobby = login(me) +
+                            WirePackage(kLobbyClientConnected, bob, 0,
+                                        [&](TXPackage& p) {
+                                          shortStrings({"Bob", "East", "new here"})(p);
+                                          p.WriteByte(0);
+                                        }) +
+                            WirePackage(kLobbyClientInfo, 0, me,
+                                        [&](TXPackage& p) {
+                                          p.WriteInteger(bob);
+                                          p.WriteByte(2);
+                                          shortStrings({"Bob", "East"})(p);
+                                          p.WriteInteger(10);
+                                          p.WriteInteger(3);
+                                          p.WriteInteger(1);
+                                          WriteDateTime(p, 45001.25);
+                                          p.WriteShortString("new here");
+                                        }) +
+                            WirePackage(kLobbyMessage, ann, me, shortStrings({"hello"})) +
+                            WirePackage(kLobbySessionCreated, bob, 0,
+                                        [&](TXPackage& p) {
+                                          p.WriteByte(3);
+                                          p.WriteInteger(2);
+                                          shortStrings({"Bob's game", "data\\maps\\generated.map"})(p);
+                                          p.WriteInteger(100);
+                                          p.WriteBoolean(false);
+                                          p.WriteByte(0);
+                                        }) +
+                            WirePackage(kLobbySessionInfo, bob, 0,
+                                        [&](TXPackage& p) {
+                                          p.WriteInteger(2);
+                                          shortStrings({"Bob's game", "data\\maps\\generated.map"})(p);
+                                          p.WriteInteger(100);
+                                          p.WriteBoolean(false);
+                                          p.WriteByte(0);
+                                          p.WriteInteger(1);
+                                          p.WriteInteger(bob);
+                                          p.WriteByte(3);
+                                        }) +
+                            WirePackage(kLobbySessionJoined, me, 0,
+                                        [&](TXPackage& p) {
+                                          p.WriteInteger(bob);
+                                          p.WriteByte(1);
+                                        }) +
+                            WirePackage(kLobbyMemberTeam, bob, 0, [](TXPackage& p) { p.WriteByte(2); }) +
+                            WirePackage(kLobbySessionMessage, bob, me, shortStrings({"ready?"})) +
+                            WirePackage(kLobbySessionParser, bob, me, [](TXPackage& p) { WriteParser(p, 9); }) +
+                            WirePackage(kLobbySessionLocked, bob, 0, states({{bob, 3}, {me, 1}}, false)) +
+                            WirePackage(kLobbySessionLeft, me, 0,
+                                        [&](TXPackage& p) {
+                                          p.WriteBoolean(false);
+                                          states({{bob, 3}}, false)(p);
+                                        }) +
+                            WirePackage(kLobbySessionClosed, bob, 0,
+                                        [&](TXPackage& p) {
+                                          WriteDateTime(p, 45002.0);
+                                          states({{bob, 12}, {me, 7}}, true)(p);
+                                        }) +
+                            WirePackage(kLobbyTopList, 0, me,
+                                        [&](TXPackage& p) {
+                                          for (const char* nick : {"Ann", "Bob"}) {
+                                            p.WriteByte(1);
+                                            shortStrings({nick, "West"})(p);
+                                            p.WriteInteger(90);
+                                            p.WriteInteger(20);
+                                            p.WriteInteger(15);
+                                            WriteDateTime(p, 45000.75);
+                                          }
+                                          p.WriteByte(0);
+                                        }) +
+                            WirePackage(kLobbyUserExist, 0, me,
+                                        [](TXPackage& p) {
+                                          p.WriteShortString("ann@lobby.test");
+                                          p.WriteBoolean(true);
+                                        }) +
+                            WirePackage(kLobbyKickDone, me, 0, [&](TXPackage& p) { p.WriteInteger(ann); }) +
+                            WireEmpty(kLobbyClientDisconnected, ann) +
+                            WirePackage(kLobbyRegisterReply, 0, 0, [](TXPackage& p) { p.WriteByte(6); });
+  Put("lobbyreplies", "lobby.bin", std::string(1, '\x00') + lobby);
+  // Hosting a session in the lobby: Ann joins it and plays.
+  Put("lobbyreplies", "host.bin",
+      std::string(1, '\x01') + login(me) +
+          WirePackage(kLanJoin, ann, me,
+                      [&](TXPackage& p) {
+                        p.WriteString("");
+                        member.WriteTo(p);
+                      }) +
+          WirePackage(kLanClientInfo, ann, me, record(member)) + WireEmpty(kLanReady, ann) +
+          WirePackage(kLanActions, ann, me, actionsOf) + WirePackage(kLanFrameAck, ann, me, lockstep(0, 1)) +
+          WirePackage(kLobbySessionLeft, ann, 0, [&](TXPackage& p) {
+            p.WriteBoolean(false);
+            states({}, false)(p);
+          }));
+  // Joined to Ann's session (the session of master 1001; the own id is
+  // 1003).
+  Put("lobbyreplies", "member.bin",
+      std::string(1, '\x02') + login(bob) +
+          WirePackage(kLanWelcome, me, bob,
+                      [&](TXPackage& p) {
+                        p.WriteInteger(me);
+                        server.WriteTo(p);
+                        p.WriteInteger(0);
+                      }) +
+          WirePackage(kLanSessionStart, me, 0,
+                      [](TXPackage& p) {
+                        p.WriteInteger(99);
+                        p.WriteInteger(30);
+                      }) +
+          WireEmpty(kLanAllReady, me) + WireEmpty(kLanGo, me) + WirePackage(kLanActions, me, 0, actionsOf) +
+          WirePackage(kLanFrame, me, 0, lockstep(0, 1)) + WireEmpty(kLanClosed, me));
 }
 
 }  // namespace
@@ -178,6 +440,7 @@ int main(int argc, char** argv) {
     const TXPackage& frame = records.FramePackage();
     const std::string body(reinterpret_cast<const char*>(frame.Body()), size_t(frame.BodyLength()));
     Put("recordings", "tracks.bin", std::string(1, '\0') + body);
+    PutLanSeeds(body);
     auto package = std::make_shared<TXPackage>();
     package->Clear(frame.Code());
     package->WriteData(body.data(), int32_t(body.size()));
@@ -185,6 +448,28 @@ int main(int argc, char** argv) {
     PutWritten("recordings", "section", "\x01", [&](TStream& s) { records.WriteRecordSection(s); });
     records.SetRecordMode(0);
     records.ResetRecording();
+  }
+
+  // The shell's files: the machine's description and the value store as
+  // the program writes them; the map's GUI section naming the sample's
+  // setup file.
+  {
+    app::TXHardwareInfo hardware(app::THardwareProbe{"/sys", false});
+    const std::string file = profile + "hardware.info";
+    if (hardware.WriteFile(file)) Put("hardwareinfo", "machine.info", ReadFile(file));
+    platform::TValueStore store;
+    const std::string values = (fs::temp_directory_path() / "fuzz_seeds_values.txt").string();
+    fs::remove(values);
+    if (store.Open(values) && store.WriteValue("/opt/game/engine", platform::TRegDataType::rdString, "RUNASADMIN") &&
+        store.WriteValue("count", platform::TRegDataType::rdInteger, "7") &&
+        store.WriteValue("line\tbreak\n", platform::TRegDataType::rdBinary, std::string("a\0b\\", 4))) {
+      std::ifstream in(values, std::ios::binary);
+      Put("configuration", "values.txt", "\x01" + std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    fs::remove(values);
+    TXBaseControl root;
+    root.SetupFileName = "data\\gui\\basecontrol.cfg";
+    PutWritten("basecontrol", "map", "\x01", [&](TStream& s) { root.SaveToMapStream(s); });
   }
 
   // Inputs that found faults: a camera record whose target and eye lie

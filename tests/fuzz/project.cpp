@@ -7,15 +7,18 @@
 // water record), players (section and file), armies, AI regions (section
 // and file), scenarios and quests, and recorded actions (a package's, as
 // replays and LAN members run them, and the map file's record section
-// replayed for a few frames). Inputs to the map file reader replace the
-// running map, as a load does; the others read into the project's own
-// objects (recorded actions act on the sample map's).
+// replayed for a few frames), and what LAN peers and a lobby send the
+// record manager (the packages of a session, a host's or a member's,
+// discovery datagrams, lobby replies). Inputs to the map file reader
+// replace the running map, as a load does; the others read into the
+// project's own objects (recorded actions act on the sample map's).
 #include <algorithm>
 #include <span>
 
 #include "app/startup.h"
 #include "base/files/platformhelpers.h"
 #include "fuzz_support.h"
+#include "net/lan/lan.h"
 #include "net/package/package.h"
 #include "net/record/recordmanager.h"
 #include "project/camera/camera.h"
@@ -181,6 +184,113 @@ void RecordSection(const uint8_t* data, size_t size) {
   records.ResetRecording();
 }
 
+// The session's packages and datagrams reach the record manager as its
+// socket readers hand them on, after the framing.
+struct LanAccess : TXRecordManager {
+  static void Deliver(TXLan& lan, TXPackage& package) {
+    (lan.*&LanAccess::Dispatch)(lan.FindClientInfo(package.SenderId()), package);
+  }
+  static void DeliverDatagram(TXLan& lan, const platform::TDatagram& datagram) {
+    (lan.*&LanAccess::OnUDPRead)(datagram);
+  }
+};
+
+// Every package the bytes hold, framed as a connection delivers them, one
+// after the other; the rest of a package cut short is dropped.
+template <class Handle>
+void EachPackage(const uint8_t* data, size_t size, Handle&& handle) {
+  const std::unique_ptr<TMemoryStream> stream = StreamOf(data, size);
+  TXPackage package;
+  while (package.ReadFromStream(*stream) && package.IsComplete()) {
+    package.Seek(0);
+    handle(package);
+  }
+}
+
+// The record manager's sessions stay on loopback: it hosts on a port the
+// system chooses, joins a port where nobody listens (the connection is
+// never serviced), and its discovery goes to loopback's broadcast address
+// on a port this process keeps.
+constexpr platform::TIPv4Address kLanOwnAddress = 0x0100007F;        // 127.0.0.1
+constexpr platform::TIPv4Address kLanBroadcastAddress = 0xFFFFFF7F;  // 127.255.255.255
+constexpr uint32_t kLanPeerAddress = 0x0200007F;                     // 127.0.0.2
+
+TXRecordManager& LanRecords() {
+  static TXRecordManager& records = []() -> TXRecordManager& {
+    static platform::TUdpSocket holder;
+    holder.Bind(kLanBroadcastAddress, 0, true);
+    TXRecordManager& lan = Records();
+    lan.SetOwnAddress(kLanOwnAddress);
+    lan.SetBroadcastAddress(kLanBroadcastAddress);
+    lan.SetUDPPort(holder.Port());
+    return lan;
+  }();
+  return records;
+}
+
+// A few frames of the game, which run the actions received, then the
+// session's end.
+void EndLanInput(TXRecordManager& lan) {
+  double time = 0;
+  for (int i = 0; i < 4; ++i) {
+    time += 0.25;
+    lan.AdvanceClock({0.25, time});
+    lan.ProcessFrame({0.25, time});
+  }
+  lan.Terminate(0);
+  if (lan.IsPublicServerMode()) lan.LeavePublicServer();
+  lan.ResetRecording();
+}
+
+// The packages a host receives from its members.
+void LanHost(const uint8_t* data, size_t size) {
+  TXRecordManager& lan = LanRecords();
+  lan.SetPort(0);
+  if (!lan.CreateGame("")) return;
+  EachPackage(data, size, [&](TXPackage& p) { LanAccess::Deliver(lan, p); });
+  EndLanInput(lan);
+}
+
+// The packages a member receives from its host and through it.
+void LanMember(const uint8_t* data, size_t size) {
+  TXRecordManager& lan = LanRecords();
+  lan.SetPort(1);
+  lan.JoinGame("", "127.0.0.1", false);
+  EachPackage(data, size, [&](TXPackage& p) { LanAccess::Deliver(lan, p); });
+  EndLanInput(lan);
+}
+
+// Discovery datagrams, each package one, to a host and to a copy looking
+// for sessions.
+void LanDatagrams(const uint8_t* data, size_t size) {
+  TXRecordManager& lan = LanRecords();
+  for (bool hosting : {true, false}) {
+    lan.SetPort(0);
+    if (hosting && !lan.CreateGame("")) return;
+    if (!hosting) lan.EnableDiscovery();
+    EachPackage(data, size, [&](TXPackage& p) {
+      platform::TDatagram datagram{{p.Data(), p.Data() + p.Length()}, kLanPeerAddress, 31524};
+      LanAccess::DeliverDatagram(lan, datagram);
+    });
+    lan.Terminate(0);
+  }
+}
+
+// Lobby replies and the session traffic the lobby passes on: to a copy
+// that only entered the lobby, one that hosts a session there, and one
+// that joined session 1001.
+template <int role>
+void LobbyReplies(const uint8_t* data, size_t size) {
+  TXRecordManager& lan = LanRecords();
+  lan.EnterPublicServer("127.0.0.1", 1);
+  if (role == 1) lan.CreateGame("");
+  if (role == 2) lan.JoinGame("", "1001", false);
+  EachPackage(data, size, [&](TXPackage& p) {
+    if (lan.IsPublicServerMode()) LanAccess::Deliver(lan, p);
+  });
+  EndLanInput(lan);
+}
+
 constexpr Reader kReaders[] = {
     {"projectfile", ProjectFile},
     // The configuration file, the map's resource section.
@@ -203,6 +313,11 @@ constexpr Reader kReaders[] = {
     {"quests", Quests},
     // A package's actions, a replayed record section.
     {"recordings", Parts<RecordActions, RecordSection>},
+    // A host's packages, a member's, discovery datagrams.
+    {"lanpackages", Parts<LanHost, LanMember, LanDatagrams>},
+    // Lobby replies to a copy in the lobby, to one hosting there, to one
+    // that joined.
+    {"lobbyreplies", Parts<LobbyReplies<0>, LobbyReplies<1>, LobbyReplies<2>>},
 };
 
 }  // namespace
