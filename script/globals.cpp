@@ -15,6 +15,7 @@
 #include "script/codegen/faults.h"
 #include "script/scripthost.h"
 #include "script/symbols/codeblock.h"
+#include "script/symbols/scriptstringslot.h"
 
 namespace engine {
 
@@ -214,7 +215,7 @@ void TXDMScript::FreeGlobalBlock(GlobalBlock& block) {
       static void Release(TDSTypeBase* type, uint8_t* at) {
         switch (type->TypeKind) {
           case TDSTypeKind::String:
-            reinterpret_cast<TScriptString*>(at)->Clear();
+            TScriptStringSlot(at)->Clear();
             break;
           case TDSTypeKind::Array: {
             auto* a = static_cast<TDSTypeArray*>(type);
@@ -505,8 +506,6 @@ bool NumberText(std::string_view text, long double& out) {
   return true;
 }
 
-TScriptString& StringAt(const TValueRef& v) { return *reinterpret_cast<TScriptString*>(v.at); }
-
 TDSVariable* MemberOf(TDSTypeClass* cls, std::string_view name) {
   for (TDSBaseObject* field : cls->Variables)
     if (SameText(field->Name, name)) return dynamic_cast<TDSVariable*>(field);
@@ -522,7 +521,7 @@ void WriteValueToNode(const TValueRef& v, TKRTParserStruct* node, bool expandArr
       node->Value = FloatText(v);
       break;
     case TDSTypeKind::String:
-      node->Value = StringAt(v).str();
+      node->Value = TScriptStringSlot::Peek(v.at).str();
       break;
     case TDSTypeKind::Boolean:
       node->Value = *v.at ? "True" : "False";
@@ -557,7 +556,7 @@ void ReadValueFromNode(const TValueRef& v, const TKRTParserStruct* node) {
       WriteFloatAt(v, node->GetValueAsSingle());
       break;
     case TDSTypeKind::String:
-      StringAt(v) = TScriptString(node->HasValue() ? node->Value : std::string());
+      *TScriptStringSlot(v.at) = TScriptString(node->HasValue() ? node->Value : std::string());
       break;
     case TDSTypeKind::Boolean: {
       // "-1" is how the stack form stores true: read it as true here too.
@@ -595,7 +594,7 @@ bool StackText(const TValueRef& v, std::string& out) {
       out = FloatText(v);
       return true;
     case TDSTypeKind::String:
-      out = StringAt(v).str();
+      out = TScriptStringSlot::Peek(v.at).str();
       return true;
     case TDSTypeKind::Boolean:
       out = *v.at ? "-1" : "0";
@@ -618,7 +617,7 @@ void FromStackText(const TValueRef& v, const std::string& t) {
       break;
     }
     case TDSTypeKind::String:
-      StringAt(v) = TScriptString(t);
+      *TScriptStringSlot(v.at) = TScriptString(t);
       break;
     case TDSTypeKind::Boolean: {
       long double x = 0;

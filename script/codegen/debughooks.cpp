@@ -7,6 +7,7 @@
 
 #include "script/codegen/dsprogram.h"
 #include "script/codegen/faults.h"
+#include "script/symbols/scriptstringslot.h"
 
 namespace engine {
 
@@ -86,24 +87,12 @@ bool ReadStored(const TDSTypeBase* t, const void* p, TDSWatchValue& value) {
   int32_t size = t->DataSize;
   switch (t->TypeKind) {
     case TDSTypeKind::Integer: {
-      int64_t s = 0;
+      // Fields of packed classes lie at any address: read the bytes.
+      if (size != 1 && size != 2 && size != 4 && size != 8) return false;
       uint64_t u = 0;
-      switch (size) {
-        case 1:
-          s = *static_cast<const int8_t*>(p), u = *static_cast<const uint8_t*>(p);
-          break;
-        case 2:
-          s = *static_cast<const int16_t*>(p), u = *static_cast<const uint16_t*>(p);
-          break;
-        case 4:
-          s = *static_cast<const int32_t*>(p), u = *static_cast<const uint32_t*>(p);
-          break;
-        case 8:
-          std::memcpy(&s, p, 8), std::memcpy(&u, p, 8);
-          break;
-        default:
-          return false;
-      }
+      std::memcpy(&u, p, size_t(size));  // little-endian: the low bytes
+      const int shift = 64 - 8 * size;
+      const int64_t s = shift ? int64_t(u << shift) >> shift : int64_t(u);
       if (t->Signed)
         value = s;
       else if (size == 8)
@@ -136,14 +125,15 @@ bool ReadStored(const TDSTypeBase* t, const void* p, TDSWatchValue& value) {
           return false;
       }
     case TDSTypeKind::String:
-      value = static_cast<const TScriptString*>(p)->str();
+      value = TScriptStringSlot::Peek(p).str();
       return true;
-    case TDSTypeKind::Boolean:
+    case TDSTypeKind::Boolean: {
       if (size != 1 && size != 2 && size != 4) return false;
-      value = (size == 1   ? *static_cast<const uint8_t*>(p) != 0
-               : size == 2 ? *static_cast<const uint16_t*>(p) != 0
-                           : *static_cast<const uint32_t*>(p) != 0);
+      uint32_t bits = 0;
+      std::memcpy(&bits, p, size_t(size));
+      value = bits != 0;
       return true;
+    }
     default:
       value = std::monostate{};
       return true;
@@ -226,7 +216,7 @@ bool WriteStored(const TDSTypeBase* t, void* p, const TDSWatchValue& value) {
       return true;
     }
     case TDSTypeKind::String:
-      *static_cast<TScriptString*>(p) = TScriptString(AsText(value));
+      *TScriptStringSlot(p) = TScriptString(AsText(value));
       return true;
     default:
       return false;

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "script/symbols/nativecall.h"
+#include "script/symbols/scriptstringslot.h"
 
 namespace engine {
 
@@ -207,15 +208,15 @@ int ScriptStringCompare(TScriptStringRef a, TScriptStringRef b) {
 extern "C" {
 
 void ENGINE_SCRIPT_CALL ScriptStringRelease(TScriptString* self) {
-  if (self) self->Clear();
+  if (self) TScriptStringSlot(self)->Clear();
 }
 
 void ENGINE_SCRIPT_CALL ScriptStringClaim(TScriptString* self) {
-  if (self) AddRef(self->Data());
+  if (self) AddRef(TScriptStringSlot::Peek(self).chars);
 }
 
 void ENGINE_SCRIPT_CALL ScriptStringAssign(TScriptString* self, TScriptStringRef source) {
-  if (self) *self = TScriptString(source);
+  if (self) *TScriptStringSlot(self) = TScriptString(source);
 }
 
 void ENGINE_SCRIPT_CALL ScriptStringAppend(TScriptString* self, TScriptStringRef source) {
@@ -225,7 +226,7 @@ void ENGINE_SCRIPT_CALL ScriptStringAppend(TScriptString* self, TScriptStringRef
   bool outOfMemory = false;
   NativeGuard<void>("String.+", [&] {
     try {
-      self->Append(source.view());
+      TScriptStringSlot(self)->Append(source.view());
     } catch (const EScriptStringMemory&) {
       outOfMemory = true;
     }

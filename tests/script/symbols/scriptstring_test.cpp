@@ -1,4 +1,5 @@
 #include "script/symbols/scriptstring.h"
+#include "script/symbols/scriptstringslot.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,41 @@ TEST_F(ScriptStringTest, HostRoutinesShareAssignReleaseEmpty) {
   ScriptStringRelease(&var);
   EXPECT_TRUE(var.Empty());
   ScriptStringRelease(&var);  // releasing an empty string does nothing
+}
+
+// A String field of a packed class lies at any byte address: the routines
+// work on such a slot without touching the bytes around it (the sanitizer
+// build reports any misaligned use of a slot).
+TEST_F(ScriptStringTest, HostRoutinesTakeSlotsAtAnyAddress) {
+  TScriptString lit("text");
+  for (size_t offset = 1; offset < 8; ++offset) {
+    alignas(8) unsigned char record[24];
+    std::memset(record, 0x5A, sizeof record);
+    std::memset(record + offset, 0, sizeof(char*));  // an empty String field
+    auto* slot = reinterpret_cast<TScriptString*>(record + offset);
+    ScriptStringAssign(slot, lit.Ref());
+    EXPECT_EQ(lit.RefCount(), 2);
+    ScriptStringAppend(slot, TScriptString("!").Ref());
+    EXPECT_EQ(TScriptStringSlot::Peek(slot).view(), "text!") << offset;
+    alignas(8) unsigned char copyRecord[16];  // a bitwise copy, then claimed
+    auto* copy = reinterpret_cast<TScriptString*>(copyRecord + 8 - offset);
+    std::memcpy(static_cast<void*>(copy), static_cast<const void*>(slot), sizeof(char*));
+    ScriptStringClaim(copy);
+    {
+      TScriptStringSlot value(copy);
+      EXPECT_EQ(value->RefCount(), 2);
+      value->Clear();
+    }
+    EXPECT_EQ(TScriptStringSlot::Peek(copy).chars, nullptr);
+    ScriptStringAssign(slot, lit.Ref());
+    EXPECT_EQ(lit.RefCount(), 2);
+    ScriptStringRelease(slot);
+    EXPECT_EQ(TScriptStringSlot::Peek(slot).chars, nullptr);
+    EXPECT_EQ(lit.RefCount(), 1);
+    for (size_t i = 0; i < sizeof record; ++i) {
+      if (i < offset || i >= offset + sizeof(char*)) EXPECT_EQ(record[i], 0x5A) << offset << " " << i;
+    }
+  }
 }
 
 TEST_F(ScriptStringTest, Comparisons) {
