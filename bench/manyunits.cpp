@@ -4,7 +4,9 @@
 // as the game makes them (TXPlayer::CreateGameObject of the Men's archers
 // and knights, each with its proxy actor and state machine) on a grid round
 // the camera's target, facing every way.
-//   build/default/bench/bench_manyunits [UNITS] [FRAMES]
+//   build/default/bench/bench_manyunits [UNITS] [FRAMES] [--one-by-one]
+// (--one-by-one: the render pools draw every actor on its own, unbatched,
+// for comparison.)
 // Prints the median frame time with the units (the time from the end of one
 // frame step to the end of the next) and, per unit and frame, the main
 // thread's processor time in the frame step (the engine's update: states,
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "objects/actors/baseactor.h"
 #include "objects/gameobject.h"
 #include "platform/window.h"
 #include "project/players/players.h"
@@ -84,8 +87,15 @@ TVec3f GroundTarget(TXProject& project) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int32_t units = argc > 1 ? std::max(0, std::atoi(argv[1])) : 2000;
-  const int32_t frames = argc > 2 ? std::max(10, std::atoi(argv[2])) : 300;
+  std::vector<std::string> numbers;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--one-by-one")
+      TXBaseActor::BatchPoolDraws = false;
+    else
+      numbers.emplace_back(argv[i]);
+  }
+  const int32_t units = numbers.size() > 0 ? std::max(0, std::atoi(numbers[0].c_str())) : 2000;
+  const int32_t frames = numbers.size() > 1 ? std::max(10, std::atoi(numbers[1].c_str())) : 300;
   const int32_t baseFrames = std::max(10, frames / 2);
   // The user profile the sample makes goes to a documents folder of the
   // bench's own.

@@ -26,6 +26,7 @@
 #include "content/properties/objectproperties.h"
 #include "content/properties/properties.h"
 #include "content/properties/slotproperties.h"
+#include "objects/actors/baseactor.h"
 #include "objects/actors/lodactor.h"
 #include "objects/actors/lodlevels.h"
 #include "objects/actors/lodproxyactor.h"
@@ -137,11 +138,30 @@ void DrawImposterPoolItem(TRenderContextInfo& ctx, TXRenderPoolItem* item) {
   imposter->EndRender(ctx);
 }
 
-// Shader-LOD pools: each object drawn directly under the pool's program.
+// Whether the objects of a pool of this material may be drawn in any order:
+// depth-tested and unblended.
+bool PoolOrderIsFree(const TRenderContextInfo& ctx, TKRTLibMaterial* material) {
+  if (ctx.StateCache && !ctx.StateCache->StateEnabled(TKRTGLState::DepthTest)) return false;
+  if (!material) return true;
+  const TBlendingMode mode = material->Material().BlendingMode();
+  return mode == bmOpaque || mode == bmAlphaTest50 || mode == bmAlphaTest100;
+}
+
+// Shader-LOD pools: each object drawn under the pool's program; where the
+// order is free, the actors that can be are drawn together in one batch.
 void DrawShaderLODItem(TRenderContextInfo& ctx, TXRenderPoolItem* item) {
   DrawWithPoolMaterial(ctx, item->LibMaterial, IsIMPass(ctx), [&] {
+    static TXActorBatch batch;
+    TXActorBatch* const saved = TXBaseActor::OpenBatch;
+    const bool batched =
+        TXBaseActor::BatchPoolDraws && !saved && item->Objects.Count() > 1 && PoolOrderIsFree(ctx, item->LibMaterial);
+    if (batched) TXBaseActor::OpenBatch = &batch;
     for (int32_t i = item->Objects.Count() - 1; i >= 0; --i)
       if (TXGameObject* object = EntryObject(item->Objects[i])) object->RenderDirect(ctx);
+    if (batched) {
+      batch.Flush();
+      TXBaseActor::OpenBatch = saved;
+    }
   });
 }
 
@@ -295,13 +315,29 @@ void TXGameObject::ApplyUniforms(TRenderContextInfo& ctx) {
 }
 
 void TXGameObject::DrawProxyDirect(TRenderContextInfo& ctx, float d2) {
+  const bool noDepth = HasStyle(TKRTObjectStyle::osIgnoreDepthBuffer) && ctx.StateCache;
+  if (TXActorBatch* batch = TXBaseActor::OpenBatch) {
+    // In a batch: the actor is placed by the batch, or drawn at once under
+    // the object's matrix. What sets state around the draw (effects, shader
+    // uniforms, styles) leaves the batch for the object's draw.
+    const bool plain =
+        !HasEffects() && !uniforms_ && !noDepth && !HasStyle(TKRTObjectStyle::osDoesTemperWithColorsOrFaceWinding);
+    if (plain) {
+      batch->Matrix = GetAbsoluteMatrix();
+      proxy_->RenderAtDistance(ctx, d2);
+      return;
+    }
+    TXBaseActor::OpenBatch = nullptr;
+    DrawProxyDirect(ctx, d2);
+    TXBaseActor::OpenBatch = batch;
+    return;
+  }
   glPushMatrix();
   glMultMatrixf(GetAbsoluteMatrix().data());
   ApplyUniforms(ctx);
   TKRTSceneBuffer* buffer = ctx.Buffer;
   const bool effects = HasEffects();
   if (effects) GetEffects().RenderPreAll(buffer, ctx);
-  const bool noDepth = HasStyle(TKRTObjectStyle::osIgnoreDepthBuffer) && ctx.StateCache;
   if (noDepth) ctx.StateCache->DisableState(TKRTGLState::DepthTest);
   proxy_->RenderAtDistance(ctx, d2);
   if (noDepth) ctx.StateCache->EnableState(TKRTGLState::DepthTest);

@@ -24,7 +24,9 @@
 #include "render/context/handles.h"
 #include "render/context/opengl.h"
 #include "render/context/state_cache.h"
+#include "render/images/texcoord_mapping.h"
 #include "render/materials/materiallibrary.h"
+#include "render/renderstats.h"
 
 namespace engine {
 
@@ -82,6 +84,27 @@ void WithColorMaterial(TRenderContextInfo& ctx, Draw draw) {
   }
 }
 
+// The pose of a morphed actor that shows stored frames as they are or
+// linearly between two, set on its list; False for the skinned kinds.
+bool PoseMorphTargets(const TXBaseActor& actor, TMeshObjectList& list, const TRenderContextInfo& ctx) {
+  switch (actor.FrameInterpolation) {
+    case TActorFrameInterpolation::afpNone:
+      list.MorphToTarget(actor.ScaledFrame(actor.CurrentFrame()));
+      return true;
+    case TActorFrameInterpolation::afpLinear: {
+      const int32_t c = actor.ScaledFrame(actor.CurrentFrame()), d = actor.ScaledFrame(actor.NextFrame());
+      // Shadows and picking show the current frame alone.
+      if (d == c || ctx.IgnoreMaterials)
+        list.MorphToTarget(c);
+      else
+        list.BlendTargets(c, d, actor.CurrentFrameDelta);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 // Sets a flag of the render context for a scope, and restores it.
 struct ScopedFlag {
   bool& flag;
@@ -90,7 +113,144 @@ struct ScopedFlag {
   ~ScopedFlag() { flag = saved; }
 };
 
+// Corners a batch holds before it draws them: 16,384 of 32 bytes.
+constexpr int32_t kBatchFlushAbove = 16384;
+
+// The matrix that turns normals as GL turns them under model-view matrix m
+// (row vectors): the inverse transpose of its 3 x 3 part; m's own for a
+// pure rotation.
+TMat4f NormalMatrixOf(const TMat4f& m) {
+  TMat4f inverse = m;
+  inverse[3] = {0, 0, 0, 1};
+  inverse[0][3] = inverse[1][3] = inverse[2][3] = 0;
+  Mat4fInvertInPlace(inverse);
+  Mat4fTransposeInPlace(inverse);
+  return inverse;
+}
+
+// A mesh object whose face groups the batch can take, with what each corner
+// carries: normals and texture coordinates as the vertex-by-vertex draw
+// sends them.
+struct TBatchKinds {
+  bool normals = false, tex = false;
+};
+
+bool BatchKindsOf(const TMeshObject& m, const TRenderContextInfo& ctx, TBatchKinds& kinds, bool& any) {
+  if (m.Mode != odmFaceGroups || m.TangentSpaceBuilt) return false;
+  const int32_t vcount = m.Vertices.Count();
+  for (int32_t g = 0; g < m.FaceGroups.Count(); ++g) {
+    const TFaceGroup* group = m.FaceGroups.GetItems(g);
+    if (group->MaterialCache && ctx.MaterialLibrary) return false;
+    TBatchKinds here;
+    if (auto* corners = dynamic_cast<const TFGIndexTexCoordList*>(group)) {
+      if (corners->Mode != fgTriangles && corners->Mode != fgFlatTriangles) return false;
+      if (m.Colors.Count() == vcount && vcount > 0) return false;
+      if (corners->CornerTexCoords.Count() < corners->VertexIndexList.Count()) return false;
+      here = {m.Normals.Count() == vcount, true};
+    } else if (auto* separate = dynamic_cast<const TFGVertexNormalTexIndexList*>(group)) {
+      if (separate->Mode != fgTriangles && separate->Mode != fgFlatTriangles) return false;
+      here = {m.Normals.Count() > 0, m.TexCoords.Count() > 0};
+    } else {
+      return false;
+    }
+    if (group->GetTriangleCount() == 0) continue;
+    if (any && (here.normals != kinds.normals || here.tex != kinds.tex)) return false;
+    kinds = here;
+    any = true;
+  }
+  return true;
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Actor batches
+
+TXActorBatch* TXBaseActor::OpenBatch = nullptr;
+bool TXBaseActor::BatchPoolDraws = true;
+
+bool TXActorBatch::Append(TMeshObjectList& list, TRenderContextInfo& ctx) {
+  TBatchKinds kinds;
+  bool any = false;
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const TMeshObject* m = list.GetItems(i);
+    if (m->Visible && !BatchKindsOf(*m, ctx, kinds, any)) return false;
+  }
+  if (!any) return true;
+  if (count_ > 0 && (kinds.normals != withNormals_ || kinds.tex != withTex_)) Flush();
+  withNormals_ = kinds.normals, withTex_ = kinds.tex;
+  const int32_t start = count_;
+  const TMat4f normalMatrix = withNormals_ ? NormalMatrixOf(Matrix) : TMat4f{};
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const TMeshObject& m = *list.GetItems(i);
+    if (!m.Visible) continue;
+    const int32_t vcount = m.Vertices.Count();
+    placed_.SetItemCount(vcount);
+    for (int32_t v = 0; v < vcount; ++v) placed_[v] = Vec3fTransformPoint(m.Vertices[v], Matrix);
+    const int32_t ncount = withNormals_ ? m.Normals.Count() : 0;
+    turned_.SetItemCount(ncount);
+    for (int32_t v = 0; v < ncount; ++v) turned_[v] = Vec3fTransformDirection(m.Normals[v], normalMatrix);
+    for (int32_t g = 0; g < m.FaceGroups.Count(); ++g) {
+      auto* group = static_cast<const TFGVertexIndexList*>(m.FaceGroups.GetItems(g));
+      const auto* corners = dynamic_cast<const TFGIndexTexCoordList*>(group);
+      const auto* separate = corners ? nullptr : static_cast<const TFGVertexNormalTexIndexList*>(group);
+      const int32_t n = group->GetTriangleCount() * 3;
+      if (n == 0) continue;
+      if (corners_.size() < size_t(count_) + size_t(n)) corners_.resize(size_t(count_) + size_t(n));
+      for (int32_t k = 0; k < n; ++k) {
+        const int32_t vi = group->VertexIndexList[k];
+        int32_t ni = vi, ti = vi;
+        if (separate) {
+          if (separate->NormalIndexList.Count() > 0) ni = separate->NormalIndexList[k];
+          if (separate->TexCoordIndexList.Count() > 0) ti = separate->TexCoordIndexList[k];
+        }
+        const bool bad = vi < 0 || vi >= vcount || (withNormals_ && (ni < 0 || ni >= ncount)) ||
+                         (withTex_ && !corners && (ti < 0 || ti >= m.TexCoords.Count()));
+        if (bad) {
+          count_ = start;
+          return false;
+        }
+        TCorner& out = corners_[size_t(count_)];
+        out.position = placed_[vi];
+        if (withNormals_) out.normal = turned_[ni], lastNormal_ = m.Normals[ni];
+        if (withTex_) {
+          lastTex_ = corners ? corners->CornerTexCoords[k] : m.TexCoords[ti];
+          out.u = lastTex_.x, out.v = lastTex_.y;
+        }
+        ++count_;
+      }
+    }
+  }
+  // Drawn in pieces that GL's upload of the arrays takes without making a
+  // buffer of their size each time.
+  if (count_ >= kBatchFlushAbove) Flush();
+  return true;
+}
+
+void TXActorBatch::Flush() {
+  if (count_ == 0) return;
+  const TCorner* first = corners_.data();
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, sizeof(TCorner), &first->position.x);
+  if (withNormals_) {
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, sizeof(TCorner), &first->normal.x);
+  }
+  if (withTex_) {
+    MappedEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    MappedTexCoordPointer(2, GL_FLOAT, sizeof(TCorner), &first->u);
+  }
+  glDrawArrays(GL_TRIANGLES, 0, count_);
+  if (withTex_) MappedDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  if (withNormals_) glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  if (withNormals_) glNormal3fv(&lastNormal_.x);
+  if (withTex_) MappedTexCoord2fv(&lastTex_.x);
+  TRenderStatistics& statistics = RenderStatistics();
+  ++statistics.DrawCalls;
+  statistics.Triangles += count_ / 3;
+  count_ = 0;
+}
 
 // ---------------------------------------------------------------------------
 // Scaled frames and blend weights
@@ -124,22 +284,12 @@ void TXBaseActor::DrawGeometry(TRenderContextInfo& ctx) {
     list.DrawMeshObjects(ctx);
     return;
   }
+  if (PoseMorphTargets(*this, list, ctx)) {
+    list.DrawMeshObjects(ctx);
+    return;
+  }
   const bool blending = CurrentFrameBlend >= 0;
   switch (FrameInterpolation) {
-    case TActorFrameInterpolation::afpNone:
-      list.MorphToTarget(ScaledFrame(currentFrame_));
-      list.DrawMeshObjects(ctx);
-      return;
-    case TActorFrameInterpolation::afpLinear: {
-      const int32_t c = ScaledFrame(currentFrame_), d = ScaledFrame(NextFrame());
-      // Shadows and picking show the current frame alone.
-      if (d == c || ctx.IgnoreMaterials)
-        list.MorphToTarget(c);
-      else
-        list.BlendTargets(c, d, CurrentFrameDelta);
-      list.DrawMeshObjects(ctx);
-      return;
-    }
     case TActorFrameInterpolation::afpSkin: {
       TSkinnedMeshObject* skin = FirstSkinned(list);
       if (!skin) break;
@@ -167,6 +317,8 @@ void TXBaseActor::DrawGeometry(TRenderContextInfo& ctx) {
       }
       return;
     }
+    default:
+      break;
   }
   // Skinned interpolation without a skinned mesh object: as it is.
   list.DrawMeshObjects(ctx);
@@ -296,7 +448,40 @@ void TXBaseActor::ReleaseGLResources() {
 // ---------------------------------------------------------------------------
 // Render entries
 
+bool TXBaseActor::AppendGeometryToBatch(TRenderContextInfo& ctx) {
+  TMeshObjectList& list = GetMeshObjects();
+  if (list.SkinningMode != 0) return false;
+  // A skinned mesh object draws itself; without one the list draws as it is.
+  if (Reference == TActorAnimationReference::aarMorph && !PoseMorphTargets(*this, list, ctx) && FirstSkinned(list))
+    return false;
+  return OpenBatch->Append(list, ctx);
+}
+
 void TXBaseActor::RenderActor(TRenderContextInfo& ctx) {
+  const bool tlf = Reference == TActorAnimationReference::aarTransform;
+  const bool compiled = HasOption(aoRenderOptimize) && FrameInterpolation == TActorFrameInterpolation::afpNone;
+  // Vertex-coloured actors set material colours per actor: never batched.
+  if (OpenBatch && !tlf && !compiled && !GotColors && AppendGeometryToBatch(ctx)) {
+    TXActorFrameStatistics& statistics = ActorFrameStatistics();
+    ++statistics.DrawnActors;
+    statistics.DrawnTriangles += GetMeshObjects().CountTriangles();
+    return;
+  }
+  if (!OpenBatch) {
+    DrawActor(ctx);
+    return;
+  }
+  // Drawn at once where the batch would have placed it.
+  TXActorBatch* batch = OpenBatch;
+  OpenBatch = nullptr;
+  glPushMatrix();
+  glMultMatrixf(batch->Matrix.data());
+  DrawActor(ctx);
+  glPopMatrix();
+  OpenBatch = batch;
+}
+
+void TXBaseActor::DrawActor(TRenderContextInfo& ctx) {
   const bool tlf = Reference == TActorAnimationReference::aarTransform;
   // Compiled frames are shown only for uninterpolated, optimised actors.
   const bool compiled = HasOption(aoRenderOptimize) && FrameInterpolation == TActorFrameInterpolation::afpNone;

@@ -31,10 +31,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/classes/updateable.h"
 #include "base/files/gametypes.h"
 #include "base/files/persistent.h"
+#include "base/files/typedlists.h"
 #include "base/maths/vectortypes.h"
 #include "mesh/basemesh.h"
 
@@ -66,6 +68,46 @@ struct TXActorFrameStatistics {
   void Reset() { *this = {}; }
 };
 TXActorFrameStatistics& ActorFrameStatistics();
+
+// ---------------------------------------------------------------------------
+// Actor batches: many actors' triangles drawn in one call.
+//
+// While a batch is open (TXBaseActor::OpenBatch), RenderActor does not draw
+// the actor's current pose: it appends its triangles, placed by the
+// batch's Matrix (the object's matrix, which the one-by-one draw would
+// multiply onto the GL model-view matrix), and the batch draws all it
+// holds at Flush under the model-view matrix of that moment. Positions go
+// through Matrix, normals through its inverse transpose, so that lighting
+// sees the normals the one-by-one draw gives GL. An actor whose geometry
+// cannot be appended (compiled frames, TLF placement, skinned meshes,
+// vertex colours, tangents, face-group materials) is drawn at once under
+// Matrix instead. Only where the drawing order is free (depth-tested,
+// unblended materials) may a caller open a batch.
+
+class TXActorBatch {
+ public:
+  TMat4f Matrix{};  // where the next appended actor stands
+  // Appends the visible mesh objects of list in their current pose; False
+  // (and nothing appended) when some object cannot be appended.
+  bool Append(TMeshObjectList& list, TRenderContextInfo& ctx);
+  // Draws what was appended; the current normal and texture coordinate are
+  // left as the last appended corner's, as drawing it vertex by vertex
+  // leaves them.
+  void Flush();
+  int32_t CornerCount() const { return count_; }
+
+ private:
+  // One corner as GL reads it, interleaved.
+  struct TCorner {
+    TVec3f position, normal;
+    float u, v;
+  };
+  std::vector<TCorner> corners_;
+  int32_t count_ = 0;
+  bool withNormals_ = false, withTex_ = false;
+  TVec3f lastNormal_{}, lastTex_{};
+  TAffineVectorList placed_, turned_;  // one mesh object's vertices and normals, placed
+};
 
 // ---------------------------------------------------------------------------
 // TXBaseActor
@@ -192,8 +234,15 @@ class TXBaseActor : public TKRTBaseMesh {
   void DrawFrameArrays(TRenderContextInfo& ctx);
   // Vertex arrays in mesh-list draw mode 1, else the compiled frame.
   void DrawFrame(TRenderContextInfo& ctx);
-  // Chooses between direct drawing, compiled frames and TLF placement.
+  // Chooses between direct drawing, compiled frames and TLF placement
+  // (appended to the open batch where it can be).
   void RenderActor(TRenderContextInfo& ctx);
+  // The batch RenderActor appends to; nullptr draws at once. Set by the
+  // render pools' draws on the main thread only.
+  static TXActorBatch* OpenBatch;
+  // The render pools open batches where they may; False draws every
+  // object one by one (comparisons in tests).
+  static bool BatchPoolDraws;
   // The shadow and colour rules of the current library material, then
   // RenderActor; nothing without a current library material.
   void RenderWithMaterialRules(TRenderContextInfo& ctx);
@@ -233,6 +282,10 @@ class TXBaseActor : public TKRTBaseMesh {
   void CompileFrameList(TKRTListHandle& handle, int32_t frame, bool plainMorph, TRenderContextInfo& ctx);
   void DropCompiledFrameData(int32_t frame);
   void CompileAnimationFrames(TRenderContextInfo& ctx, int32_t frames);
+  // DrawGeometry's pose, appended to the open batch; False when it cannot be.
+  bool AppendGeometryToBatch(TRenderContextInfo& ctx);
+  // RenderActor's drawing, placed by the open batch's matrix when one is open.
+  void DrawActor(TRenderContextInfo& ctx);
   TKRTListHandle* HandleAt(int32_t index);
 
   std::unique_ptr<TPersistentObjectList> ownHandleList_;  // owned
