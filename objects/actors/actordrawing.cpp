@@ -13,6 +13,8 @@
 // from 1 at the start of the blend range to 0 at its end.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "base/maths/rotations.h"
 #include "base/maths/vectorgeometry.h"
@@ -113,7 +115,7 @@ struct ScopedFlag {
   ~ScopedFlag() { flag = saved; }
 };
 
-// Corners a batch holds before it draws them: 16,384 of 32 bytes.
+// Vertices a batch holds before it draws them: 16,384 of 32 bytes.
 constexpr int32_t kBatchFlushAbove = 16384;
 
 // The matrix that turns normals as GL turns them under model-view matrix m
@@ -169,7 +171,27 @@ bool BatchKindsOf(const TMeshObject& m, const TRenderContextInfo& ctx, TBatchKin
 TXActorBatch* TXBaseActor::OpenBatch = nullptr;
 bool TXBaseActor::BatchPoolDraws = true;
 
+// What a batch holds: its vertices (placed) and the corners indexing them.
+struct TXActorBatch::TStore {
+  struct TVertex {
+    TVec3f position, normal;
+    float u, v;
+  };
+  std::vector<TVertex> vertices;
+  std::vector<uint32_t> indices;
+  bool withNormals = false, withTex = false;
+  TVec3f lastNormal{}, lastTex{};
+  // One mesh object's vertices and normals placed, and per vertex the
+  // corner whose texture coordinate it takes (-1: none yet).
+  TAffineVectorList placed, turned;
+  std::vector<int32_t> texCorner;
+};
+
+TXActorBatch::TXActorBatch() : store_(std::make_unique<TStore>()) {}
+TXActorBatch::~TXActorBatch() = default;
+
 bool TXActorBatch::Append(TMeshObjectList& list, TRenderContextInfo& ctx) {
+  TStore& st = *store_;
   TBatchKinds kinds;
   bool any = false;
   for (int32_t i = 0; i < list.Count(); ++i) {
@@ -177,79 +199,127 @@ bool TXActorBatch::Append(TMeshObjectList& list, TRenderContextInfo& ctx) {
     if (m->Visible && !BatchKindsOf(*m, ctx, kinds, any)) return false;
   }
   if (!any) return true;
-  if (count_ > 0 && (kinds.normals != withNormals_ || kinds.tex != withTex_)) Flush();
-  withNormals_ = kinds.normals, withTex_ = kinds.tex;
-  const int32_t start = count_;
-  const TMat4f normalMatrix = withNormals_ ? NormalMatrixOf(Matrix) : TMat4f{};
+  if (!st.indices.empty() && (kinds.normals != st.withNormals || kinds.tex != st.withTex)) Flush();
+  st.withNormals = kinds.normals, st.withTex = kinds.tex;
+  const size_t startVertices = st.vertices.size(), startIndices = st.indices.size();
+  const auto undo = [&] {
+    st.vertices.resize(startVertices);
+    st.indices.resize(startIndices);
+    return false;
+  };
+  const TMat4f normalMatrix = st.withNormals ? NormalMatrixOf(Matrix) : TMat4f{};
   for (int32_t i = 0; i < list.Count(); ++i) {
     const TMeshObject& m = *list.GetItems(i);
     if (!m.Visible) continue;
     const int32_t vcount = m.Vertices.Count();
-    placed_.SetItemCount(vcount);
-    for (int32_t v = 0; v < vcount; ++v) placed_[v] = Vec3fTransformPoint(m.Vertices[v], Matrix);
-    const int32_t ncount = withNormals_ ? m.Normals.Count() : 0;
-    turned_.SetItemCount(ncount);
-    for (int32_t v = 0; v < ncount; ++v) turned_[v] = Vec3fTransformDirection(m.Normals[v], normalMatrix);
+    st.placed.SetItemCount(vcount);
+    for (int32_t v = 0; v < vcount; ++v) st.placed[v] = Vec3fTransformPoint(m.Vertices[v], Matrix);
+    const int32_t ncount = st.withNormals ? m.Normals.Count() : 0;
+    st.turned.SetItemCount(ncount);
+    for (int32_t v = 0; v < ncount; ++v) st.turned[v] = Vec3fTransformDirection(m.Normals[v], normalMatrix);
     for (int32_t g = 0; g < m.FaceGroups.Count(); ++g) {
       auto* group = static_cast<const TFGVertexIndexList*>(m.FaceGroups.GetItems(g));
       const auto* corners = dynamic_cast<const TFGIndexTexCoordList*>(group);
       const auto* separate = corners ? nullptr : static_cast<const TFGVertexNormalTexIndexList*>(group);
       const int32_t n = group->GetTriangleCount() * 3;
       if (n == 0) continue;
-      if (corners_.size() < size_t(count_) + size_t(n)) corners_.resize(size_t(count_) + size_t(n));
       for (int32_t k = 0; k < n; ++k) {
         const int32_t vi = group->VertexIndexList[k];
-        int32_t ni = vi, ti = vi;
-        if (separate) {
-          if (separate->NormalIndexList.Count() > 0) ni = separate->NormalIndexList[k];
-          if (separate->TexCoordIndexList.Count() > 0) ti = separate->TexCoordIndexList[k];
-        }
-        const bool bad = vi < 0 || vi >= vcount || (withNormals_ && (ni < 0 || ni >= ncount)) ||
-                         (withTex_ && !corners && (ti < 0 || ti >= m.TexCoords.Count()));
-        if (bad) {
-          count_ = start;
-          return false;
-        }
-        TCorner& out = corners_[size_t(count_)];
-        out.position = placed_[vi];
-        if (withNormals_) out.normal = turned_[ni], lastNormal_ = m.Normals[ni];
-        if (withTex_) {
-          lastTex_ = corners ? corners->CornerTexCoords[k] : m.TexCoords[ti];
-          out.u = lastTex_.x, out.v = lastTex_.y;
-        }
-        ++count_;
+        if (vi < 0 || vi >= vcount) return undo();
       }
+      // Corner texture coordinates that agree at each vertex make the
+      // vertices shared by their corners (as most models have them).
+      bool shared = corners != nullptr;
+      if (shared) {
+        st.texCorner.assign(size_t(vcount), -1);
+        for (int32_t k = 0; k < n && shared; ++k) {
+          int32_t& first = st.texCorner[size_t(group->VertexIndexList[k])];
+          if (first < 0) {
+            first = k;
+            continue;
+          }
+          const TVec3f& a = corners->CornerTexCoords[first];
+          const TVec3f& b = corners->CornerTexCoords[k];
+          shared = std::memcmp(&a.x, &b.x, sizeof(float)) == 0 && std::memcmp(&a.y, &b.y, sizeof(float)) == 0;
+        }
+      }
+      if (shared && st.withNormals && ncount != vcount) return undo();
+      if (shared) {
+        const uint32_t base = uint32_t(st.vertices.size());
+        for (int32_t v = 0; v < vcount; ++v) {
+          TStore::TVertex& out = st.vertices.emplace_back();
+          out.position = st.placed[v];
+          if (st.withNormals) out.normal = st.turned[v];
+          const int32_t k = st.texCorner[size_t(v)];
+          const TVec3f tex = k >= 0 ? corners->CornerTexCoords[k] : TVec3f{};
+          out.u = tex.x, out.v = tex.y;
+        }
+        for (int32_t k = 0; k < n; ++k) st.indices.push_back(base + uint32_t(group->VertexIndexList[k]));
+      } else {
+        for (int32_t k = 0; k < n; ++k) {
+          const int32_t vi = group->VertexIndexList[k];
+          int32_t ni = vi, ti = vi;
+          if (separate) {
+            if (separate->NormalIndexList.Count() > 0) ni = separate->NormalIndexList[k];
+            if (separate->TexCoordIndexList.Count() > 0) ti = separate->TexCoordIndexList[k];
+          }
+          if ((st.withNormals && (ni < 0 || ni >= ncount)) ||
+              (st.withTex && !corners && (ti < 0 || ti >= m.TexCoords.Count())))
+            return undo();
+          st.indices.push_back(uint32_t(st.vertices.size()));
+          TStore::TVertex& out = st.vertices.emplace_back();
+          out.position = st.placed[vi];
+          if (st.withNormals) out.normal = st.turned[ni];
+          const TVec3f tex = !st.withTex ? TVec3f{} : corners ? corners->CornerTexCoords[k] : m.TexCoords[ti];
+          out.u = tex.x, out.v = tex.y;
+        }
+      }
+      // The corner drawn last leaves its normal and texture coordinate.
+      const int32_t last = n - 1, vi = group->VertexIndexList[last];
+      int32_t ni = vi, ti = vi;
+      if (separate) {
+        if (separate->NormalIndexList.Count() > 0) ni = separate->NormalIndexList[last];
+        if (separate->TexCoordIndexList.Count() > 0) ti = separate->TexCoordIndexList[last];
+      }
+      if (st.withNormals) st.lastNormal = m.Normals[ni];
+      if (st.withTex) st.lastTex = corners ? corners->CornerTexCoords[last] : m.TexCoords[ti];
     }
   }
   // Drawn in pieces that GL's upload of the arrays takes without making a
   // buffer of their size each time.
-  if (count_ >= kBatchFlushAbove) Flush();
+  if (st.vertices.size() >= size_t(kBatchFlushAbove)) Flush();
   return true;
 }
 
 void TXActorBatch::Flush() {
-  if (count_ == 0) return;
-  const TCorner* first = corners_.data();
+  TStore& st = *store_;
+  if (st.indices.empty()) {
+    st.vertices.clear();
+    return;
+  }
+  const TStore::TVertex* first = st.vertices.data();
+  constexpr GLsizei stride = sizeof(TStore::TVertex);
   glEnableClientState(GL_VERTEX_ARRAY);
-  glVertexPointer(3, GL_FLOAT, sizeof(TCorner), &first->position.x);
-  if (withNormals_) {
+  glVertexPointer(3, GL_FLOAT, stride, &first->position.x);
+  if (st.withNormals) {
     glEnableClientState(GL_NORMAL_ARRAY);
-    glNormalPointer(GL_FLOAT, sizeof(TCorner), &first->normal.x);
+    glNormalPointer(GL_FLOAT, stride, &first->normal.x);
   }
-  if (withTex_) {
+  if (st.withTex) {
     MappedEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    MappedTexCoordPointer(2, GL_FLOAT, sizeof(TCorner), &first->u);
+    MappedTexCoordPointer(2, GL_FLOAT, stride, &first->u);
   }
-  glDrawArrays(GL_TRIANGLES, 0, count_);
-  if (withTex_) MappedDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  if (withNormals_) glDisableClientState(GL_NORMAL_ARRAY);
+  glDrawElements(GL_TRIANGLES, GLsizei(st.indices.size()), GL_UNSIGNED_INT, st.indices.data());
+  if (st.withTex) MappedDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  if (st.withNormals) glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
-  if (withNormals_) glNormal3fv(&lastNormal_.x);
-  if (withTex_) MappedTexCoord2fv(&lastTex_.x);
+  if (st.withNormals) glNormal3fv(&st.lastNormal.x);
+  if (st.withTex) MappedTexCoord2fv(&st.lastTex.x);
   TRenderStatistics& statistics = RenderStatistics();
   ++statistics.DrawCalls;
-  statistics.Triangles += count_ / 3;
-  count_ = 0;
+  statistics.Triangles += int64_t(st.indices.size() / 3);
+  st.vertices.clear();
+  st.indices.clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -36,7 +36,6 @@
 #include "base/classes/updateable.h"
 #include "base/files/gametypes.h"
 #include "base/files/persistent.h"
-#include "base/files/typedlists.h"
 #include "base/maths/vectortypes.h"
 #include "mesh/basemesh.h"
 
@@ -86,7 +85,13 @@ TXActorFrameStatistics& ActorFrameStatistics();
 
 class TXActorBatch {
  public:
-  TMat4f Matrix{};  // where the next appended actor stands
+  TXActorBatch();
+  ~TXActorBatch();
+  TXActorBatch(const TXActorBatch&) = delete;
+  TXActorBatch& operator=(const TXActorBatch&) = delete;
+
+  // Where the next appended actor stands.
+  TMat4f Matrix{};
   // Appends the visible mesh objects of list in their current pose; False
   // (and nothing appended) when some object cannot be appended.
   bool Append(TMeshObjectList& list, TRenderContextInfo& ctx);
@@ -94,19 +99,10 @@ class TXActorBatch {
   // left as the last appended corner's, as drawing it vertex by vertex
   // leaves them.
   void Flush();
-  int32_t CornerCount() const { return count_; }
 
  private:
-  // One corner as GL reads it, interleaved.
-  struct TCorner {
-    TVec3f position, normal;
-    float u, v;
-  };
-  std::vector<TCorner> corners_;
-  int32_t count_ = 0;
-  bool withNormals_ = false, withTex_ = false;
-  TVec3f lastNormal_{}, lastTex_{};
-  TAffineVectorList placed_, turned_;  // one mesh object's vertices and normals, placed
+  struct TStore;
+  std::unique_ptr<TStore> store_;  // owned
 };
 
 // ---------------------------------------------------------------------------
