@@ -417,17 +417,21 @@ void TFormConfig::BuildSettingControl(TKRTParserStruct& descriptor, TConfigPage&
 
 // The display modes of at least 1024 x 768 at 32 bits: first those of
 // other shapes, then the wide ones (16:9, 16:10) marked "WS " (entry 0,
-// the desktop's, stands for a mode listed again). The mode selected is the
-// one stored, else the desktop's.
+// the desktop's, stands for a mode listed again), each as "1280 x 1024
+// 60 Hz". A mode whose rate the display does not report shows the
+// desktop's rate, else 60 Hz. The mode selected is the one stored, else
+// the desktop's.
 void TFormConfig::FillScreenModes(TConfigControl& control, const TKRTParserStruct* current, const std::string& name) {
   const std::vector<TVideoMode>& modes = VideoModes();
+  const int32_t desktopRate = !modes.empty() && modes[0].MaxFrequency > 0 ? modes[0].MaxFrequency : 60;
   for (bool wide : {false, true})
     for (int32_t i = 1; i < int32_t(modes.size()); ++i) {
       const TVideoMode& m = modes[size_t(i)];
       if (m.Width < 1024 || m.Height < 768 || m.ColorDepth != 32 || !(wide ? IsWideVideoMode(m) : IsNarrowVideoMode(m)))
         continue;
+      const int32_t rate = m.MaxFrequency > 0 ? m.MaxFrequency : desktopRate;
       control.Items.push_back(std::string(wide ? "WS " : "") + std::to_string(m.Width) + " x " +
-                              std::to_string(m.Height) + " " + std::to_string(m.MaxFrequency) + "HZ");
+                              std::to_string(m.Height) + " " + std::to_string(rate) + " Hz");
       control.ItemModes.push_back(i);
     }
   const int32_t width = current ? current->ReadInteger(name + ".Width", 0) : 0;

@@ -3,7 +3,10 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "app/configdialog.h"
@@ -18,6 +21,7 @@ namespace {
 
 constexpr float kBannerHeight = 128;
 constexpr float kPanelHeight = 40;
+constexpr float kPresetWidth = 70, kAutoWidth = 88, kApplyWidth = 96;
 
 // The profile name's filter: the characters a folder name may not hold
 // never reach the text.
@@ -132,10 +136,18 @@ void DrawControl(TFormConfig& form, TConfigControl& c) {
       }
       break;
     }
-    case TConfigControlClass::Slider:
-      if (ImGui::SliderInt("##slider", &c.Position, std::min(c.Min, c.Max), std::max(c.Min, c.Max), ""))
+    case TConfigControlClass::Slider: {
+      // The value the track stands for: a share of a range of 1 in per
+      // cent (the volumes), another range's value itself.
+      char shown[32];
+      if (std::abs(c.Max - c.Min) == 100)
+        std::snprintf(shown, sizeof shown, "%d %%%%", (c.Position - std::min(c.Min, c.Max)));
+      else
+        std::snprintf(shown, sizeof shown, "%.2f", double(c.Position) / 100);
+      if (ImGui::SliderInt("##slider", &c.Position, std::min(c.Min, c.Max), std::max(c.Min, c.Max), shown))
         form.ItemChange();
       break;
+    }
   }
   ImGui::PopID();
 }
@@ -154,19 +166,41 @@ void DrawSettingsStep(TFormConfig& form) {
     }
     ImGui::EndTabBar();
   }
-  // The bottom panel: Ultra, High, Medium, Low, automatic, "Apply/run".
+  // The bottom panel: Ultra, High, Medium, Low, automatic, then "Apply/run"
+  // at the right; the others share the room left of it (narrower together
+  // when their widths do not fit).
+  const TBottomRow row = BottomRowLayout(form, ImGui::GetWindowWidth(), ImGui::GetStyle().ItemSpacing.x);
   ImGui::SetCursorPos(ImVec2(8, ImGui::GetWindowHeight() - kPanelHeight + 8));
   for (int32_t i = 3; i >= 0; --i) {
     if (!form.PresetVisible[i]) continue;
-    if (ImGui::Button(form.PresetTexts[i].c_str(), ImVec2(70, 24))) form.PresetButtonClick(i);
+    if (ImGui::Button(form.PresetTexts[i].c_str(), ImVec2(row.PresetWidth, 24))) form.PresetButtonClick(i);
     ImGui::SameLine();
   }
-  if (form.AutoDetectVisible && ImGui::Button(form.AutoDetectText.c_str(), ImVec2(88, 24))) form.AutoDetect();
-  ImGui::SetCursorPos(ImVec2(ImGui::GetWindowWidth() - 112, ImGui::GetWindowHeight() - kPanelHeight + 8));
-  if (ImGui::Button(form.ApplyAndRunText.c_str(), ImVec2(96, 24))) form.ButtonApplyAndRunClick();
+  if (form.AutoDetectVisible && ImGui::Button(form.AutoDetectText.c_str(), ImVec2(row.AutoWidth, 24)))
+    form.AutoDetect();
+  ImGui::SetCursorPos(ImVec2(row.ApplyLeft, ImGui::GetWindowHeight() - kPanelHeight + 8));
+  if (ImGui::Button(form.ApplyAndRunText.c_str(), ImVec2(kApplyWidth, 24))) form.ButtonApplyAndRunClick();
 }
 
 }  // namespace
+
+TBottomRow BottomRowLayout(const TFormConfig& form, float windowWidth, float spacing) {
+  TBottomRow row;
+  row.ApplyLeft = windowWidth - kApplyWidth - 16;
+  int32_t presets = 0;
+  for (int32_t i = 0; i < 4; ++i) presets += form.PresetVisible[i] ? 1 : 0;
+  const int32_t buttons = presets + (form.AutoDetectVisible ? 1 : 0);
+  if (buttons == 0) return row;
+  const float wanted = kPresetWidth * float(presets) + (form.AutoDetectVisible ? kAutoWidth : 0);
+  // From the left margin to a gap before "Apply/run".
+  const float room = row.ApplyLeft - spacing - 8 - spacing * float(buttons - 1);
+  const float scale = wanted > room ? std::max(0.f, room) / wanted : 1;
+  row.PresetWidth = std::floor(kPresetWidth * scale);
+  row.AutoWidth = std::floor(kAutoWidth * scale);
+  row.RightEdge =
+      8 + float(presets) * (row.PresetWidth + spacing) + (form.AutoDetectVisible ? row.AutoWidth : -spacing);
+  return row;
+}
 
 void DrawConfigDialog(TFormConfig& form, uintptr_t banner) {
   ImGui::SetNextWindowPos(ImVec2(0, 0));

@@ -32,6 +32,16 @@ class TConfigDialogView : public IXConfigDialog {
   int32_t pressApplyAfterFrames_;
 };
 
+// The bottom row of the settings step: the preset buttons and the
+// automatic choice from the left margin, at most as wide as fits before
+// "Apply/run" at ApplyLeft; RightEdge is where the last of them ends
+// (window units, spacing: the gap between two buttons).
+struct TBottomRow {
+  float PresetWidth = 70, AutoWidth = 88;
+  float ApplyLeft = 0, RightEdge = 0;
+};
+TBottomRow BottomRowLayout(const TFormConfig& form, float windowWidth, float spacing);
+
 // Draws one frame of the dialog's contents (the ImGui context current);
 // banner: the banner's texture, 0 for none.
 void DrawConfigDialog(TFormConfig& form, uintptr_t banner);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/sampleeditor.h"
+#include "app/samplemenu.h"
 #include "app/scripttools/profiler.h"
 #include "app/startproblems.h"
 #include "base/classes/format.h"
@@ -201,6 +203,8 @@ void TMainForm::Start(TXDisplayMode mode) {
   window_->SetBorderStyle(geometry.Bordered, geometry.Bordered);
   platform::KeepScreenSaverOff();
 
+  // The main menu's pages reach the sample's glue through these.
+  BindSampleMenuNatives();
   {
     std::unique_ptr<IXSplashWindow> splash = CreateShellRole(options_.roles.SplashWindow);
     splash->Show();
@@ -214,6 +218,8 @@ void TMainForm::Start(TXDisplayMode mode) {
       throw Exception("The project file " + platform::SlashPath(samplegame::kProjectFile) +
                       " is damaged: " + project_->ProjectFileDamage + " (game folder " + options_.gameFolder + ")");
     project_->Cadencer().SetEnabled(false);
+    editor_ = std::make_unique<TSampleEditor>(*project_);
+    SetSampleEditorEntry([this] { editor_->Enter(); });
     if (!options_.startMap.empty()) project_->StartMapFile = options_.startMap;
     SetTitle();
   }
@@ -378,6 +384,7 @@ void TMainForm::ShowFrameRate() {
   char text[64];
   std::snprintf(text, sizeof text, " - %.1f fps, %.1f ms a frame", perSecond, milliseconds);
   rateCaption_.assign(caption_).append(text).append(samplegame::SampleLanTitle(*project_));
+  if (editor_->Active()) rateCaption_.append(editor_->Caption());
   window_->SetCaption(rateCaption_);
   rateStart_ = PerfCounterNow();
   rateFrames_ = viewer.FrameCount();
@@ -427,9 +434,11 @@ bool TMainForm::SceneShown() const { return project_ && project_->Scene().Curren
 // its meaning: the sample's opens its game menu). Otherwise keys take the
 // window's own way: Alt+F4 and Escape close it. F11 (window or whole
 // screen) and L (the sample's light; Ctrl+L is the sample GUI's short-cut)
-// are the program's own keys in every mode.
+// are the program's own keys in every mode. In the editor its keys come
+// first (Escape leaves the editor).
 void TMainForm::KeyDown(uint16_t& key, platform::TShiftState shift) {
   TXViewer& viewer = project_->Viewer();
+  if (editor_ && editor_->KeyDown(key, shift)) return;
   if (key == platform::VK_ESCAPE && !GameInputActive()) window_->Close();
   if (key == 'L' && !(shift & platform::ssCtrl) && sample_) sample_->BlendToNextLightPattern();
   if (key == platform::VK_F1 + 10)
@@ -643,6 +652,8 @@ bool TMainForm::FormDestroy() {
   if (destroyed_) return true;
   destroyed_ = true;
   if (!project_) return true;
+  SetSampleEditorEntry(nullptr);
+  editor_.reset();
   project_.reset();
   sample_.reset();
   // The lock goes before the next copy starts, which would otherwise meet

@@ -32,6 +32,8 @@ class TSampleLobby;
 
 namespace engine::app {
 
+class TSampleEditor;
+
 // ---------------------------------------------------------------------------
 // Start-up values
 
@@ -107,6 +109,8 @@ class TMainForm {
   bool FormDestroy();
 
   TXProject* Project() const { return project_.get(); }
+  // The main menu's way into the map editor; nullptr before Start.
+  TSampleEditor* Editor() const { return editor_.get(); }
   // nullptr until Start made the window.
   platform::TPlatformWindow* Window() const { return window_.get(); }
   int ExitCode() const { return exitCode_; }
@@ -170,6 +174,8 @@ class TMainForm {
   // what it keeps.
   std::unique_ptr<samplegame::TSampleScene> sample_;
   std::unique_ptr<TXProject> project_;
+  // The main menu's Editor (made with the project, goes before it).
+  std::unique_ptr<TSampleEditor> editor_;
   // ULMAR_LOBBY's steps in the lobby (it uses the project's LAN object and
   // does nothing when it is freed).
   std::unique_ptr<samplegame::TSampleLobby> sampleLobby_;

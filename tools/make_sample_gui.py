@@ -666,8 +666,8 @@ write("gamemenu.lay",
       "section.end\n")
 # The main menu: the ways into a game down the left, the page of the one
 # chosen on the right (a list of saves or replays, the generated map's key
-# and size, how LAN games start, the options), the question before quitting,
-# and a status line along the bottom.
+# and size, the games on the local network, the options), the question
+# before quitting, and a status line along the bottom.
 MAIN_BUTTONS = [("newgame", "New game"), ("genmap", "New generated map"), ("loadgame", "Load"),
                 ("replays", "Replays"), ("lan", "LAN"), ("editor", "Editor"), ("options", "Options"),
                 ("quitgame", "Quit")]
@@ -726,8 +726,11 @@ write("mainmenu.lay",
            item("generate", "TXButton", dict(MAIN_BUTTON, PositionX=84, PositionY=112, Caption="Generate"))) +
       item("lanpage", "TKRTBaseGuiControl", PAGE,
            text("lantitle", 0, 0, 304, "Games on the local network") +
-           text("lanhost", 0, 28, 304, "ULMAR_LAN=host:ADDRESS ./run hosts one,") +
-           text("lanjoin", 0, 48, 304, "ULMAR_LAN=join:HOST@ADDRESS ./run joins it")) +
+           "".join(item(name, "TXButton", dict(SMALL_BUTTON, PositionX=76 * i, PositionY=160, Caption=caption))
+                   for i, (name, caption) in enumerate((("lanhost", "Host"), ("lanfind", "Find"),
+                                                        ("lanjoin", "Join")))) +
+           text("lanstate", 0, 196, 304, "") +
+           text("lanhint", 0, 220, 304, "Host opens the sample map; Join joins the game picked")) +
       item("optpage", "TKRTBaseGuiControl", PAGE,
            text("opttitle", 0, 0, 304, "Options") +
            option_row("music", 28, "Music") +

@@ -5,21 +5,30 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
-
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../net/net_fixture.h"
+#include "../support/child_process.h"
 #include "app/startup.h"
 #include "app_fixture.h"
 #include "base/classes/format.h"
+#include "base/files/platformhelpers.h"
+#include "gui/controls/listbox.h"
 #include "gui/root/basecontrol.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
+#include "net/record/digest.h"
+#include "net/record/recordmanager.h"
 #include "objects/gameobject.h"
 #include "platform/paths.h"
 #include "platform/window.h"
@@ -627,5 +636,365 @@ TEST(SampleGame, TheMainMenuStartsAGameThatSavesAndLoadsAsItWas) {
   digestInto = nullptr;
   std::error_code error;
   fs::remove(savePath, error);
+  TKRTKeyboard::ResetKeys();
+}
+
+namespace {
+
+// The "frame N DIGEST" lines a lockstep peer printed.
+std::map<int32_t, std::string> PeerDigests(const std::string& out) {
+  std::map<int32_t, std::string> digests;
+  std::istringstream lines(out);
+  std::string line, word, digest;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    int32_t frame = 0;
+    if (words >> word && word == "frame" && words >> frame >> digest) digests[frame] = digest;
+  }
+  return digests;
+}
+
+}  // namespace
+
+// The main menu's LAN page, the real program on one side of loopback and a
+// copy of the sample's LAN glue (lockstep_peer) on the other: the page
+// hosts and the peer joins, or the page finds the peer's game in its list,
+// picks it and joins. Either way the session starts the sample map on both,
+// the menu gives way to the game, and both copies play the same frames in
+// step (each takes its digest of the game at a frame the other took it).
+// Each step waits on the state it needs, bounded by 120 s.
+TEST(SampleGame, TheLanPageHostsOrJoinsAGameThatRunsAlikeOnBothCopies) {
+  for (const bool pageHosts : {true, false}) {
+    SCOPED_TRACE(pageHosts ? "the page hosts" : "the page joins");
+    TKRTKeyboard::ResetKeys();
+    InFolder in(kSamples);
+    test::TempFolder documents;
+    const std::string udp = std::to_string(test::TestUdpPort());
+    const std::vector<std::string> env{"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null",
+                                       "XDG_DOCUMENTS_DIR=" + documents.Path(), "XDG_DATA_HOME=" + documents.Path()};
+    std::unique_ptr<test::ChildProcess> peer;
+    std::string peerPort;
+    if (!pageHosts) {
+      peer = std::make_unique<test::ChildProcess>(
+          std::vector<std::string>{LOCKSTEP_PEER, kSamples, udp, "1000000", "60000", "host", "127.0.0.22", "2",
+                                   documents / "host.rep"},
+          env);
+      ASSERT_TRUE(peer->WaitForOutput("port ", 120000)) << peer->Err();
+      ASSERT_TRUE(peer->WaitForOutput("\n", 1000));
+      const std::string out = peer->Out();
+      const size_t at = out.find("port ") + 5;
+      peerPort = out.substr(at, out.find('\n', at) - at);
+    }
+    app::StartupOptions options;
+    options.gameFolder = kSamples;
+    options.lan = "at:127.0.0.21";
+    options.quitAfterFrames = 100000;  // a net: the steps end the run
+    TXProject* running = nullptr;
+    TXBaseControl* gui = nullptr;
+    TXRecordManager* records = nullptr;
+    uint32_t window = 0;
+    int32_t step = 0;
+    std::string failure;
+    std::vector<std::function<void()>> queue;
+    std::map<int32_t, std::string> ownDigests;
+    bool listed = false, menuGone = false;
+    int32_t sameFrame = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    auto find = [&](const char* path) { return gui ? gui->TopLayer()->FindByPath(path) : nullptr; };
+    auto shown = [&](const char* path) {
+      TKRTBaseGuiControl* control = find(path);
+      return control && control->Visible();
+    };
+    options.OnFirstPaint = [&](TXProject& project) {
+      running = &project;
+      gui = dynamic_cast<TXBaseControl*>(project.GuiBaseControl());
+      records = dynamic_cast<TXRecordManager*>(project.RecordManager());
+      window = project.Viewer().Form()->SystemId();
+      ASSERT_NE(records, nullptr);
+      records->SetUDPPort(uint16_t(std::stoi(udp)));
+      records->SetPort(pageHosts ? 0 : uint16_t(std::stoi(peerPort)));
+      TKRTCadencer& cadencer = project.Cadencer();
+      cadencer.OnProgressEnd = [&, end = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
+        end(sender, dt, nt);
+        if (step < 9 && std::chrono::steady_clock::now() > until) {
+          failure = "step " + std::to_string(step) + " waited 120 s";
+          step = 9;
+          running->Viewer().Form()->Close();
+          return;
+        }
+        if (records->Lockstep().LastDigestFrame() > 0)
+          ownDigests[records->Lockstep().LastDigestFrame()] = DigestText(records->Lockstep().LastDigest());
+        if (peer) peer->WaitForOutput("\x01", 1);  // takes what it printed
+        if (!queue.empty()) {
+          queue.front()();
+          queue.erase(queue.begin());
+          return;
+        }
+        switch (step) {
+          case 0:  // the main menu: LAN
+            if (!shown("mainmenu")) break;
+            queue = ClickOn(window, *find("mainmenu.lan"));
+            ++step;
+            break;
+          case 1:  // the page: Host, or the peer's game in the list
+            if (!shown("mainmenu.lanpage")) break;
+            if (pageHosts) {
+              queue = ClickOn(window, *find("mainmenu.lanpage.lanhost"));
+            } else {
+              auto* list = dynamic_cast<TXGuiListBox*>(find("mainmenu.lanpage.lanlist"));
+              if (!list || list->GetCount() == 0) break;
+              listed = list->GetItemText(0).find("127.0.0.22") != std::string::npos;
+              const int32_t x = (list->ScreenRect.Left + list->ScreenRect.Right) / 2,
+                            y = list->ScreenRect.Top + list->RowHeight() / 2;
+              queue = {[=] {
+                         PushMouseMove(window, x, y, 0);
+                         PushMouseButton(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
+                       },
+                       [=] { PushMouseButton(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y); }};
+              auto join = ClickOn(window, *find("mainmenu.lanpage.lanjoin"));
+              queue.insert(queue.end(), join.begin(), join.end());
+            }
+            ++step;
+            break;
+          case 2:  // in the session
+            if (records->LanMode() == 0) break;
+            if (pageHosts)
+              peer = std::make_unique<test::ChildProcess>(
+                  std::vector<std::string>{LOCKSTEP_PEER, kSamples, udp, "120", "60000", "join", "127.0.0.22",
+                                           "127.0.0.21:" + std::to_string(records->ListenPort()), "Sylva"},
+                  env);
+            ++step;
+            break;
+          case 3: {  // the game runs on both: the menu is gone, a frame both played
+            if (records->GameState() != 3 || shown("mainmenu")) break;
+            menuGone = true;
+            const std::map<int32_t, std::string> theirs = PeerDigests(peer->Out());
+            for (const auto& entry : ownDigests)
+              if (theirs.count(entry.first)) sameFrame = entry.first;
+            if (sameFrame == 0) break;
+            step = 9;
+            running->Viewer().Form()->Close();
+            break;
+          }
+          default:
+            break;
+        }
+      };
+    };
+    testing::internal::CaptureStdout();
+    const int code = app::RunProject(options);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(failure, "") << out << (peer ? peer->Out() + peer->Err() : "");
+    if (!pageHosts) EXPECT_TRUE(listed) << "the list named the peer's game";
+    EXPECT_TRUE(menuGone) << "the menu gave way to the LAN game";
+    EXPECT_GT(sameFrame, 0) << "a frame both copies played in step";
+    if (peer) {
+      peer->Signal(SIGTERM);
+      peer->Wait(60000);
+    }
+    TKRTKeyboard::ResetKeys();
+  }
+}
+
+// The main menu's Editor: the map shown opens in the engine's editor mode,
+// the left button held with the height brush at the middle of the view
+// changes the ground there, Ctrl+S saves the map into the save folder, and
+// Escape leaves the editor (the window stays): the game loads the saved
+// map, whose ground holds the change, and the main menu shows again. Each
+// step waits on the state it needs, bounded by frames.
+TEST(SampleGame, TheEditorChangesTheGroundAndTheSavedMapKeepsIt) {
+  TKRTKeyboard::ResetKeys();
+  InFolder in(kSamples);
+  app::StartupOptions options;
+  options.gameFolder = kSamples;
+  options.quitAfterFrames = 20000;  // a net: the steps end the run
+  TXProject* running = nullptr;
+  TXBaseControl* gui = nullptr;
+  uint32_t window = 0;
+  std::string savedPath, failure;
+  int32_t step = 0, calls = 0, held = 0;
+  TPixel middle;
+  TVec3f point{0, 0, 0};
+  float before = 0, raised = 0, reloaded = 0;
+  bool menuBack = false;
+  std::vector<std::function<void()>> queue;
+  auto heightAt = [&](const TVec3f& p) {
+    float height = 0;
+    running->TerrainHeightAt(height, p.x, p.z);  // world x and z
+    return height;
+  };
+  options.OnFirstPaint = [&](TXProject& project) {
+    running = &project;
+    gui = dynamic_cast<TXBaseControl*>(project.GuiBaseControl());
+    window = project.Viewer().Form()->SystemId();
+    savedPath = platform::ResolvePath(GetSaveDirectory() + "maps/sample.map");
+    std::error_code error;
+    fs::remove(savedPath, error);
+    TKRTCadencer& cadencer = project.Cadencer();
+    cadencer.OnProgressEnd = [&, end = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
+      end(sender, dt, nt);
+      if (++calls > 3000 && step < 9) {
+        failure = "step " + std::to_string(step) + " waited 3000 frames";
+        step = 9;
+        running->Viewer().Form()->Close();
+        return;
+      }
+      if (!queue.empty()) {
+        queue.front()();
+        queue.erase(queue.begin());
+        return;
+      }
+      TKRTBaseGuiControl* menu = gui ? gui->TopLayer()->FindByPath("mainmenu") : nullptr;
+      switch (step) {
+        case 0:  // the main menu: Editor
+          if (!menu || !menu->Visible()) break;
+          queue = ClickOn(window, *gui->TopLayer()->FindByPath("mainmenu.editor"));
+          ++step, calls = 0;
+          break;
+        case 1: {  // the editor: the pointer to the middle of the view
+          if (running->Mode() != TXProjectMode::pmEdit) break;
+          const TKRTSceneBuffer* buffer = running->Viewer().Buffer();
+          middle = {buffer->GetViewportWidth() / 2, buffer->GetViewportHeight() / 2};
+          PushMouseMove(window, middle.x, middle.y, 0);
+          ++step, calls = 0;
+          break;
+        }
+        case 2:  // the ground there; the left button goes down
+          point = running->MouseRayPoint();
+          before = heightAt(point);
+          PushMouseButton(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, middle.x, middle.y);
+          ++step, calls = 0;
+          break;
+        case 3:  // held, the pointer trembling by a pixel: a press a frame
+          if (++held < 60) {
+            PushMouseMove(window, middle.x + held % 2, middle.y, SDL_BUTTON_LMASK);
+            break;
+          }
+          PushMouseButton(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, middle.x, middle.y);
+          ++step, calls = 0;
+          break;
+        case 4: {  // Ctrl+S
+          raised = heightAt(point);
+          // The view stood still: the brush worked where it began.
+          EXPECT_LT(std::hypot(running->MouseRayPoint().x - point.x, running->MouseRayPoint().z - point.z), 1.f);
+          SDL_Event e{};
+          for (uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
+            e.key.type = type;
+            e.key.windowID = window;
+            e.key.keysym.scancode = SDL_SCANCODE_S;
+            e.key.keysym.mod = KMOD_LCTRL;
+            PushSdl(e);
+          }
+          ++step, calls = 0;
+          break;
+        }
+        case 5:  // saved: Escape
+          if (!fs::is_regular_file(savedPath)) break;
+          PushKeyPress(window, SDL_SCANCODE_ESCAPE);
+          ++step, calls = 0;
+          break;
+        case 6:  // the game again, on the saved map
+          if (running->Mode() != TXProjectMode::pmRun || running->NeededMap ||
+              platform::ResolvePath(running->FileNameGameMap) != savedPath)
+            break;
+          reloaded = heightAt(point);
+          menuBack = menu && menu->Visible();
+          step = 7;
+          running->Viewer().Form()->Close();
+          break;
+        default:
+          break;
+      }
+    };
+  };
+  testing::internal::CaptureStdout();
+  const int code = app::RunProject(options);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(failure, "") << out;
+  EXPECT_EQ(step, 7) << out;
+  EXPECT_GT(std::abs(raised - before), 0.1f) << "the brush changed the ground at " << point.x << ", " << point.z;
+  EXPECT_NEAR(reloaded, raised, 0.01f) << "the saved map holds the change";
+  EXPECT_TRUE(menuBack) << "the main menu shows after the editor";
+  std::error_code error;
+  fs::remove(savedPath, error);
+  TKRTKeyboard::ResetKeys();
+}
+
+// The group panels over Aldric's camp, where his groups stand packed: once
+// the view stands still, no two panels (pennant and plate) cover each
+// other, though some of their groups stand closer on the screen than a
+// panel is wide and high.
+TEST(SampleGame, GroupPanelsOfNearbyGroupsDoNotCoverEachOther) {
+  TKRTKeyboard::ResetKeys();
+  InFolder in(kSamples);
+  app::StartupOptions options;
+  options.gameFolder = kSamples;
+  options.quitAfterFrames = 5000;  // a net: the steps end the run
+  TXProject* running = nullptr;
+  TXBaseControl* gui = nullptr;
+  int32_t step = 0, calls = 0, still = 0, panels = 0, close = 0;
+  std::vector<std::string> covered;
+  options.OnFirstPaint = [&](TXProject& project) {
+    running = &project;
+    gui = dynamic_cast<TXBaseControl*>(project.GuiBaseControl());
+    PushKeyPress(project.Viewer().Form()->SystemId(), SDL_SCANCODE_F6);  // the view over the hill
+    TKRTCadencer& cadencer = project.Cadencer();
+    cadencer.OnProgressEnd = [&, end = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
+      end(sender, dt, nt);
+      if (++calls > 3000 || step > 0) {
+        running->Viewer().Form()->Close();
+        return;
+      }
+      TXCameraTrackList* tracks = running->CameraTrackList();
+      auto* cameras = dynamic_cast<TXCameraList*>(running->CameraList());
+      if ((tracks && tracks->Enabled) || !cameras || cameras->Camera()->MoveToPosition()) {
+        still = 0;
+        return;
+      }
+      // Two of the GUI's half-second steps with the view still.
+      if (++still < 90) return;
+      TKRTBaseGuiControl* hud = gui ? gui->TopLayer()->FindByPath("groups") : nullptr;
+      if (!hud) return;
+      struct TPanel {
+        std::string name;
+        TRect rect;
+        int32_t x, y;
+      };
+      std::vector<TPanel> shown;
+      for (int i = 0; i < hud->GetChildCount(); ++i) {
+        auto* item = dynamic_cast<TKRTBaseGuiControl*>(hud->GetChild(i));
+        TKRTBaseGuiControl *flag = item ? item->FindChildByName("flag") : nullptr,
+                           *back = item ? item->FindChildByName("back") : nullptr,
+                           *name = item ? item->FindChildByName("name") : nullptr;
+        if (!item || !item->Visible() || !flag || !back || !name) continue;
+        const TRect a = flag->ScreenRect, b = back->ScreenRect;
+        shown.push_back(
+            {dynamic_cast<TKRTBaseGuiTextControl*>(name) ? static_cast<TKRTBaseGuiTextControl*>(name)->Caption() : "",
+             {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+              std::max(a.Bottom, b.Bottom)},
+             item->ScreenRect.Left,
+             item->ScreenRect.Top});
+      }
+      panels = int32_t(shown.size());
+      for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+          const TRect &a = shown[i].rect, &b = shown[j].rect;
+          if (std::abs(shown[i].x - shown[j].x) < 88 && std::abs(shown[i].y - shown[j].y) < 76) ++close;
+          if (a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom)
+            covered.push_back(shown[i].name + " and " + shown[j].name);
+        }
+      step = 1;
+    };
+  };
+  testing::internal::CaptureStdout();
+  const int code = app::RunProject(options);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(step, 1) << "the view never stood still: " << out;
+  EXPECT_GE(panels, 2);
+  EXPECT_GT(close, 0) << "no groups stood close on the screen";
+  EXPECT_EQ(covered, std::vector<std::string>{}) << "panels that cover each other";
   TKRTKeyboard::ResetKeys();
 }

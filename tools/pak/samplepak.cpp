@@ -69,6 +69,11 @@ std::vector<TPakWriterEntry> SamplePakEntries() {
       {"CFG.SPEED.SLOW", "Slow"},
       {"CFG.SPEED.NORMAL", "Normal"},
       {"CFG.SPEED.FAST", "Fast"},
+      {"CFG.DIFFICULTY", "Difficulty"},
+      {"CFG.DIFFICULTY.EASY", "Easy"},
+      {"CFG.DIFFICULTY.NORMAL", "Normal"},
+      {"CFG.DIFFICULTY.HARD", "Hard"},
+      {"CFG.SHOWHINTS", "Hints"},
   };
   for (const auto& [key, text] : kDialogTexts) table.AddValue(key, text);
   TMemoryStream bytes;

@@ -245,8 +245,9 @@ struct ConfigDialogFolder : ::testing::Test {
   TempFolder folder;
   std::filesystem::path previous = std::filesystem::current_path();
   TDialogAnswers messages;
-  std::vector<platform::TDisplayMode> modes = {{1024, 768, 32, 60},  {800, 600, 32, 60},   {1920, 1080, 32, 60},
-                                               {1280, 1024, 32, 75}, {1680, 1050, 32, 60}, {1280, 800, 16, 60}};
+  // 1680 x 1050: a mode whose rate the display does not report.
+  std::vector<platform::TDisplayMode> modes = {{1024, 768, 32, 60},  {800, 600, 32, 60},  {1920, 1080, 32, 60},
+                                               {1280, 1024, 32, 75}, {1680, 1050, 32, 0}, {1280, 800, 16, 60}};
   void SetUp() override {
     std::filesystem::current_path(folder.Path());
     WriteWholeFile(folder / "data/resources/config.res", kDialogDescriptors);
@@ -340,8 +341,9 @@ TEST_F(ConfigDialogFolder, ControlsAreBuiltFromTheDescriptors) {
   const TConfigControl* res = form->FindSettingControl("ScreenResolution");
   ASSERT_NE(res, nullptr);
   EXPECT_EQ(res->Class, TConfigControlClass::ScreenRes);
-  EXPECT_EQ(res->Items, (std::vector<std::string>{"1024 x 768 60HZ", "1280 x 1024 75HZ", "WS 1920 x 1080 60HZ",
-                                                  "WS 1680 x 1050 60HZ"}));
+  // A rate the display does not report reads as the desktop's.
+  EXPECT_EQ(res->Items, (std::vector<std::string>{"1024 x 768 60 Hz", "1280 x 1024 75 Hz", "WS 1920 x 1080 60 Hz",
+                                                  "WS 1680 x 1050 75 Hz"}));
   EXPECT_EQ(res->ItemIndex, 1);  // the desktop's mode
   EXPECT_EQ(res->Left, 210);
   EXPECT_EQ(res->Top, 8);  // lists move up by 2

@@ -93,6 +93,38 @@ TEST(ConfigDialogWindow, ClicksContinueAndApplyRunWriteTheFiles) {
   EXPECT_EQ(resource.GetSection(0)->ReadString("RacesFileName", ""), "races\\races.txt");
 }
 
+// What the sample's settings step shows: every page it shows holds
+// settings, the screen modes read "W x H R Hz" with a rate, the sliders
+// show their values, and the preset buttons and the automatic choice end
+// before "Apply/run" in the window's width.
+TEST(ConfigDialogWindow, TheSamplesSettingsFillEveryPageAndTheBottomRowFits) {
+  test::InFolder in(test::kSamples);
+  TDialogOutputs outputs;
+  TConfigDialogView view;
+  bool checked = false;
+  view.OnFrame = [&](TFormConfig& form, platform::TImGuiHost& host, int32_t frame) {
+    ASSERT_LT(frame, 300) << "the dialog never closed";
+    const int w = host.Window().ClientWidth(), h = host.Window().ClientHeight();
+    if (frame == 3 && form.Step() == TConfigStep::csSelectProfile) ClickDialogAt(host, w - 64, h - 20);
+    if (frame != 10 || form.Step() != TConfigStep::csSetupConfig) return;
+    for (const TConfigPage& page : form.Pages)
+      if (page.TabVisible) EXPECT_FALSE(page.Controls.empty()) << page.Name << " shows nothing";
+    const TConfigControl* modes = form.FindSettingControl("ScreenResolution");
+    ASSERT_NE(modes, nullptr);
+    for (const std::string& item : modes->Items) {
+      EXPECT_NE(item.find(" Hz"), std::string::npos) << item;
+      EXPECT_EQ(item.find(" 0 Hz"), std::string::npos) << item;
+    }
+    const TBottomRow row = BottomRowLayout(form, float(w), 8);
+    EXPECT_LE(row.RightEdge, row.ApplyLeft - 8) << "the buttons reach under Apply/run";
+    EXPECT_GE(row.PresetWidth, 40.f);
+    checked = true;
+    ClickDialogAt(host, w - 64, h - 20);
+  };
+  EXPECT_EQ(view.ShowModal(false), TModalResult::mrOk);
+  EXPECT_TRUE(checked);
+}
+
 TEST(ConfigDialogWindow, WithoutAUserTheProfileIsTakenAndApplied) {
   test::InFolder in(test::kSamples);
   TDialogOutputs outputs;
