@@ -45,6 +45,7 @@
 #include "samplegame/samplelobby.h"
 #include "samplegame/samplemap.h"
 #include "samplegame/sampleminimap.h"
+#include "samplegame/samplereplay.h"
 #include "samplegame/samplescene.h"
 #include "scene/tree/cadencer.h"
 #include "scene/tree/camera.h"
@@ -325,12 +326,9 @@ void TMainForm::Start(TXDisplayMode mode) {
 
 // The sample scene draws the view, not the map's space partition, so the
 // partition never sees a sector of the map: every object of the map steps
-// each frame instead (as the headless tests step them), whatever a map
-// load set.
-void TMainForm::StepEveryMapObject() {
-  if (TXSpacePartition* space = project_->SpacePartition())
-    space->ProgressMode = TXSpacePartitionProgressMode::sppmFullList;
-}
+// each frame instead, as in every other copy of the game (see
+// samplegame/samplereplay.h).
+void TMainForm::StepEveryMapObject() { samplegame::StepEveryMapObject(*project_); }
 
 void TMainForm::SetTitle() {
   const TXResource& resource = project_->Resource();

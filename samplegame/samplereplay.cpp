@@ -9,11 +9,17 @@
 #include "samplegame/samplemap.h"
 #include "scene/tree/cadencer.h"
 #include "scene/viewers/engineviewer.h"
+#include "terrain/space/spacepartition.h"
 
 namespace engine::samplegame {
 
 std::string FrameDigest(TXProject& project) {
   return DigestText(GameStateDigest(&project.Players(), project.SpacePartition()));
+}
+
+void StepEveryMapObject(TXProject& project) {
+  if (TXSpacePartition* space = project.SpacePartition())
+    space->ProgressMode = TXSpacePartitionProgressMode::sppmFullList;
 }
 
 void UseFixedFrames(TXProject& project) {
@@ -25,9 +31,13 @@ void UseFixedFrames(TXProject& project) {
   clock.RestartClock();
   clock.SetEnabled(true);
   SetAnimationRandomKey(0);
+  StepEveryMapObject(project);
 }
 
-void StepFixedFrame(TXProject& project) { project.Cadencer().Progress(); }
+void StepFixedFrame(TXProject& project) {
+  project.Cadencer().Progress();
+  StepEveryMapObject(project);
+}
 
 bool WriteSampleReplay(TStream& stream, std::string& error, const std::function<void(TXProject&)>& eachFrame) {
   if (!FileStreamExists(kProjectFile) || !FileStreamExists(kSampleMapFile)) {

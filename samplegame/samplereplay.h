@@ -26,11 +26,19 @@ inline constexpr int32_t kFixedFramesPerSecond = 60;
 // 16 hexadecimal digits: the digest of the project's game state.
 std::string FrameDigest(TXProject& project);
 
+// Every object of the loaded map steps each frame, whatever a view last
+// saw (a map load leaves its partition stepping the objects of the sectors
+// found visible only). Copies of one game that look at different places,
+// or at none (a LAN game's members, a recording and its replay, a headless
+// copy), then step the same objects and stay alike. The program calls it
+// after each frame, as StepFixedFrame does.
+void StepEveryMapObject(TXProject& project);
+
 // Puts the project's frame clock under the caller's hand at time 0, every
 // frame 1/kFixedFramesPerSecond of a second whatever the wall clock says,
 // and the game seed at 0: recordings and their replays start alike.
 void UseFixedFrames(TXProject& project);
-// One frame.
+// One frame, then StepEveryMapObject.
 void StepFixedFrame(TXProject& project);
 
 // The sample project (the current folder is the game folder), headless,

@@ -389,7 +389,7 @@ TEST(SampleGame, APlayerPicksTheArchersOrdersThemAndOpensTheMenu) {
             for (const TVec3f& place : {TVec3f{-6, 0, -8}, TVec3f{-8, 0, -6}, TVec3f{-5, 0, -5}, TVec3f{-9, 0, -9},
                                         TVec3f{-4, 0, -10}, TVec3f{-10, 0, -4}}) {
               float height = 0;
-              running->TerrainHeightAt(height, place.x, -place.z);
+              running->TerrainHeightAt(height, place.x, place.z);
               p = ScreenPixelOf(*running, {place.x, height, place.z});
               target = place;
               const bool onScreen =
@@ -661,8 +661,8 @@ std::map<int32_t, std::string> PeerDigests(const std::string& out) {
 // hosts and the peer joins, or the page finds the peer's game in its list,
 // picks it and joins. Either way the session starts the sample map on both
 // and both copies play the same frames in step (each takes its digest of
-// the game at a frame the other took it); the host's menu gives way to the
-// game.
+// the game at a frame the other took it); the menu gives way to the game
+// on the page's copy, host or member.
 // Each step waits on the state it needs, bounded by 120 s.
 TEST(SampleGame, TheLanPageHostsOrJoinsAGameThatRunsAlikeOnBothCopies) {
   for (const bool pageHosts : {true, false}) {
@@ -766,8 +766,8 @@ TEST(SampleGame, TheLanPageHostsOrJoinsAGameThatRunsAlikeOnBothCopies) {
                   env);
             ++step;
             break;
-          case 3: {  // the game runs on both: a frame both played; the host's menu is gone
-            if (pageHosts && (records->GameState() != 3 || shown("mainmenu"))) break;
+          case 3: {  // the game runs on both: a frame both played; the menu is gone
+            if (records->GameState() != 3 || shown("mainmenu")) break;
             menuGone = !shown("mainmenu");
             const std::map<int32_t, std::string> theirs = PeerDigests(peer->Out());
             for (const auto& entry : ownDigests)
@@ -788,9 +788,7 @@ TEST(SampleGame, TheLanPageHostsOrJoinsAGameThatRunsAlikeOnBothCopies) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(failure, "") << out << (peer ? peer->Out() + peer->Err() : "");
     if (!pageHosts) EXPECT_TRUE(listed) << "the list named the peer's game";
-    // A member's menu stays over its game (its GUI never hears that the
-    // game runs): only the host's is checked.
-    if (pageHosts) EXPECT_TRUE(menuGone) << "the menu gave way to the LAN game";
+    EXPECT_TRUE(menuGone) << "the menu gave way to the LAN game";
     EXPECT_GT(sameFrame, 0) << "a frame both copies played in step";
     if (peer) {
       peer->Signal(SIGTERM);
@@ -801,12 +799,12 @@ TEST(SampleGame, TheLanPageHostsOrJoinsAGameThatRunsAlikeOnBothCopies) {
 }
 
 // The main menu's Editor: the map shown opens in the engine's editor mode,
-// the left button held with the height brush at the middle of the view
-// changes the ground there, Ctrl+S saves the map into the save folder, and
+// the left button held with the raising brush at the middle of the view
+// raises the ground there, Ctrl+S saves the map into the save folder, and
 // Escape leaves the editor (the window stays): the game loads the saved
 // map, whose ground holds the change, and the main menu shows again. Each
 // step waits on the state it needs, bounded by frames.
-TEST(SampleGame, TheEditorChangesTheGroundAndTheSavedMapKeepsIt) {
+TEST(SampleGame, TheEditorRaisesTheGroundAndTheSavedMapKeepsIt) {
   TKRTKeyboard::ResetKeys();
   InFolder in(kSamples);
   app::StartupOptions options;
@@ -819,12 +817,15 @@ TEST(SampleGame, TheEditorChangesTheGroundAndTheSavedMapKeepsIt) {
   int32_t step = 0, calls = 0, held = 0;
   TPixel middle;
   TVec3f point{0, 0, 0};
-  float before = 0, raised = 0, reloaded = 0;
+  float before = 0, raised = 0, reloaded = 0, drift = 0;
+  TVector4f eyeBefore{0, 0, 0, 1};
   bool menuBack = false;
   std::vector<std::function<void()>> queue;
+  // The ground's height under a point of the mouse ray, which is in the
+  // terrain's frame (world x, y and -z).
   auto heightAt = [&](const TVec3f& p) {
     float height = 0;
-    running->TerrainHeightAt(height, p.x, p.z);  // world x and z
+    running->TerrainHeightAt(height, p.x, -p.z);
     return height;
   };
   options.OnFirstPaint = [&](TXProject& project) {
@@ -866,6 +867,7 @@ TEST(SampleGame, TheEditorChangesTheGroundAndTheSavedMapKeepsIt) {
         case 2:  // the ground there; the left button goes down
           point = running->MouseRayPoint();
           before = heightAt(point);
+          eyeBefore = running->Viewer().Buffer()->CameraAbsolutePosition;
           PushMouseButton(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, middle.x, middle.y);
           ++step, calls = 0;
           break;
@@ -879,8 +881,10 @@ TEST(SampleGame, TheEditorChangesTheGroundAndTheSavedMapKeepsIt) {
           break;
         case 4: {  // Ctrl+S
           raised = heightAt(point);
-          // The view stood still: the brush worked where it began.
-          EXPECT_LT(std::hypot(running->MouseRayPoint().x - point.x, running->MouseRayPoint().z - point.z), 1.f);
+          {
+            const TVector4f& eye = running->Viewer().Buffer()->CameraAbsolutePosition;
+            drift = std::hypot(eye.x - eyeBefore.x, eye.y - eyeBefore.y, eye.z - eyeBefore.z);
+          }
           SDL_Event e{};
           for (uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
             e.key.type = type;
@@ -917,7 +921,10 @@ TEST(SampleGame, TheEditorChangesTheGroundAndTheSavedMapKeepsIt) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(failure, "") << out;
   EXPECT_EQ(step, 7) << out;
-  EXPECT_GT(std::abs(raised - before), 0.1f) << "the brush changed the ground at " << point.x << ", " << point.z;
+  // The view stood still (the point under the pointer comes nearer as the
+  // hill grows, so the brush works round where it began).
+  EXPECT_LT(drift, 0.01f) << "the camera moved while the button was held";
+  EXPECT_GT(raised - before, 0.1f) << "the raising brush raised the ground at " << point.x << ", " << -point.z;
   EXPECT_NEAR(reloaded, raised, 0.01f) << "the saved map holds the change";
   EXPECT_TRUE(menuBack) << "the main menu shows after the editor";
   std::error_code error;
