@@ -8,7 +8,6 @@
 #include <exception>
 
 #include "app/sampleeditor.h"
-#include "app/samplemenu.h"
 #include "app/scripttools/profiler.h"
 #include "app/startproblems.h"
 #include "base/classes/format.h"
@@ -44,6 +43,7 @@
 #include "samplegame/samplelan.h"
 #include "samplegame/samplelobby.h"
 #include "samplegame/samplemap.h"
+#include "samplegame/samplemenu.h"
 #include "samplegame/sampleminimap.h"
 #include "samplegame/samplereplay.h"
 #include "samplegame/samplescene.h"
@@ -204,8 +204,6 @@ void TMainForm::Start(TXDisplayMode mode) {
   window_->SetBorderStyle(geometry.Bordered, geometry.Bordered);
   platform::KeepScreenSaverOff();
 
-  // The main menu's pages reach the sample's glue through these.
-  BindSampleMenuNatives();
   {
     std::unique_ptr<IXSplashWindow> splash = CreateShellRole(options_.roles.SplashWindow);
     splash->Show();
@@ -220,7 +218,7 @@ void TMainForm::Start(TXDisplayMode mode) {
                       " is damaged: " + project_->ProjectFileDamage + " (game folder " + options_.gameFolder + ")");
     project_->Cadencer().SetEnabled(false);
     editor_ = std::make_unique<TSampleEditor>(*project_);
-    SetSampleEditorEntry([this] { editor_->Enter(); });
+    samplegame::SetSampleEditorEntry([this] { editor_->Enter(); });
     if (!options_.startMap.empty()) project_->StartMapFile = options_.startMap;
     SetTitle();
   }
@@ -650,7 +648,7 @@ bool TMainForm::FormDestroy() {
   if (destroyed_) return true;
   destroyed_ = true;
   if (!project_) return true;
-  SetSampleEditorEntry(nullptr);
+  samplegame::SetSampleEditorEntry(nullptr);
   editor_.reset();
   project_.reset();
   sample_.reset();

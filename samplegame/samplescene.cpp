@@ -1,6 +1,7 @@
 #include "samplegame/samplescene.h"
 
 #include "samplegame/sampleeffects.h"
+#include "samplegame/samplemenu.h"
 #include "samplegame/sampleprimitives.h"
 
 #include <algorithm>
@@ -538,6 +539,7 @@ void RegisterSampleStateMachineNatives(TXDMScript& host) {
   BindSampleNative(host, "SampleRunValue", "function SampleRunValue(const Key: String): String", &SampleRunValue);
   BindSampleNative(host, "SetSampleRunValue", "procedure SetSampleRunValue(const Key: String; const Value: String)",
                    &SetSampleRunValue);
+  BindSampleMenuNatives(host);
 }
 
 }  // namespace

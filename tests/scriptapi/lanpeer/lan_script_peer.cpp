@@ -46,17 +46,19 @@ bool loaded = false;
 // soon as it has seen the start, and its leaving may be served in the same
 // pass that started the host's game, so a count taken after the pass may
 // miss it. A map load makes a new GUI root: it gets the state again. Once
-// the game runs, a member runs only states marked to run locally.
+// the game runs, a member runs only states marked to run locally. The
+// state has a name of its own: the sample's GUI has a LanChange state, and
+// a machine runs the first state of a name.
 bool ListenToLanEvents() {
   auto* root = dynamic_cast<TXBaseControl*>(project->GuiBaseControl());
   if (!root) return false;
   TXScriptState* state = root->StateMachine().AddScriptState(
-      "LanChange",
+      "PeerLanEvents",
       "ConsoleWriteln('lan event ' + IntToStr(gLanEvent)); if gLanEvent = leClientInfo then BoolRegister1 := True;"
       "if gLanEvent = leReady then ConsoleWriteln('ready with ' + IntToStr(LanGetClientsCount) + ' members');");
   state->Flags |= sfLanClientExecute;
   root->StateMachine().CompileAllStates();
-  root->StateOnLanChange = "LanChange";
+  root->StateOnLanChange = "PeerLanEvents";
   return true;
 }
 

@@ -2,7 +2,10 @@
 // script API: its LAN page (host a game, look for the games on the network,
 // list them, join one) through the sample's LAN glue
 // (samplegame/samplelan.h), whose frame step the main window runs, and its
-// Editor entry (app/sampleeditor.h), which the main window owns.
+// Editor entry (app/sampleeditor.h), which the main window owns and sets
+// here. Every copy of the game binds them with the sample's other natives,
+// so that the GUI script compiles alike in the program, on a LAN member, in
+// a replay and in the tests.
 //
 // The natives, bound once to the script host:
 //   function SampleLanHost(Members: Integer): String
@@ -28,11 +31,15 @@
 
 #include <functional>
 
-namespace engine::app {
+namespace engine {
+class TXDMScript;
+}
+
+namespace engine::samplegame {
 
 // Binds the natives above to the script host, unless it has them.
-void BindSampleMenuNatives();
+void BindSampleMenuNatives(TXDMScript& host);
 // What SampleEditor runs (nothing when unset).
 void SetSampleEditorEntry(std::function<void()> enter);
 
-}  // namespace engine::app
+}  // namespace engine::samplegame

@@ -1,4 +1,4 @@
-#include "app/samplemenu.h"
+#include "samplegame/samplemenu.h"
 
 #include <algorithm>
 
@@ -12,7 +12,7 @@
 #include "script/nativebind.h"
 #include "script/scripthost.h"
 
-namespace engine::app {
+namespace engine::samplegame {
 
 namespace {
 
@@ -37,12 +37,12 @@ extern "C" void ENGINE_SCRIPT_CALL SampleLanHost(TScriptString* result, int32_t 
   TXLan* lan = ProjectLan();
   std::string why = Refusal(lan);
   if (why.empty()) {
-    samplegame::SampleLanRequest request;
+    SampleLanRequest request;
     request.host = true;
     request.ownAddress = OwnAddressText(*lan);
     // The sample map has room for a handful of players.
     request.members = std::clamp(members, 2, 8);
-    samplegame::StartSampleLan(*CurrentProject(), request, why);
+    StartSampleLan(*CurrentProject(), request, why);
   }
   *result = TScriptString(why);
 }
@@ -55,10 +55,10 @@ extern "C" void ENGINE_SCRIPT_CALL SampleLanJoin(TScriptString* result, TScriptS
     if (address == platform::kIPv4None || address == platform::kIPv4Any) {
       why = "Pick a game of the list first";
     } else {
-      samplegame::SampleLanRequest request;
+      SampleLanRequest request;
       request.hostAddress = platform::IPv4ToString(address);
       request.ownAddress = OwnAddressText(*lan);
-      samplegame::StartSampleLan(*CurrentProject(), request, why);
+      StartSampleLan(*CurrentProject(), request, why);
     }
   }
   *result = TScriptString(why);
@@ -69,11 +69,11 @@ extern "C" void ENGINE_SCRIPT_CALL SampleLanFind() {
   if (!lan || lan->LanMode() != 0 || lan->IsPublicServerMode()) return;
   // The glue's address-only form points discovery where the own address
   // needs it (loopback's broadcast address on loopback).
-  samplegame::SampleLanRequest request;
+  SampleLanRequest request;
   request.addressOnly = true;
   request.ownAddress = OwnAddressText(*lan);
   std::string error;
-  if (samplegame::StartSampleLan(*CurrentProject(), request, error)) lan->RefreshServersList();
+  if (StartSampleLan(*CurrentProject(), request, error)) lan->RefreshServersList();
 }
 
 const TXLanServerInfoBase* FoundGame(int32_t index) {
@@ -107,7 +107,7 @@ extern "C" void ENGINE_SCRIPT_CALL SampleLanGameAddress(TScriptString* result, i
 
 extern "C" void ENGINE_SCRIPT_CALL SampleLanState(TScriptString* result) {
   TXProject* project = CurrentProject();
-  std::string text = project ? samplegame::SampleLanTitle(*project) : std::string();
+  std::string text = project ? SampleLanTitle(*project) : std::string();
   if (text.rfind(" - ", 0) == 0) text.erase(0, 3);
   *result = TScriptString(text);
 }
@@ -126,24 +126,24 @@ extern "C" void ENGINE_SCRIPT_CALL SampleEditor() {
 }
 
 template <typename R, typename... A>
-void Bind(TXDMScript& host, const char* name, const char* declaration, R (*routine)(A...)) {
+void BindMenuNative(TXDMScript& host, const char* name, const char* declaration, R (*routine)(A...)) {
   if (!host.FindLocal(name)) BindNative(host, declaration, routine);
 }
 
 }  // namespace
 
-void BindSampleMenuNatives() {
-  TXDMScript& host = DMScriptInstance();
-  Bind(host, "SampleLanHost", "function SampleLanHost(Members: Integer): String", &SampleLanHost);
-  Bind(host, "SampleLanJoin", "function SampleLanJoin(const Host: String): String", &SampleLanJoin);
-  Bind(host, "SampleLanFind", "procedure SampleLanFind", &SampleLanFind);
-  Bind(host, "SampleLanGameCount", "function SampleLanGameCount: Integer", &SampleLanGameCount);
-  Bind(host, "SampleLanGameText", "function SampleLanGameText(Index: Integer): String", &SampleLanGameText);
-  Bind(host, "SampleLanGameAddress", "function SampleLanGameAddress(Index: Integer): String", &SampleLanGameAddress);
-  Bind(host, "SampleLanState", "function SampleLanState: String", &SampleLanState);
-  Bind(host, "SampleEditor", "procedure SampleEditor", &SampleEditor);
+void BindSampleMenuNatives(TXDMScript& host) {
+  BindMenuNative(host, "SampleLanHost", "function SampleLanHost(Members: Integer): String", &SampleLanHost);
+  BindMenuNative(host, "SampleLanJoin", "function SampleLanJoin(const Host: String): String", &SampleLanJoin);
+  BindMenuNative(host, "SampleLanFind", "procedure SampleLanFind", &SampleLanFind);
+  BindMenuNative(host, "SampleLanGameCount", "function SampleLanGameCount: Integer", &SampleLanGameCount);
+  BindMenuNative(host, "SampleLanGameText", "function SampleLanGameText(Index: Integer): String", &SampleLanGameText);
+  BindMenuNative(host, "SampleLanGameAddress", "function SampleLanGameAddress(Index: Integer): String",
+                 &SampleLanGameAddress);
+  BindMenuNative(host, "SampleLanState", "function SampleLanState: String", &SampleLanState);
+  BindMenuNative(host, "SampleEditor", "procedure SampleEditor", &SampleEditor);
 }
 
 void SetSampleEditorEntry(std::function<void()> enter) { EditorEntry() = std::move(enter); }
 
-}  // namespace engine::app
+}  // namespace engine::samplegame
