@@ -201,6 +201,65 @@ TEST_F(SampleGroupDisplays, ThePanelsStandAtTheirGroupsAnchorsInTheFrame) {
   EXPECT_EQ(goldPastBar, 0);
 }
 
+// From further away the groups' panels would cover each other: the refresh
+// after a frame lifts each shown panel (its pennant at the top) until it
+// is clear of the shown panels before it; a panel made since the frame is
+// left where it stands.
+TEST_F(SampleGroupDisplays, PanelsThatWouldCoverEachOtherStandOneAboveTheOther) {
+  auto* list = dynamic_cast<TXCameraList*>(project->CameraList());
+  list->Camera()->Position().SetAsAffine({0, 30, 30});
+  struct Panel {
+    TXGroupHUDItem* item;
+    int x, y, lift;
+  };
+  auto shownPanels = [&] {
+    std::vector<Panel> panels;
+    for (int i = 0; i < hud->GetChildCount(); ++i) {
+      auto* item = dynamic_cast<TXGroupHUDItem*>(hud->GetChild(i));
+      if (!item || !item->Visible()) continue;
+      auto* flag = dynamic_cast<TKRTBaseGuiControl*>(item->FindChildByName("flag"));
+      panels.push_back({item, item->PositionX, item->PositionY, flag ? -72 - flag->PositionY : -1});
+    }
+    return panels;
+  };
+  auto covering = [](const std::vector<Panel>& panels, bool lifted) {
+    int pairs = 0;
+    for (size_t a = 0; a < panels.size(); ++a)
+      for (size_t b = a + 1; b < panels.size(); ++b) {
+        const int dy = (panels[a].y - (lifted ? panels[a].lift : 0)) - (panels[b].y - (lifted ? panels[b].lift : 0));
+        if (std::abs(panels[a].x - panels[b].x) < 88 && std::abs(dy) < 76) ++pairs;
+      }
+    return pairs;
+  };
+  Draw();
+  const std::vector<Panel> placed = shownPanels();
+  ASSERT_GE(placed.size(), 3u);
+  for (const Panel& p : placed) EXPECT_EQ(p.lift, 0) << p.item->Group()->Name << ": nothing was shown before";
+  ASSERT_GT(covering(placed, false), 0) << "the view shows panels that cover each other";
+
+  root->RunState("GroupStrength");
+  Draw();
+  const std::vector<Panel> apart = shownPanels();
+  ASSERT_EQ(apart.size(), placed.size());
+  EXPECT_EQ(covering(apart, true), 0);
+  int lifted = 0;
+  for (const Panel& p : apart) {
+    EXPECT_EQ(p.lift % 76, 0);
+    lifted += p.lift > 0;
+  }
+  EXPECT_GT(lifted, 0);
+
+  // Close to the Guard again, the panels are clear of each other after the
+  // next refresh and come down.
+  list->Camera()->Position().SetAsAffine({0, 20, 20});
+  Draw();
+  root->RunState("GroupStrength");
+  Draw();
+  const std::vector<Panel> near = shownPanels();
+  if (covering(near, false) == 0)
+    for (const Panel& p : near) EXPECT_EQ(p.lift, 0) << p.item->Group()->Name;
+}
+
 TEST_F(SampleGroupDisplays, PickedGroupsBlinkRingsAndTheMensZoneIsOutlinedInTheFrame) {
   // The Men's zone: the rectangle of Aldric's stretch orders, outlined.
   TXPlayerZonesCollection& zones = viewer->PlayerZonesCollection();
