@@ -5,6 +5,8 @@
 #include "base/files/fileio.h"
 #include "content/animations/animation.h"
 #include "net/record/digest.h"
+#include "objects/actors/lodproxyactor.h"
+#include "objects/gameobject.h"
 #include "project/project.h"
 #include "samplegame/samplemap.h"
 #include "scene/tree/cadencer.h"
@@ -18,8 +20,16 @@ std::string FrameDigest(TXProject& project) {
 }
 
 void StepEveryMapObject(TXProject& project) {
-  if (TXSpacePartition* space = project.SpacePartition())
-    space->ProgressMode = TXSpacePartitionProgressMode::sppmFullList;
+  TXSpacePartition* space = project.SpacePartition();
+  if (!space) return;
+  space->ProgressMode = TXSpacePartitionProgressMode::sppmFullList;
+  // Each proxy spends the time its object's step handed it. A state that
+  // an animation event runs may add or remove objects: the list is read
+  // again at every index.
+  const TPersistentObjectList& objects = space->UniqueGOList();
+  for (int32_t i = 1; i < objects.Count(); ++i)
+    if (auto* object = dynamic_cast<TXGameObject*>(objects[i]))
+      if (const TXLODProxyActor* proxy = object->ProxyActor()) object->AnimateProxyAndChildren(proxy->ProgressTimes());
 }
 
 void UseFixedFrames(TXProject& project) {
@@ -31,13 +41,9 @@ void UseFixedFrames(TXProject& project) {
   clock.RestartClock();
   clock.SetEnabled(true);
   SetAnimationRandomKey(0);
-  StepEveryMapObject(project);
 }
 
-void StepFixedFrame(TXProject& project) {
-  project.Cadencer().Progress();
-  StepEveryMapObject(project);
-}
+void StepFixedFrame(TXProject& project) { project.Cadencer().Progress(); }
 
 bool WriteSampleReplay(TStream& stream, std::string& error, const std::function<void(TXProject&)>& eachFrame) {
   if (!FileStreamExists(kProjectFile) || !FileStreamExists(kSampleMapFile)) {

@@ -28,17 +28,23 @@ std::string FrameDigest(TXProject& project);
 
 // Every object of the loaded map steps each frame, whatever a view last
 // saw (a map load leaves its partition stepping the objects of the sectors
-// found visible only). Copies of one game that look at different places,
-// or at none (a LAN game's members, a recording and its replay, a headless
-// copy), then step the same objects and stay alike. The program calls it
-// after each frame, as StepFixedFrame does.
+// found visible only), and its animation advances by the frame's time
+// whether it is drawn or not: a drawn object's proxy would spend the time
+// at the draw, and only then, so that its frames, and the states an
+// animation's end runs, would follow what the view looked at. The program
+// calls it after each frame, before the frame is drawn. The headless
+// copies (LAN members, replays, the lockstep peer) step what their
+// partition steps, and animate nothing, all alike: a LAN member runs only
+// the states its host's packages and its own LAN-client states run, so
+// that objects whose scripts decide alone (the sentry's walk) would part
+// from the host's if every copy stepped them.
 void StepEveryMapObject(TXProject& project);
 
 // Puts the project's frame clock under the caller's hand at time 0, every
 // frame 1/kFixedFramesPerSecond of a second whatever the wall clock says,
 // and the game seed at 0: recordings and their replays start alike.
 void UseFixedFrames(TXProject& project);
-// One frame, then StepEveryMapObject.
+// One frame.
 void StepFixedFrame(TXProject& project);
 
 // The sample project (the current folder is the game folder), headless,
