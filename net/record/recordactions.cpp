@@ -116,6 +116,16 @@ float GroundAt(const TXRecordWorld& world, float x, float z) {
   return world.groundHeight ? world.groundHeight(x, z) : 0.0f;
 }
 
+// An object put back where a record says it stands: above the ground there,
+// and placed on it by its position rules. The place is new even when the
+// object's own step placed it earlier in the frame, as a member's and a
+// replay's objects were before their frame's package runs: the host, which
+// recorded the place, has the object on the ground there, not above it.
+void PutBack(TXGameObject& object, const TXRecordWorld& world, float x, float z) {
+  object.PlacedThisFrame = false;
+  object.Position().SetPoint(x, GroundAt(world, x, z) + kGroundClearance, z);
+}
+
 // The heading of a facing on the ground: 0 along +z, growing towards +x.
 float HeadingOf(const TVec3f& facing) {
   const float length = float(std::sqrt(double(facing.x) * facing.x + double(facing.z) * facing.z));
@@ -807,7 +817,7 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
           }
           TurnToHeading(*object, heading);
           if (TXTrackPoint* track = object->TrackPoint()) track->SetCurrentPointIndex(index);
-          object->Position().SetPoint(x, GroundAt(world, x, z) + kGroundClearance, z);
+          PutBack(*object, world, x, z);
           break;
         }
         case kActSynch: {
@@ -849,7 +859,7 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
               if (object) {
                 machine = object->GetStateMachine();
                 owner = object;
-                object->Position().SetPoint(x, GroundAt(world, x, z) + kGroundClearance, z);
+                PutBack(*object, world, x, z);
               }
               break;
             }

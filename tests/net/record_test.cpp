@@ -20,6 +20,7 @@
 #include "content/animations/animation.h"
 #include "content/properties/objectproperties.h"
 #include "content/properties/properties.h"
+#include "content/properties/slotproperties.h"
 #include "gui/root/basecontrol.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
@@ -603,6 +604,50 @@ TEST_F(RecordTest, ATrackRecordPutsTheObjectBackOnTheGroundFacingItsHeading) {
   EXPECT_EQ(at.x, 40.0f);
   EXPECT_EQ(at.z, -20.0f);
   EXPECT_EQ(at.y, 40.0f / 16 + 3.25f);
+}
+
+// An object that its frame's step placed already, put back by a track
+// record at the end of the frame (as a LAN member's and a replay's are):
+// it stands on the ground there, where the copy that recorded it stands,
+// not the record's clearance above it.
+TEST_F(RecordTest, AnObjectPlacedInItsFrameAndPutBackByATrackRecordStandsOnTheGround) {
+  struct SlopeGround : IXGameGround {
+    float GetGroundHeight(float x, float) const override { return x / 16; }
+    void GetTriangleAt(const TVec3f& p, TVec3f& t1, TVec3f& t2, TVec3f& t3) const override {
+      t1 = {p.x, p.x / 16, p.z};
+      t2 = {p.x, p.x / 16, p.z + 1};
+      t3 = {p.x + 1, (p.x + 1) / 16, p.z};
+    }
+    void PlateauTerrain(int32_t, int32_t, bool, int32_t, bool) override {}
+    void SmoothTerrain(int32_t, int32_t, bool, int32_t) override {}
+  } ground;
+  world.host.ground = &ground;
+  Mode(2);
+  TXGameObject* object = world.Object(3, 40, -20);
+  object->SetIsWorldObject(true);
+  object->SetPlayer(world.red);
+  TXOffsetProperty* offset = object->Properties()->OffsetProperty();
+  offset->Enabled = true;
+  offset->AutoOffset = true;
+  object->MakeOwnTrackPoint();
+  object->Position().SetPoint(40, 0, -20);
+  EXPECT_EQ(object->Position().GetAsAffine().y, 40.0f / 16);
+  EXPECT_TRUE(rm.RecordMovementMode(object));
+  const std::vector<uint8_t> body = BodyOf(rm.FramePackage());
+
+  for (const bool placed : {true, false}) {
+    SCOPED_TRACE(placed ? "placed in its frame" : "not placed yet");
+    object->Position().SetPoint(8, 5, 8);
+    object->PlacedThisFrame = placed;
+    TXPackage p = PackageOf(body);
+    EXPECT_TRUE(rm.ExecuteActions(p));
+    const TVec3f at = object->Position().GetAsAffine();
+    EXPECT_EQ(at.x, 40.0f);
+    EXPECT_EQ(at.z, -20.0f);
+    EXPECT_EQ(at.y, 40.0f / 16);
+  }
+  object->SetPlayer(nullptr);
+  world.host.ground = nullptr;
 }
 
 TEST_F(RecordTest, StatesTagsAreWrittenOnlyWhenChangedAndCountedInPlace) {
