@@ -879,7 +879,11 @@ bool TXProject::SaveReplayToStream(TStream* stream, const std::string& originMap
 // Loading
 
 std::string MapFileProblem(const std::string& fileName) {
-  if (!FileStreamExists(fileName)) return "it is missing";
+  // The answer says it is missing: the file layer's own line would say it
+  // again.
+  TKRTApplicationFileIO* archives = ApplicationFileIO();
+  if (fileName.empty() || !(DiskFileExists(fileName) || (archives && archives->FileExistsAnywhere(fileName))))
+    return "it is missing";
   std::unique_ptr<TStream> file = CreateFileStream(fileName, fmOpenRead | fmShareDenyWrite);
   if (!file) return "it cannot be opened";
   TWindowedFileStream stream(std::move(file));

@@ -570,6 +570,14 @@ TEST(EngineProgram, AStartMapOrGuiScriptThatCannotBeUsedIsToldToThePlayer) {
     const std::string log = LogsOf(game.Path());
     EXPECT_NE(log.find("ERROR|"), std::string::npos) << log;
     EXPECT_NE(log.find("|" + c.told), std::string::npos) << log;
+    // What the player is told is logged once: a missing file is not told
+    // again by the file layer's check of it (the GUI's map preview may ask
+    // for it once more).
+    size_t missing = 0;
+    for (size_t at = log.find("FileStreamExists : "); at != std::string::npos;
+         at = log.find("FileStreamExists : ", at + 1))
+      ++missing;
+    EXPECT_LE(missing, 1u) << log;
     // A game that goes on draws its frames, and the sample's main menu
     // shows what went wrong with the start map on its status line.
     if (c.exitCode == 0) {

@@ -787,7 +787,9 @@ TEST(SampleGame, TheLanPageHostsOrJoinsAGameThatRunsAlikeOnBothCopies) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(failure, "") << out << (peer ? peer->Out() + peer->Err() : "");
-    if (!pageHosts) EXPECT_TRUE(listed) << "the list named the peer's game";
+    if (!pageHosts) {
+      EXPECT_TRUE(listed) << "the list named the peer's game";
+    }
     EXPECT_TRUE(menuGone) << "the menu gave way to the LAN game";
     EXPECT_GT(sameFrame, 0) << "a frame both copies played in step";
     if (peer) {
