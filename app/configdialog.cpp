@@ -423,7 +423,14 @@ void TFormConfig::BuildSettingControl(TKRTParserStruct& descriptor, TConfigPage&
 // the desktop's.
 void TFormConfig::FillScreenModes(TConfigControl& control, const TKRTParserStruct* current, const std::string& name) {
   const std::vector<TVideoMode>& modes = VideoModes();
-  const int32_t desktopRate = !modes.empty() && modes[0].MaxFrequency > 0 ? modes[0].MaxFrequency : 60;
+  // Entry 0 keeps the desktop's size and depth, not its rate: the rate is
+  // that of the listed mode of the desktop's size and depth.
+  int32_t desktopRate = !modes.empty() && modes[0].MaxFrequency > 0 ? modes[0].MaxFrequency : 0;
+  for (size_t i = 1; desktopRate == 0 && i < modes.size(); ++i)
+    if (modes[i].Width == modes[0].Width && modes[i].Height == modes[0].Height &&
+        modes[i].ColorDepth == modes[0].ColorDepth)
+      desktopRate = modes[i].MaxFrequency;
+  if (desktopRate == 0) desktopRate = 60;
   for (bool wide : {false, true})
     for (int32_t i = 1; i < int32_t(modes.size()); ++i) {
       const TVideoMode& m = modes[size_t(i)];
