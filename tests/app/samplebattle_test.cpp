@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <set>
@@ -118,6 +119,40 @@ TEST_F(SampleBattle, GorwenHoldsTheValleyAndThePoolHoldsTheArrows) {
   EXPECT_EQ(ParkedArrows(), shooters + 4);
   TXGroup* parked = pool->Groups().FindByName("Arrow");
   for (int32_t i = 0; i < parked->GetCountGameObjects(); ++i) EXPECT_FALSE(parked->GetGameObject(i)->Visible());
+}
+
+// A warband that has lost more than half its strength falls back for good:
+// its members leave their targets, it engages nobody any more, holds at its
+// retreat, and its army's Task says Retreat.
+TEST_F(SampleBattle, GorwensWarbandBelowHalfItsStrengthFallsBack) {
+  ASSERT_NE(gorwen, nullptr);
+  auto* warband = dynamic_cast<TXFormationGroup*>(gorwen->Groups().FindByName("Warband"));
+  ASSERT_NE(warband, nullptr);
+  TXStateMachine* machine = warband->GetStateMachine();
+  // Its watch notes its strength at its first run.
+  for (int frame = 0; frame < 400 && machine->GetIntValueByName("Strength") == 0; ++frame) Frame(0.05);
+  const int32_t strength = machine->GetIntValueByName("Strength");
+  ASSERT_GT(strength, 0);
+  int32_t total = 0;
+  for (TXGameObject* member : warband->GameObjects()) {
+    member->GetStateMachine()->SetIntValueByName("Health", 10);
+    total += 10;
+  }
+  ASSERT_LT(total * 2, strength);
+  for (int frame = 0; frame < 400 && machine->GetIntValueByName("Retreating") == 0; ++frame) Frame(0.05);
+  ASSERT_EQ(machine->GetIntValueByName("Retreating"), 1) << "the warband fell back";
+  EXPECT_EQ(machine->GetCurrentStateName(), "Hold");
+  for (TXGameObject* member : warband->GameObjects())
+    EXPECT_EQ(member->GetStateMachine()->GetIntValueByName("Target"), 0) << "its members left their targets";
+  const std::string h = std::to_string(GroupHandleEncode(warband));
+  EXPECT_EQ(Line("GetPlayerArmyValueByHandle(GetGroupPlayerHandleByHandle(" + h + "), GetGroupArmyIndexByHandle(" + h +
+                 "), False, 'Task')"),
+            "Retreat");
+  // It stands at its retreat (where the map set it to hold).
+  const float rx = machine->GetFloatValueByName("RetreatX"), rz = machine->GetFloatValueByName("RetreatZ");
+  for (int frame = 0; frame < 200; ++frame) Frame(0.05);
+  warband->CalcCentralPosition();
+  EXPECT_LT(std::hypot(warband->CentralPosition.x - rx, warband->CentralPosition.z - rz), 2.0f);
 }
 
 // Aldric's Guard and Archers are sent into the valley. Gorwen's groups
