@@ -821,6 +821,81 @@ bool TX64_Commands::PushArgument(TDSProgram* p, TDSBaseDataObject* value, bool b
   return LoadRegister(p, v, sc32, rEAX) && EmitOp("push", Reg64(rEAX));
 }
 
+namespace {
+
+// A var parameter's address may lie anywhere (fields of script classes
+// lie at 4-byte offsets, in packed classes at 1-byte ones), while a native
+// routine takes it as a pointer of its C type, which must be aligned for
+// that type. Each var Integer, Float, String or pointer argument therefore
+// gets a 16-byte scratch entry below the pushed slots: the value is copied
+// into the entry and, when the variable's address is not aligned to the
+// value's size, the routine gets the entry's address instead, and after the
+// call the value goes back into the variable. An aligned variable is passed
+// as it is (the copy is left unused), so nothing changes for it. The bytes
+// are moved, not assigned: a String's reference stays one reference.
+bool CallNativeAligned(TX64_Commands& out, const TDSFunction& function) {
+  TNativeShape shape = NativeShapeOf(function);
+  struct Moved {
+    int32_t position;  // the argument's pushed slot
+    uint8_t size;      // operand size code of the value
+    int32_t mask;      // the address bits that must be clear
+  };
+  std::vector<Moved> moved;
+  const size_t first = shape.Arguments.size() - size_t(function.ParameterCount());  // after a hidden result
+  for (int i = 0; i < function.ParameterCount(); ++i) {
+    const TDSVariable* v = function.GetParameter(i);
+    if (!v->HasFlag(dsfByRef) || v->Indirection != 1 || !v->DataType) continue;
+    const TDSTypeKind kind = v->DataType->TypeKind;
+    const int32_t bytes = v->DataType->Size();
+    if ((kind == TDSTypeKind::Integer || kind == TDSTypeKind::Float || kind == TDSTypeKind::String ||
+         kind == TDSTypeKind::Pointer) &&
+        (bytes == 2 || bytes == 4 || bytes == 8))
+      moved.push_back({shape.Arguments[first + size_t(i)].Position, OperandSizeToCode(bytes), bytes - 1});
+  }
+  if (moved.empty()) return out.CallNative(function.Address, shape);
+
+  const int32_t scratch = int32_t(moved.size()) * 2 * kSlot;  // value, then the variable's address
+  const int32_t pushed = shape.PushedSlots;
+  if (!out.EmitOp("i.sub", Reg64(rESP), Imm32(scratch))) return false;
+  for (size_t j = 0; j < moved.size(); ++j) {
+    const Moved& m = moved[j];
+    const int32_t entry = int32_t(j) * 2 * kSlot;
+    TX64_Operand slot = TX64_Operand::Mem(sc64, rESP, scratch + kSlot * m.position);
+    // R11 := the variable, its value into the entry; RDX := the entry, or
+    // the variable itself when aligned; that goes to the routine.
+    if (!out.EmitOp("mov.u", Reg64(rR11), slot) ||
+        !out.EmitOp("mov.u", Reg(m.size, rECX), TX64_Operand::Mem(m.size, rR11, 0)) ||
+        !out.EmitOp("mov.u", TX64_Operand::Mem(m.size, rESP, entry), Reg(m.size, rECX)) ||
+        !out.EmitOp("mov.u", TX64_Operand::Mem(sc64, rESP, entry + kSlot), Reg64(rR11)) ||
+        !out.EmitOp("lea", Reg64(rEDX), TX64_Operand::Mem(sc64, rESP, entry)) ||
+        !out.EmitOp("mov.u", Reg64(rECX), Reg64(rR11)) ||
+        !out.EmitOp("and", Reg64(rECX), TX64_Operand::Const(sc8, m.mask)) ||
+        !out.EmitOp("cmove", Reg64(rEDX), Reg64(rR11)) || !out.EmitOp("mov.u", slot, Reg64(rEDX)))
+      return false;
+  }
+  for (TNativeArgument& a : shape.Arguments) a.Position += scratch / kSlot;
+  shape.PushedSlots = 0;  // dropped below, after the values went back
+  if (!out.CallNative(function.Address, shape)) return false;
+  // RAX and XMM0 keep the result. Back into each variable that got its
+  // entry; an aligned one was written in place, and its entry is written
+  // onto itself.
+  for (size_t j = 0; j < moved.size(); ++j) {
+    const Moved& m = moved[j];
+    const int32_t entry = int32_t(j) * 2 * kSlot;
+    if (!out.EmitOp("mov.u", Reg64(rR11), TX64_Operand::Mem(sc64, rESP, entry + kSlot)) ||
+        !out.EmitOp("lea", Reg64(rEDX), TX64_Operand::Mem(sc64, rESP, entry)) ||
+        !out.EmitOp("mov.u", Reg64(rECX), Reg64(rR11)) ||
+        !out.EmitOp("and", Reg64(rECX), TX64_Operand::Const(sc8, m.mask)) ||
+        !out.EmitOp("cmove", Reg64(rR11), Reg64(rEDX)) ||
+        !out.EmitOp("mov.u", Reg(m.size, rECX), TX64_Operand::Mem(m.size, rESP, entry)) ||
+        !out.EmitOp("mov.u", TX64_Operand::Mem(m.size, rR11, 0), Reg(m.size, rECX)))
+      return false;
+  }
+  return out.EmitOp("i.add", Reg64(rESP), Imm32(scratch + int64_t(kSlot) * pushed));
+}
+
+}  // namespace
+
 bool TX64_Commands::Call(TDSProgram* p, TDSFunction* function, TDSVariable* result) {
   if (!p || !function) return false;
   TDSTypeBase* resultType = function->ResultType;
@@ -843,7 +918,7 @@ bool TX64_Commands::Call(TDSProgram* p, TDSFunction* function, TDSVariable* resu
   if (hidden && (!result || !PushArgument(p, result, true, resultType))) return false;
   if (!script) {
     // A native routine, with the System V convention.
-    if (!function->HasFlag(dsfAddressSet) || !CallNative(function->Address, NativeShapeOf(*function))) return false;
+    if (!function->HasFlag(dsfAddressSet) || !CallNativeAligned(*this, *function)) return false;
   } else if (function->HasFlag(dsfAddressSet)) {
     // A program compiled earlier, in a code block of its own.
     if (!EmitOp("mov.u", Reg64(rR11), TX64_Operand::Const(sc64, int64_t(function->Address))) ||

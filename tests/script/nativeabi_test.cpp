@@ -100,6 +100,25 @@ extern "C" uint8_t ENGINE_SCRIPT_CALL AbiIsEven(int32_t v) { return v % 2 == 0; 
 extern "C" void* ENGINE_SCRIPT_CALL AbiPointer() { return reinterpret_cast<void*>(uintptr_t(0x123456789ABCull)); }
 extern "C" uint8_t ENGINE_SCRIPT_CALL AbiIsPointer(void* p) { return p == reinterpret_cast<void*>(0x123456789ABCull); }
 
+// Var parameters: each address must be aligned for its C type wherever the
+// script's variable lies (fields of packed records lie at any byte).
+int misplacedVars = 0;
+template <class T>
+T& VarAt(T* p) {
+  if (reinterpret_cast<uintptr_t>(p) % alignof(T) != 0) ++misplacedVars;
+  return *p;
+}
+extern "C" void ENGINE_SCRIPT_CALL AbiVars(int32_t* i, float* f, TScriptString* s, int32_t* j, float* g,
+                                           TScriptString* t, int32_t* k) {
+  VarAt(i) += 1;
+  VarAt(f) *= 2;
+  VarAt(s).Append("!");
+  VarAt(j) += 10;
+  VarAt(g) *= 3;
+  VarAt(t) = TScriptString(VarAt(t).str() + "?");
+  VarAt(k) += 100;
+}
+
 class NativeAbi : public ::testing::Test {
  protected:
   TDSManager manager;
@@ -107,6 +126,7 @@ class NativeAbi : public ::testing::Test {
   void SetUp() override {
     traced.clear();
     misaligned = 0;
+    misplacedVars = 0;
     TDSTypeClass* pair = manager.CreateClassType("TPair", kDefaultClassAlignment);
     ASSERT_NE(pair, nullptr);
     ASSERT_NE(pair->AddVariable("A", 0, 0, 0, 0, BuiltinInteger()), nullptr);
@@ -134,6 +154,10 @@ class NativeAbi : public ::testing::Test {
         {"IsEven", BindNative(manager, "function IsEven(v: Integer): Boolean", &AbiIsEven)},
         {"HostPointer", BindNative(manager, "function HostPointer: Pointer", &AbiPointer)},
         {"IsPointer", BindNative(manager, "function IsPointer(p: Pointer): Boolean", &AbiIsPointer)},
+        {"Vars", BindNative(manager,
+                            "procedure Vars(var i: Integer; var f: Float; var s: String; var j: Integer; var g: Float; "
+                            "var t: String; var k: Integer)",
+                            &AbiVars)},
     };
     for (const Binding& b : bindings) ASSERT_NE(b.bound, nullptr) << b.declaration;
   }
@@ -211,4 +235,33 @@ TraceFloat(Deep(0, 1)); TraceFloat(Deep(1, 1)); TraceFloat(Deep(2, 1)); TraceFlo
 )");
   EXPECT_EQ(out, (std::vector<std::string>{"244", "182", "10000000", "13", "13", "13", "13"}));
   EXPECT_EQ(misaligned, 0);
+}
+
+// Fields of packed records passed as var arguments (Integers at odd
+// addresses, Strings off their 8-byte boundary, one on the stack) reach the
+// routine at aligned addresses, and what it wrote reaches the fields; the
+// bytes around them stay, aligned variables are passed in place, and every
+// String is released once.
+TEST_F(NativeAbi, VarArgumentsReachTheRoutineAlignedWhereverTheVariableLies) {
+  std::vector<std::string> out = Run(R"(
+type TSlots = packed record a: Byte; i: Integer; b: Byte; f: Float; c: Byte; s: String; d: Byte; end;
+var r, q: TSlots;
+var k: Integer = 7;
+r.a := 1; r.b := 2; r.c := 3; r.d := 4; r.i := 41; r.f := 1.25; r.s := 'ab' + 'c';
+q.a := 5; q.b := 6; q.c := 7; q.d := 8; q.i := -20; q.f := 0.5; q.s := 'x' + 'y';
+Vars(r.i, r.f, r.s, q.i, q.f, q.s, k);
+TraceInt(r.i); TraceFloat(r.f); Trace(r.s); TraceInt(q.i); TraceFloat(q.f); Trace(q.s); TraceInt(k);
+Vars(q.i, q.f, q.s, r.i, r.f, r.s, k);
+TraceInt(r.i); TraceFloat(r.f); Trace(r.s); TraceInt(q.i); TraceFloat(q.f); Trace(q.s); TraceInt(k);
+TraceInt(r.a + 10 * r.b + 100 * r.c + 1000 * r.d); TraceInt(q.a + 10 * q.b + 100 * q.c + 1000 * q.d);
+var m, n: Integer; var x, y: Float; var u, v: String;
+m := 1; n := 2; x := 1; y := 1; u := 'u'; v := 'v';
+Vars(m, x, u, n, y, v, k);
+TraceInt(m); TraceFloat(x); Trace(u); TraceInt(n); TraceFloat(y); Trace(v); TraceInt(k);
+)");
+  EXPECT_EQ(out, (std::vector<std::string>{"42",   "2.5",  "abc!",  "-10", "1.5", "xy?",  "107",  //
+                                           "52",   "7.5",  "abc!?", "-9",  "3",   "xy?!", "207",  //
+                                           "4321", "8765",                                        //
+                                           "2",    "2",    "u!",    "12",  "3",   "v?",   "307"}));
+  EXPECT_EQ(misplacedVars, 0);
 }
