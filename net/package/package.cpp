@@ -455,6 +455,10 @@ bool TXPackage::ReceiveFrom(platform::TTcpConnection& connection, const TBodyCap
   return Receive([&](uint8_t* dest, int32_t count) { return std::max(0, connection.ReceiveBuf(dest, count)); }, cap);
 }
 
+bool TXPackage::ReceiveFrom(const TByteSource& read, const TBodyCap& cap) {
+  return Receive([&](uint8_t* dest, int32_t count) { return std::max(0, read(dest, count)); }, cap);
+}
+
 bool TXPackage::ReadFromStream(TStream& stream) {
   if (IsComplete()) Reset();
   // The body cannot be longer than what the stream still holds.

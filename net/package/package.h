@@ -169,6 +169,11 @@ class TXPackage : public TObject {
   // message's kind.
   using TBodyCap = std::function<int64_t(const TXPackage& header)>;
   bool ReceiveFrom(platform::TTcpConnection& connection, const TBodyCap& cap);
+  // The same from any byte source standing in for a connection:
+  // read(dest, count) places up to count bytes that have arrived and gives
+  // how many (0 when none wait).
+  using TByteSource = std::function<int32_t(uint8_t* dest, int32_t count)>;
+  bool ReceiveFrom(const TByteSource& read, const TBodyCap& cap);
   // The same from a stream; a body longer than the stream holds is
   // refused.
   bool ReadFromStream(TStream& stream);

@@ -6,12 +6,16 @@
 // for readers of several parts (tests/fuzz/readers.h); files are
 // rewritten, nothing else is touched. The copies of the sample game's own files and
 // the damaged inputs are tests/fuzz/make_seeds.py's.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/hardwareinfo.h"
 #include "app/startup.h"
@@ -27,6 +31,7 @@
 #include "environment/environment.h"
 #include "environment/hdr.h"
 #include "gui/root/basecontrol.h"
+#include "lobbyaccounts.h"
 #include "mapgen/castles/castles.h"
 #include "net/lan/lan.h"
 #include "net/lan/lanmanager.h"
@@ -34,6 +39,8 @@
 #include "net/package/package.h"
 #include "net/record/recordmanager.h"
 #include "objects/gameobject.h"
+#include "platform/events.h"
+#include "platform/sockets.h"
 #include "platform/valuestore.h"
 #include "project/camera/camera.h"
 #include "project/camera/cameralist.h"
@@ -55,6 +62,7 @@
 #include "terrain/space/spacepartition.h"
 #include "terrain/terrain.h"
 #include "terrain/water/water.h"
+#include "tools/lobbyserver/lobbyserver.h"
 
 namespace {
 
@@ -346,6 +354,115 @@ void PutLanSeeds(const std::string& actions) {
           WirePackage(kLanFrame, me, 0, lockstep(0, 1)) + WireEmpty(kLanClosed, me));
 }
 
+// Services the sockets until done() holds, at most 2 s.
+bool PumpUntil(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!done() && std::chrono::steady_clock::now() < until) {
+    platform::WaitForSockets(2);
+    platform::EventLoop().ProcessMessages();
+  }
+  return done();
+}
+
+// The seeds of the lobby server's reading of its clients (tests/fuzz/
+// lobby.cpp): what the LAN code's own lobby requests put on the wire,
+// received by the test lobby server on loopback and written as that
+// target's steps (the client's number, the count, the bytes), the clients
+// numbered in the order the server first heard them.
+void PutLobbyRequestSeeds() {
+  struct Conversation {
+    const char* name;
+    std::function<void(lobby::TLobbyServer& server, std::vector<std::unique_ptr<TXLan>>& lans)> play;
+  };
+  const auto connect = [](lobby::TLobbyServer& server, std::vector<std::unique_ptr<TXLan>>& lans) -> TXLan& {
+    lans.push_back(std::make_unique<TXLan>());
+    TXLan& lan = *lans.back();
+    lan.EnterPublicServer("127.0.0.1", server.Port());
+    PumpUntil([&] { return server.ConnectionCount() == lans.size(); });
+    return lan;
+  };
+  const auto logIn = [&](lobby::TLobbyServer& server, std::vector<std::unique_ptr<TXLan>>& lans, const char* email,
+                         const char* password) -> TXLan& {
+    TXLan& lan = connect(server, lans);
+    lan.PublicServerLogin(email, password);
+    PumpUntil([&] { return lan.LoggedIn(); });
+    return lan;
+  };
+  const Conversation conversations[] = {
+      // Ann hosts a session that a new player registers for and joins;
+      // the session's settings, team, score, lock, a tree, messages,
+      // questions to the lobby, and the session's end.
+      {"session.bin",
+       [&](lobby::TLobbyServer& server, std::vector<std::unique_ptr<TXLan>>& lans) {
+         TXLan& ann = logIn(server, lans, "ann@lobby.test", "pw-ann-1");
+         TXLan& fresh = connect(server, lans);
+         fresh.PublicServerRegister("new@lobby.test", "pw-new", "Newt", "West", "hi");
+         PumpUntil([&] { return fresh.LoggedIn(); });
+         fresh.PublicServerRegister("ignored", "pw-new2", "Newton", "West", "");
+         ann.ServerInfo().MaxPlayers = 4;
+         ann.ServerInfo().Name = "Game";
+         ann.ServerInfo().MapFile = "maps\\a.map";
+         ann.ServerInfo().Money = 300;
+         ann.CreateGame("sesame");
+         PumpUntil([&] { return fresh.PublicServer()->SessionIndexOfClient(ann.OwnId()) >= 0; });
+         fresh.JoinGame("sesame", std::to_string(ann.OwnId()), false);
+         PumpUntil([&] { return ann.MemberCount() == 2 && fresh.MemberCount() == 2; });
+         ann.SetFogOfWar(true);
+         fresh.SetOwnTeam(2);
+         ann.SetClientScore(fresh.OwnId(), 77);
+         ann.LockServer();
+         TKRTParserStruct tree;
+         tree.WriteInteger("x", 5);
+         ann.PublicServerSendSessionParser(9, tree, fresh.OwnId());
+         ann.PublicServerSendMessage(fresh.OwnId(), "hello");
+         fresh.PublicServerSendSessionMessage(0, "ready?");
+         fresh.PublicServerUpdateClientInfo(ann.OwnId());
+         fresh.PublicServerUpdateMySessionInfo();
+         fresh.PublicServerUserExist("ann@lobby.test");
+         fresh.PublicServerUpdateTopUsers(10);
+         fresh.PublicServerForgotPassword("new@lobby.test");
+         ann.PublicServerCloseSession();
+         ann.KillClient(fresh.OwnId());
+         ann.Terminate(0);
+       }},
+      // Refused logins (a wrong password, a banned account), then a
+      // member joining with a wrong session password and leaving.
+      {"refused.bin",
+       [&](lobby::TLobbyServer& server, std::vector<std::unique_ptr<TXLan>>& lans) {
+         TXLan& wrong = connect(server, lans);
+         wrong.PublicServerLogin("ann@lobby.test", "wrong");
+         TXLan& banned = connect(server, lans);
+         banned.PublicServerLogin("cid@lobby.test", "pw-cid-3");
+         TXLan& bob = logIn(server, lans, "bob@lobby.test", "pw-bob-2");
+         TXLan& ann = logIn(server, lans, "ann@lobby.test", "pw-ann-1");
+         bob.CreateGame("secret");
+         PumpUntil([&] { return ann.PublicServer()->SessionIndexOfClient(bob.OwnId()) >= 0; });
+         ann.JoinGame("guess", std::to_string(bob.OwnId()), false);
+         PumpUntil([] { return false; });
+         ann.Terminate(0);
+       }},
+  };
+  for (const Conversation& conversation : conversations) {
+    lobby::TLobbyServer server(fuzz::LobbyAccounts());
+    server.KeepReceived = true;
+    if (!server.Open(platform::kIPv4Loopback, 0)) continue;
+    std::vector<std::unique_ptr<TXLan>> lans;
+    conversation.play(server, lans);
+    PumpUntil([] { return false; });
+    std::map<uint64_t, char> clients;
+    std::string steps;
+    for (const lobby::TLobbyReceived& r : server.Received) {
+      const char client = clients.emplace(r.connection, char(clients.size() & 3)).first->second;
+      steps += client;
+      steps += char(r.bytes.size() & 0xFF);
+      steps += char(r.bytes.size() >> 8 & 0xFF);
+      steps.append(r.bytes.begin(), r.bytes.end());
+    }
+    lans.clear();
+    Put("lobbyrequests", conversation.name, steps);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -449,6 +566,8 @@ int main(int argc, char** argv) {
     records.SetRecordMode(0);
     records.ResetRecording();
   }
+
+  PutLobbyRequestSeeds();
 
   // The shell's files: the machine's description and the value store as
   // the program writes them; the map's GUI section naming the sample's

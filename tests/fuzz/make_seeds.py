@@ -149,10 +149,16 @@ for reader, part, parts in [
         ("cameraproperties", None, ("camera", "elastic.cfg")),
         ("mapfile", None, ("maps", "sample.map")),
         ("soundlibraries", 0, ("sounds", "effects.txt")),
+        ("soundlibraries", 0, ("sounds", "ambient.txt")),
         ("soundlibraries", 1, ("sounds", "libraries.txt")),
         ("guilayers", None, ("gui", "hint.lay")),
         ("guilayers", None, ("gui", "sample.lay")),
         ("guilayers", None, ("gui", "quest.lay")),
+        ("guilayers", None, ("gui", "mainmenu.lay")),
+        ("guilayers", None, ("gui", "gamemenu.lay")),
+        ("guilayers", None, ("gui", "hudpanel.lay")),
+        ("guilayers", None, ("gui", "progress_load.lay")),
+        ("quests", None, ("quests", "machine.txt")),
         ("buttons", None, ("gui", "buttons.txt")),
         ("cursors", 0, ("gui", "cursors.txt")),
         ("cursors", 1, ("gui", "arrow.cur")),
@@ -182,9 +188,12 @@ put("riverdecals", "rivers.txt",
     "      RiverDecalSubsets : struct.begin\n        [*] : struct.begin\n          Width = 2\n"
     "        struct.end\n      struct.end\n      TransitionDecals : struct.begin\n      struct.end\n"
     "    struct.end\n  struct.end\nsection.end\n")
-put("quests", "machine.txt",
-    "section.begin\n  StateMachineFile = data\\scripts\\quests.txt\n  LibraryFiles : struct.begin\n"
-    "    [*] = data\\quests\\library.txt\n  struct.end\nsection.end\n")
+# Sound files, the WAV also cut in half (its data chunk then runs past the
+# file's end).
+for part, name in [(0, "chime.wav"), (1, "music.ogg"), (2, "bird.mp3")]:
+    put("soundfiles", name + ".bin", bytes([part]) + sample("sounds", name))
+chime = sample("sounds", "chime.wav")
+put("soundfiles", "chime-cut.wav.bin", b"\x00" + chime[:len(chime) // 2])
 
 # Inputs that found faults in the readers of maps: the sample map cut short
 # and without its sections (once True), a colour-table index of -2^31 (a
@@ -194,8 +203,12 @@ sample_map = sample("maps", "sample.map")
 
 
 def marker_at(data, text):
-    """The offset of the marker's length field (npos -1)."""
-    return data.find(struct.pack("<I", len(text)) + text.encode())
+    """The offset of the marker's length field; a marker the map no longer
+    holds stops the script (the seed would not be the input it names)."""
+    at = data.find(struct.pack("<I", len(text)) + text.encode())
+    if at < 0:
+        raise SystemExit("make_seeds.py: the sample map holds no marker " + text)
+    return at
 
 
 def without_section(data, begin, end):

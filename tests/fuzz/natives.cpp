@@ -399,23 +399,35 @@ void PrepareRegisters(TXProject& project) {
   for (int i = 0; i < 7; ++i) r.String[i + 1] = TScriptString(texts[i]);
 }
 
+// Whether the sample map stands loaded for the next input: every input
+// loads it anew after its calls.
+bool sampleMapLoaded = false;
+
+void LoadSampleMap(TXProject& project) {
+  try {
+    sampleMapLoaded = project.LoadGameMapFile(samplegame::kSampleMapFile, "", false);
+  } catch (const Exception&) {
+    sampleMapLoaded = false;
+  }
+}
+
 }  // namespace
+
+// The project, the natives' table and the first load of the sample map,
+// before the first input: no input's time holds them.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  if (!TheNatives().all.empty()) LoadSampleMap(Project());
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;  // 64 calls take far fewer bytes
   TXProject& project = Project();
   const Natives& natives = TheNatives();
   if (natives.all.empty()) return 0;
-  // The first input finds the map loaded here; every input loads it anew
-  // after its calls, for the next one.
-  static bool loaded = false;
-  if (!loaded) {
-    try {
-      loaded = project.LoadGameMapFile(samplegame::kSampleMapFile, "", false);
-    } catch (const Exception&) {
-    }
-    if (!loaded) return 0;
-  }
+  // A reload that failed is tried again before the next input's calls.
+  if (!sampleMapLoaded) LoadSampleMap(project);
+  if (!sampleMapLoaded) return 0;
   // Every input plays on the map in the game's mode, with the clock at 0:
   // an earlier input may have left the editor's mode or moved the clock.
   if (project.Mode() != TXProjectMode::pmRun) project.SetMode(TXProjectMode::pmRun);
@@ -450,10 +462,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // reload would leave it to the next input's frame, which would then
   // generate a map for calls it never made.
   project.ResetDeferredRequests();
-  try {
-    loaded = project.LoadGameMapFile(samplegame::kSampleMapFile, "", false);
-  } catch (const Exception&) {
-    loaded = false;
-  }
+  LoadSampleMap(project);
   return 0;
 }

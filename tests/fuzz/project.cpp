@@ -322,4 +322,12 @@ constexpr Reader kReaders[] = {
 
 }  // namespace
 
+// Every reader here works on the project and its sample map: they load
+// before the first input, so that no input's time holds the load (a
+// sanitised load takes seconds, tens of them on a busy machine).
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Project();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return RunReader(kReaders, data, size); }

@@ -936,5 +936,49 @@ TEST_F(Lobby, LoginsAreServedWhileStrangersHoldConnections) {
   EXPECT_TRUE(Pump([&] { return raw.closed; }));
 }
 
+// Bytes handed to the server stand for a connection's reads (the fuzz
+// target's way in): a package may come in parts, the caps before the login
+// hold, and a disconnect ends the client as a closed connection does.
+TEST(LobbyBytes, BytesReachTheServerAsAConnectionsReadsDo) {
+  lobby::TLobbyServer server{Accounts()};
+  server.KeepReceived = true;
+  const auto wire = [](const TXPackage& p) {
+    uint8_t header[kPackageHeaderSize];
+    p.HeaderFor(0, 0, header);
+    std::vector<uint8_t> bytes(header, header + kPackageHeaderSize);
+    bytes.insert(bytes.end(), p.Body(), p.Body() + p.BodyLength());
+    return bytes;
+  };
+  TXPackage login;
+  login.Clear(kLobbyLogin);
+  for (std::string_view field : {kLobbyProtocolVersion, std::string_view("b7"), std::string_view("ann@lobby.test"),
+                                 std::string_view("pw-ann-1")})
+    login.WriteShortString(std::string(field));
+  const std::vector<uint8_t> bytes = wire(login);
+  // In three parts: within the header, within the body, the rest.
+  server.ReceiveBytes(0, bytes.data(), 5);
+  server.ReceiveBytes(0, bytes.data() + 5, 20);
+  EXPECT_TRUE(server.ClientIds().empty());
+  server.ReceiveBytes(0, bytes.data() + 25, bytes.size() - 25);
+  EXPECT_EQ(server.ClientIds(), std::vector<int32_t>{1001});
+  ASSERT_EQ(server.Received.size(), 1u);
+  EXPECT_EQ(server.Received[0].bytes, bytes);
+  EXPECT_NE(server.Received[0].connection, 0u);
+
+  // Before its login a client may send nothing but a login: another code
+  // closes it at the header.
+  TXPackage game;
+  game.Clear(1200);
+  game.WriteInteger(1);
+  const std::vector<uint8_t> stranger = wire(game);
+  server.ReceiveBytes(1, stranger.data(), stranger.size());
+  EXPECT_EQ(server.ConnectionCount(), 1u);
+  EXPECT_EQ(server.Received.size(), 1u);
+
+  server.DisconnectBytes(0);
+  EXPECT_TRUE(server.ClientIds().empty());
+  EXPECT_EQ(server.ConnectionCount(), 0u);
+}
+
 }  // namespace
 }  // namespace engine

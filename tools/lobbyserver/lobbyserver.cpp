@@ -17,7 +17,8 @@ namespace engine::lobby {
 // Accounts and clients
 
 struct TLobbyServer::Client {
-  platform::TTcpConnection* connection = nullptr;  // owned by the listener
+  uint64_t key = 0;                                // in clients_
+  platform::TTcpConnection* connection = nullptr;  // owned by the listener; none for a client of bytes
   TXPackage receive;
   int32_t id = 0;       // the lobby id; 0 before the login
   int account = -1;     // index in accounts_
@@ -34,6 +35,9 @@ struct TLobbyServer::Client {
 namespace {
 // The largest login or registration (seven short strings).
 constexpr int64_t kLoginBodyCap = 7 * 256;
+// Clients of bytes are keyed apart from connections, whose ids count up
+// from 1.
+constexpr uint64_t kBytesClientKey = uint64_t(1) << 63;
 }  // namespace
 
 struct TLobbyServer::Session {
@@ -143,48 +147,66 @@ bool TLobbyServer::TakeRate(Client& client) {
     client.tokens -= 1;
     return true;
   }
-  LogDropped(Format("client %d at %s sends packages faster than %d a second; closing", client.id,
-                    platform::IPv4ToString(client.connection->RemoteAddress()), PackagesPerSecond));
-  client.connection->Close();
+  LogDropped(Format("client %d at %s sends packages faster than %d a second; closing", client.id, AddressOf(client),
+                    PackagesPerSecond));
+  CloseClient(client);
   return false;
 }
 
 // ---------------------------------------------------------------------------
 // Connections
 
-void TLobbyServer::OnConnect(platform::TTcpConnection& c) {
-  auto client = std::make_unique<Client>();
-  client->connection = &c;
+void TLobbyServer::OnConnect(platform::TTcpConnection& c) { AddClient(c.Id(), &c); }
+
+void TLobbyServer::AddClient(uint64_t key, platform::TTcpConnection* connection) {
+  auto made = std::make_unique<Client>();
+  Client* client = made.get();
+  client->key = key;
+  client->connection = connection;
   client->receive.Reset();
   client->opened = client->refilled = std::chrono::steady_clock::now();
   client->tokens = PackageBurst;
-  clients_[c.Id()] = std::move(client);
-  Log("connection from " + platform::IPv4ToString(c.RemoteAddress()));
+  clients_[key] = std::move(made);
+  Log("connection from " + AddressOf(*client));
   // Connections that never log in time out, and the oldest waiting ones
   // make room: strangers cannot keep players out.
   ExpireWaitingLogins();
-  std::vector<std::pair<std::chrono::steady_clock::time_point, platform::TTcpConnection*>> waiting;
+  std::vector<std::pair<std::chrono::steady_clock::time_point, Client*>> waiting;
   for (auto& [id, w] : clients_)
-    if (w->id == 0) waiting.push_back({w->opened, w->connection});
+    if (w->id == 0) waiting.push_back({w->opened, w.get()});
   if (int(waiting.size()) <= MaxWaitingLogins) return;
   std::sort(waiting.begin(), waiting.end(), [](auto& x, auto& y) { return x.first < y.first; });
   waiting.resize(waiting.size() - size_t(MaxWaitingLogins));
-  for (auto& [opened, connection] : waiting)
-    if (connection != &c) connection->Close();
+  for (auto& [opened, w] : waiting)
+    if (w != client) CloseClient(*w);
   Log(Format("%d waiting connections closed to make room", int(waiting.size())));
 }
 
 void TLobbyServer::ExpireWaitingLogins() {
   const auto now = std::chrono::steady_clock::now();
-  std::vector<platform::TTcpConnection*> expired;
+  std::vector<Client*> expired;
   for (auto& [id, w] : clients_)
-    if (w->id == 0 && now - w->opened >= LoginTimeout) expired.push_back(w->connection);
-  for (platform::TTcpConnection* c : expired) c->Close();
+    if (w->id == 0 && now - w->opened >= LoginTimeout) expired.push_back(w.get());
+  // Each closing removes that client alone: the others stay valid.
+  for (Client* c : expired) CloseClient(*c);
   if (!expired.empty()) Log(Format("%d connections did not log in in time", int(expired.size())));
 }
 
-void TLobbyServer::OnDisconnect(platform::TTcpConnection& c) {
-  auto it = clients_.find(c.Id());
+void TLobbyServer::CloseClient(Client& client) {
+  if (client.connection)
+    client.connection->Close();
+  else
+    RemoveClient(client.key);
+}
+
+std::string TLobbyServer::AddressOf(const Client& client) const {
+  return client.connection ? platform::IPv4ToString(client.connection->RemoteAddress()) : "bytes";
+}
+
+void TLobbyServer::OnDisconnect(platform::TTcpConnection& c) { RemoveClient(c.Id()); }
+
+void TLobbyServer::RemoveClient(uint64_t key) {
+  auto it = clients_.find(key);
   if (it == clients_.end()) return;
   std::unique_ptr<Client> client = std::move(it->second);
   clients_.erase(it);
@@ -199,8 +221,26 @@ void TLobbyServer::OnDisconnect(platform::TTcpConnection& c) {
 }
 
 void TLobbyServer::OnRead(platform::TTcpConnection& c) {
+  ReceivePackages(c.Id(), [&c](uint8_t* dest, int32_t count) { return c.ReceiveBuf(dest, count); });
+}
+
+void TLobbyServer::ReceiveBytes(uint32_t client, const uint8_t* data, size_t size) {
+  const uint64_t key = kBytesClientKey | client;
+  if (!clients_.count(key)) AddClient(key, nullptr);
+  size_t at = 0;
+  ReceivePackages(key, [&](uint8_t* dest, int32_t count) {
+    const size_t taken = std::min(size - at, size_t(std::max(0, count)));
+    std::copy_n(data + at, taken, dest);
+    at += taken;
+    return int32_t(taken);
+  });
+}
+
+void TLobbyServer::DisconnectBytes(uint32_t client) { RemoveClient(kBytesClientKey | client); }
+
+void TLobbyServer::ReceivePackages(uint64_t key, const TXPackage::TByteSource& read) {
   for (;;) {
-    auto it = clients_.find(c.Id());
+    auto it = clients_.find(key);
     if (it == clients_.end()) return;
     Client& client = *it->second;
     // Before its login a connection may only log in or register.
@@ -208,19 +248,19 @@ void TLobbyServer::OnRead(platform::TTcpConnection& c) {
       if (client.id != 0) return kMaxNetworkBodyLength;
       return header.Code() == kLobbyLogin || header.Code() == kLobbyRegister ? kLoginBodyCap : -1;
     };
-    if (!client.receive.ReceiveFrom(c, cap)) {
+    if (!client.receive.ReceiveFrom(read, cap)) {
       if (client.receive.Refused()) {
         LogDropped(Format("a package of code %d and %d bytes from %s is refused; closing", int(client.receive.Code()),
-                          client.receive.BodyLength(), platform::IPv4ToString(c.RemoteAddress())));
-        c.Close();
+                          client.receive.BodyLength(), AddressOf(client)));
+        CloseClient(client);
       }
       return;
     }
     if (!TakeRate(client)) return;
     if (KeepReceived)
-      Received.push_back(
-          {client.id, client.receive.Code(),
-           std::vector<uint8_t>(client.receive.Data(), client.receive.Data() + client.receive.Length())});
+      Received.push_back({client.id, client.receive.Code(),
+                          std::vector<uint8_t>(client.receive.Data(), client.receive.Data() + client.receive.Length()),
+                          key});
     Handle(client, client.receive);
   }
 }

@@ -48,6 +48,7 @@ struct TLobbyReceived {
   int32_t client = 0;  // the lobby id of the connection (0 before its login)
   uint16_t code = 0;
   std::vector<uint8_t> bytes;  // header and body
+  uint64_t connection = 0;     // the connection's id (a client of bytes: its key)
 };
 
 class TLobbyServer {
@@ -90,6 +91,16 @@ class TLobbyServer {
   // A line of what the server does (no bodies); nothing when unset.
   std::function<void(const std::string&)> OnLog;
 
+  // Reads bytes as what one client sent over its connection, package after
+  // package, with the caps before the login, the rate and the handling of
+  // a connection's reads; a package cut short waits for that client's next
+  // bytes. The client, named by any number the caller chooses, is made at
+  // its first bytes and has no connection: what the server sends it goes
+  // nowhere. No socket is touched (the fuzz target's way in).
+  void ReceiveBytes(uint32_t client, const uint8_t* data, size_t size);
+  // Ends such a client as a closed connection ends one.
+  void DisconnectBytes(uint32_t client);
+
   // Sends a package to the logged-in client with that lobby id.
   bool Send(int32_t clientId, const TXPackage& package, int32_t sender, int32_t target);
   // The lobby ids logged in, in login order.
@@ -102,6 +113,14 @@ class TLobbyServer {
   void OnConnect(platform::TTcpConnection& c);
   void OnDisconnect(platform::TTcpConnection& c);
   void OnRead(platform::TTcpConnection& c);
+  // A new client under key (a connection's id, or a client of bytes).
+  void AddClient(uint64_t key, platform::TTcpConnection* connection);
+  void RemoveClient(uint64_t key);
+  // Closes its connection (which removes it), or removes a client of bytes.
+  void CloseClient(Client& client);
+  // The packages that read gives the client under key, each handled.
+  void ReceivePackages(uint64_t key, const TXPackage::TByteSource& read);
+  std::string AddressOf(const Client& client) const;
   void Handle(Client& client, TXPackage& p);
   void Login(Client& client, TXPackage& p, bool registration);
   void LeaveSession(Client& client, bool kicked);
@@ -125,7 +144,7 @@ class TLobbyServer {
 
   std::vector<TLobbyAccount> accounts_;
   platform::TTcpListener listener_;
-  std::unordered_map<uint64_t, std::unique_ptr<Client>> clients_;  // by connection id
+  std::unordered_map<uint64_t, std::unique_ptr<Client>> clients_;  // by connection id or key of bytes
   std::vector<Client*> order_;                                     // logged in, in login order
   std::vector<std::unique_ptr<Session>> sessions_;
   int32_t nextId_ = 1001;
