@@ -13,16 +13,19 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../net/net_fixture.h"
+#include "../scriptapi/own_documents.h"
 #include "../support/child_process.h"
 #include "app/startup.h"
 #include "app_fixture.h"
 #include "base/classes/format.h"
 #include "base/files/platformhelpers.h"
+#include "environment/rendertree.h"
 #include "gui/controls/listbox.h"
 #include "gui/root/basecontrol.h"
 #include "movement/groups/group.h"
@@ -43,6 +46,7 @@
 #include "project/players/players.h"
 #include "project/project.h"
 #include "project/userprofile.h"
+#include "sample_play.h"
 #include "scene/tree/cadencer.h"
 #include "scene/tree/scene.h"
 #include "scene/viewers/engineviewer.h"
@@ -57,8 +61,18 @@
 using namespace engine;
 namespace fs = std::filesystem;
 
+using engine::test::ClickAt;
+using engine::test::ClickOn;
+using engine::test::ClickOnRow;
 using engine::test::InFolder;
 using engine::test::kSamples;
+using engine::test::PushKeyPress;
+using engine::test::PushMouseButton;
+using engine::test::PushMouseMove;
+using engine::test::ScreenPixelOf;
+using engine::test::TInputQueue;
+using engine::test::TPixel;
+using engine::test::TSamplePlay;
 
 namespace {
 
@@ -102,113 +116,49 @@ void RunGuiState(TXProject& project, const std::string& name) {
 // again over the saved ones, and the evade portals come back with the
 // regions.
 TEST(SampleGame, AQuickLoadKeepsTheMapsTriggersAndRegionsOnce) {
-  InFolder in(kSamples);
-  app::StartupOptions options;
-  options.gameFolder = kSamples;
-  options.quitAfterFrames = 400;  // a net: the steps end the run
-  TXProject* running = nullptr;
+  TSamplePlay play(400);  // a net: the steps end the run
   TMapSetup saved, loaded;
   std::string savePath;
-  int32_t phase = 0, framesAfterLoad = 0;
-  options.OnFirstPaint = [&](TXProject& project) {
-    running = &project;
-    savePath = platform::ResolvePath(project.UserProfile().SaveFilePath("quick"));
-    std::error_code error;
-    fs::remove(savePath, error);
-    TKRTCadencer& cadencer = project.Cadencer();
-    cadencer.OnProgressEnd = [&, end = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
-      end(sender, dt, nt);
-      switch (phase) {
-        case 0:
-          saved = CountMapSetup(*running);
-          RunGuiState(*running, "QuickSave");
-          phase = fs::is_regular_file(savePath) ? 1 : 9;
-          break;
-        case 1:
-          RunGuiState(*running, "QuickLoad");
-          phase = 2;
-          break;
-        case 2:
-          if (running->FileNameGameMap.find("quick.map") != std::string::npos && ++framesAfterLoad > 3) {
-            loaded = CountMapSetup(*running);
-            phase = 3;
-            running->Viewer().Form()->Close();
-          }
-          break;
-        default:
-          break;
-      }
-    };
-  };
-  testing::internal::CaptureStdout();
-  const int code = app::RunProject(options);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(code, 0);
-  ASSERT_EQ(phase, 3) << out;
+  int32_t framesAfterLoad = 0;
+  play.Run(
+      [&](TSamplePlay& p) {
+        switch (p.step) {
+          case 0:
+            saved = CountMapSetup(*p.project);
+            RunGuiState(*p.project, "QuickSave");
+            if (!fs::is_regular_file(savePath)) return p.Fail("the quick save was not written");
+            p.Next();
+            break;
+          case 1:
+            RunGuiState(*p.project, "QuickLoad");
+            p.Next();
+            break;
+          case 2:
+            if (p.project->FileNameGameMap.find("quick.map") == std::string::npos || ++framesAfterLoad <= 3) break;
+            loaded = CountMapSetup(*p.project);
+            p.Finish(3);
+            break;
+          default:
+            break;
+        }
+      },
+      [&](TXProject& project) {
+        savePath = platform::ResolvePath(project.UserProfile().SaveFilePath("quick"));
+        std::error_code error;
+        fs::remove(savePath, error);
+      });
+  play.ExpectReached(3);
   EXPECT_GT(saved.triggers, 0);
   EXPECT_GT(saved.portals, 0);
   EXPECT_GT(saved.decals, 0);
   EXPECT_GT(saved.effects, 0);
   EXPECT_GT(saved.tracks, 0);
-  EXPECT_EQ(loaded, saved) << out;
+  EXPECT_EQ(loaded, saved) << play.run.out;
   std::error_code error;
   fs::remove(savePath, error);
 }
 
 namespace {
-
-// Events as the window system sends them to the window.
-void PushSdl(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
-void PushMouseMove(uint32_t window, int32_t x, int32_t y, uint32_t buttons) {
-  SDL_Event e{};
-  e.motion.type = SDL_MOUSEMOTION;
-  e.motion.windowID = window;
-  e.motion.state = buttons;
-  e.motion.x = x;
-  e.motion.y = y;
-  PushSdl(e);
-}
-void PushMouseButton(uint32_t window, uint32_t type, uint8_t button, int32_t x, int32_t y) {
-  SDL_Event e{};
-  e.button.type = type;
-  e.button.windowID = window;
-  e.button.button = button;
-  e.button.clicks = 1;
-  e.button.x = x;
-  e.button.y = y;
-  PushSdl(e);
-}
-void PushKeyPress(uint32_t window, SDL_Scancode key) {
-  for (uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
-    SDL_Event e{};
-    e.key.type = type;
-    e.key.windowID = window;
-    e.key.keysym.scancode = key;
-    PushSdl(e);
-  }
-}
-
-// Where the window shows a world point (pixels from the top left).
-struct TPixel {
-  int32_t x = 0, y = 0;
-};
-TPixel ScreenPixelOf(TXProject& project, const TVec3f& world) {
-  const TKRTSceneBuffer* buffer = project.Viewer().Buffer();
-  const TVec3f p = buffer->WorldToScreen(world);
-  return {int32_t(std::lround(p.x)), int32_t(std::lround(buffer->GetViewportHeight() - p.y))};
-}
-
-// A press and release of the left button on a GUI element, one event
-// group a frame.
-std::vector<std::function<void()>> ClickOn(uint32_t window, const TKRTBaseGuiControl& control) {
-  const int32_t x = (control.ScreenRect.Left + control.ScreenRect.Right) / 2,
-                y = (control.ScreenRect.Top + control.ScreenRect.Bottom) / 2;
-  return {[=] {
-            PushMouseMove(window, x, y, 0);
-            PushMouseButton(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
-          },
-          [=] { PushMouseButton(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y); }};
-}
 
 // The game's start as a player makes it: the main menu shows over the
 // start map, which plays behind it; once the map's clock has moved on, a
@@ -217,7 +167,7 @@ std::vector<std::function<void()>> ClickOn(uint32_t window, const TKRTBaseGuiCon
 // end at a time: true once the new game runs.
 class TNewGame {
  public:
-  bool Step(TXProject& project, uint32_t window, std::vector<std::function<void()>>& queue) {
+  bool Step(TXProject& project, uint32_t window, TInputQueue& queue) {
     auto* gui = dynamic_cast<TXBaseControl*>(project.GuiBaseControl());
     TKRTBaseGuiControl* menu = gui ? gui->TopLayer()->FindByPath("mainmenu") : nullptr;
     const TXDateTimeManager* clock = project.DateTimeManager();
@@ -259,203 +209,158 @@ class TNewGame {
 // the target; Escape opens the game menu (the game pauses) and Escape again
 // closes it. Each step waits on the game's state, bounded by game time.
 TEST(SampleGame, APlayerPicksTheArchersOrdersThemAndOpensTheMenu) {
-  TKRTKeyboard::ResetKeys();
-  InFolder in(kSamples);
-  app::StartupOptions options;
-  options.gameFolder = kSamples;
-  options.quitAfterFrames = 5000;  // a net: the steps end the run
-  TXProject* running = nullptr;
-  uint32_t window = 0;
+  TSamplePlay play;
   TXFormationGroup *archers = nullptr, *guard = nullptr;
   TVec3f target{-6, 0, -8};  // in the Men's zone by their camp
-  int32_t step = 0, calls = 0;
   double stepStart = 0, now = 0;
-  std::string failure;
-  // Input goes in one event group a frame, as a hand gives it: a press and
-  // its release never reach the same frame step.
-  std::vector<std::function<void()>> queue;
   bool picked = false, ordered = false, arrived = false, menuShown = false, menuPaused = false, menuClosed = false;
   auto next = [&] {
-    ++step;
+    play.Next();
     stepStart = now;
-    calls = 0;
   };
-  auto gameMenu = [&]() -> TKRTBaseGuiControl* {
-    auto* gui = dynamic_cast<TXBaseControl*>(running->GuiBaseControl());
-    return gui ? dynamic_cast<TKRTBaseGuiControl*>(gui->TopLayer()->FindByPath("gamemenu")) : nullptr;
-  };
+  auto gameMenu = [&]() -> TKRTBaseGuiControl* { return play.Find("gamemenu"); };
   TNewGame newGame;
   bool started = false;
-  options.OnFirstPaint = [&](TXProject& project) {
-    running = &project;
-    window = project.Viewer().Form()->SystemId();
-    TKRTCadencer& cadencer = project.Cadencer();
-    cadencer.OnProgressEnd = [&, end = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
-      end(sender, dt, nt);
-      now = nt;
-      if (!started) {
-        if (!queue.empty()) {
-          queue.front()();
-          queue.erase(queue.begin());
-        } else if (newGame.Step(*running, window, queue)) {
+  play.Run(
+      [&](TSamplePlay& p) {
+        TXProject* running = p.project;
+        const uint32_t window = p.window;
+        if (!started) {
+          if (!newGame.Step(*running, window, p.queue)) return;
           started = true;
           stepStart = now;
-          calls = 0;
+          p.calls = 0;
           TXPlayer* aldric = running->Players().FindPlayerByName("Aldric");
-          ASSERT_NE(aldric, nullptr);
+          if (!aldric) return p.Fail("no player Aldric");
           archers = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Archers"));
           guard = dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard"));
-          ASSERT_TRUE(archers && guard);
+          if (!archers || !guard) return p.Fail("no Archers or Guard");
           EXPECT_EQ(running->GameManager().Player(), aldric) << "the player plays Aldric";
           PushKeyPress(window, SDL_SCANCODE_F6);
-        } else if (++calls > 3000) {
-          failure = "the new game did not start within 3000 frames";
-          step = 9;
-          running->Viewer().Form()->Close();
+          return;
         }
-        return;
-      }
-      // While the game menu shows the game's clock stands: frames count
-      // there.
-      if ((now - stepStart > 60 || ++calls > 3000) && step < 9) {
-        failure = "step " + std::to_string(step) + " waited 60 game seconds";
-        step = 9;
-        running->Viewer().Form()->Close();
-        return;
-      }
-      if (!queue.empty()) {
-        queue.front()();
-        queue.erase(queue.begin());
-        return;
-      }
-      TXGameManager& manager = running->GameManager();
-      switch (step) {
-        case 0: {  // the view glides to the hill and the groups stand
-          TXCameraTrackList* tracks = running->CameraTrackList();
-          auto* cameras = dynamic_cast<TXCameraList*>(running->CameraList());
-          if ((tracks && tracks->Enabled) || !cameras || cameras->Camera()->MoveToPosition()) break;
-          if (archers->MovementGameObjects != 0 || guard->MovementGameObjects != 0) break;
-          // The Guard stands packed in the row behind the archers: the box
-          // is a small square of ground (0.6 units) beside the archer
-          // farthest from the Guard, on its far side, dragged across on
-          // the screen.
-          TVec3f centre{0, 0, 0}, best{0, 0, 0};
-          for (TXGameObject* member : guard->GameObjects()) {
-            const TVec3f g = member->AbsolutePosition().xyz();
-            centre = {centre.x + g.x, centre.y + g.y, centre.z + g.z};
-          }
-          const float n = float(std::max<size_t>(1, guard->GameObjects().size()));
-          centre = {centre.x / n, centre.y / n, centre.z / n};
-          float farthest = -1;
-          for (TXGameObject* member : archers->GameObjects()) {
-            const TVec3f a = member->AbsolutePosition().xyz();
-            const float d = std::hypot(a.x - centre.x, a.z - centre.z);
-            if (d > farthest) farthest = d, best = a;
-          }
-          const float dx = (best.x - centre.x) / std::max(farthest, 1e-3f),
-                      dz = (best.z - centre.z) / std::max(farthest, 1e-3f);
-          const TVec3f middle{best.x + 0.6f * dx, best.y, best.z + 0.6f * dz};
-          int32_t x1 = 1 << 20, y1 = 1 << 20, x2 = -(1 << 20), y2 = -(1 << 20);
-          for (float ox : {-0.3f, 0.3f})
-            for (float oz : {-0.3f, 0.3f}) {
-              const TPixel p = ScreenPixelOf(*running, {middle.x + ox, middle.y, middle.z + oz});
-              x1 = std::min(x1, p.x), y1 = std::min(y1, p.y), x2 = std::max(x2, p.x), y2 = std::max(y2, p.y);
+        // While the game menu shows the game's clock stands: frames count
+        // there.
+        if (now - stepStart > 60) return p.Fail("step " + std::to_string(p.step) + " waited 60 game seconds");
+        TXGameManager& manager = running->GameManager();
+        switch (p.step) {
+          case 0: {  // the view glides to the hill and the groups stand
+            TXCameraTrackList* tracks = running->CameraTrackList();
+            auto* cameras = dynamic_cast<TXCameraList*>(running->CameraList());
+            if ((tracks && tracks->Enabled) || !cameras || cameras->Camera()->MoveToPosition()) break;
+            if (archers->MovementGameObjects != 0 || guard->MovementGameObjects != 0) break;
+            // The Guard stands packed in the row behind the archers: the box
+            // is a small square of ground (0.6 units) beside the archer
+            // farthest from the Guard, on its far side, dragged across on
+            // the screen.
+            TVec3f centre{0, 0, 0}, best{0, 0, 0};
+            for (TXGameObject* member : guard->GameObjects()) {
+              const TVec3f g = member->AbsolutePosition().xyz();
+              centre = {centre.x + g.x, centre.y + g.y, centre.z + g.z};
             }
-          x2 = std::max(x2, x1 + 12), y2 = std::max(y2, y1 + 12);  // a drag, not a click
-          queue = {[=] {
-                     PushMouseMove(window, x1, y1, 0);
-                     PushMouseButton(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x1, y1);
-                   },
-                   [=] { PushMouseMove(window, (x1 + x2) / 2, (y1 + y2) / 2, SDL_BUTTON_LMASK); },
-                   [=] { PushMouseMove(window, x2, y2, SDL_BUTTON_LMASK); },
-                   [=] { PushMouseButton(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x2, y2); }};
-          next();
-          break;
-        }
-        case 1:  // the release picked
-          if (manager.PickedObjects().GetCount() == 0) break;
-          picked = manager.PickedObjects().Contains(archers);
-          if (!picked) {
-            step = 9;
-            running->Viewer().Form()->Close();
+            const float n = float(std::max<size_t>(1, guard->GameObjects().size()));
+            centre = {centre.x / n, centre.y / n, centre.z / n};
+            float farthest = -1;
+            for (TXGameObject* member : archers->GameObjects()) {
+              const TVec3f a = member->AbsolutePosition().xyz();
+              const float d = std::hypot(a.x - centre.x, a.z - centre.z);
+              if (d > farthest) farthest = d, best = a;
+            }
+            const float dx = (best.x - centre.x) / std::max(farthest, 1e-3f),
+                        dz = (best.z - centre.z) / std::max(farthest, 1e-3f);
+            const TVec3f middle{best.x + 0.6f * dx, best.y, best.z + 0.6f * dz};
+            int32_t x1 = 1 << 20, y1 = 1 << 20, x2 = -(1 << 20), y2 = -(1 << 20);
+            for (float ox : {-0.3f, 0.3f})
+              for (float oz : {-0.3f, 0.3f}) {
+                const TPixel px = ScreenPixelOf(*running, {middle.x + ox, middle.y, middle.z + oz});
+                x1 = std::min(x1, px.x), y1 = std::min(y1, px.y), x2 = std::max(x2, px.x), y2 = std::max(y2, px.y);
+              }
+            x2 = std::max(x2, x1 + 12), y2 = std::max(y2, y1 + 12);  // a drag, not a click
+            p.queue = {[=] {
+                         PushMouseMove(window, x1, y1, 0);
+                         PushMouseButton(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x1, y1);
+                       },
+                       [=] { PushMouseMove(window, (x1 + x2) / 2, (y1 + y2) / 2, SDL_BUTTON_LMASK); },
+                       [=] { PushMouseMove(window, x2, y2, SDL_BUTTON_LMASK); },
+                       [=] { PushMouseButton(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x2, y2); }};
+            next();
             break;
           }
-          {
+          case 1: {  // the release picked
+            if (manager.PickedObjects().GetCount() == 0) break;
+            picked = manager.PickedObjects().Contains(archers);
+            if (!picked) return p.Fail("the drag picked others than the Archers");
             // The first place of the camp whose ground the screen shows
             // clear of the GUI's panels.
-            auto* gui = dynamic_cast<TXBaseControl*>(running->GuiBaseControl());
             const TKRTSceneBuffer* buffer = running->Viewer().Buffer();
-            TPixel p;
+            TPixel px;
             for (const TVec3f& place : {TVec3f{-6, 0, -8}, TVec3f{-8, 0, -6}, TVec3f{-5, 0, -5}, TVec3f{-9, 0, -9},
                                         TVec3f{-4, 0, -10}, TVec3f{-10, 0, -4}}) {
               float height = 0;
               running->TerrainHeightAt(height, place.x, place.z);
-              p = ScreenPixelOf(*running, {place.x, height, place.z});
+              px = ScreenPixelOf(*running, {place.x, height, place.z});
               target = place;
               const bool onScreen =
-                  p.x > 0 && p.y > 0 && p.x < buffer->GetViewportWidth() && p.y < buffer->GetViewportHeight();
-              if (onScreen && gui && !gui->TopLayer()->ControlAt(p.x, p.y)) break;
+                  px.x > 0 && px.y > 0 && px.x < buffer->GetViewportWidth() && px.y < buffer->GetViewportHeight();
+              if (onScreen && p.gui && !p.gui->TopLayer()->ControlAt(px.x, px.y)) break;
             }
-            queue = {[=] {
-                       PushMouseMove(window, p.x, p.y, 0);
-                       PushMouseButton(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, p.x, p.y);
-                     },
-                     [=] { PushMouseButton(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, p.x, p.y); }};
+            p.queue = ClickAt(window, px.x, px.y, SDL_BUTTON_RIGHT);
+            next();
+            break;
           }
-          next();
-          break;
-        case 2:  // the order
-          if (archers->MovementGameObjects == 0) break;
-          ordered = true;
-          next();
-          break;
-        case 3: {  // every archer at its place
-          if (archers->MovementGameObjects != 0) break;
-          bool all = true;
-          for (TXGameObject* member : archers->GameObjects()) {
-            auto* track = dynamic_cast<TXMovingTrackPoint*>(member->TrackPoint());
-            if (!track || track->GetPointCount() == 0) {
-              all = false;
-              break;
+          case 2:  // the order
+            if (archers->MovementGameObjects == 0) break;
+            ordered = true;
+            next();
+            break;
+          case 3: {  // every archer at its place
+            if (archers->MovementGameObjects != 0) break;
+            bool all = true;
+            for (TXGameObject* member : archers->GameObjects()) {
+              auto* track = dynamic_cast<TXMovingTrackPoint*>(member->TrackPoint());
+              if (!track || track->GetPointCount() == 0) {
+                all = false;
+                break;
+              }
+              const TVec3f place = track->GetPoint(track->GetPointCount() - 1);
+              const TVec3f at = member->Position().GetAsAffine();
+              all = all && std::hypot(place.x - target.x, place.z - target.z) < 4 &&
+                    std::hypot(at.x - place.x, at.z - place.z) < 0.5f;
             }
-            const TVec3f place = track->GetPoint(track->GetPointCount() - 1);
-            const TVec3f at = member->Position().GetAsAffine();
-            all = all && std::hypot(place.x - target.x, place.z - target.z) < 4 &&
-                  std::hypot(at.x - place.x, at.z - place.z) < 0.5f;
+            if (!all) break;
+            arrived = true;
+            PushKeyPress(window, SDL_SCANCODE_ESCAPE);
+            next();
+            break;
           }
-          if (!all) break;
-          arrived = true;
-          PushKeyPress(window, SDL_SCANCODE_ESCAPE);
-          next();
-          break;
+          case 4: {  // the menu shows and the game waits
+            TKRTBaseGuiControl* menu = gameMenu();
+            if (!menu || !menu->Visible()) break;
+            menuShown = true;
+            menuPaused = running->ProgressPauseMode();
+            PushKeyPress(window, SDL_SCANCODE_ESCAPE);
+            next();
+            break;
+          }
+          case 5: {  // closed again, the game goes on
+            TKRTBaseGuiControl* menu = gameMenu();
+            if (!menu || menu->Visible() || running->ProgressPauseMode()) break;
+            menuClosed = true;
+            p.Finish(6);
+            break;
+          }
+          default:
+            break;
         }
-        case 4: {  // the menu shows and the game waits
-          TKRTBaseGuiControl* menu = gameMenu();
-          if (!menu || !menu->Visible()) break;
-          menuShown = true;
-          menuPaused = running->ProgressPauseMode();
-          PushKeyPress(window, SDL_SCANCODE_ESCAPE);
-          next();
-          break;
-        }
-        case 5: {  // closed again, the game goes on
-          TKRTBaseGuiControl* menu = gameMenu();
-          if (!menu || menu->Visible() || running->ProgressPauseMode()) break;
-          menuClosed = true;
-          next();
-          running->Viewer().Form()->Close();
-          break;
-        }
-        default:
-          break;
-      }
-    };
-  };
-  testing::internal::CaptureStdout();
-  const int code = app::RunProject(options);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(failure, "") << out;
+      },
+      [&](TXProject& project) {
+        TKRTCadencer& cadencer = project.Cadencer();
+        cadencer.OnProgressEnd = [&, end = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
+          now = nt;
+          end(sender, dt, nt);
+        };
+      });
+  play.ExpectReached(6);
   EXPECT_TRUE(newGame.MenuAtStart) << "the main menu showed at the start";
   EXPECT_TRUE(started) << "New game started the sample map";
   EXPECT_TRUE(picked) << "the drag picked the Archers";
@@ -464,7 +369,6 @@ TEST(SampleGame, APlayerPicksTheArchersOrdersThemAndOpensTheMenu) {
   EXPECT_TRUE(menuShown) << "Escape opened the game menu";
   EXPECT_TRUE(menuPaused) << "the game waits while it shows";
   EXPECT_TRUE(menuClosed) << "Escape again closed it and the game goes on";
-  TKRTKeyboard::ResetKeys();
 }
 
 namespace {
@@ -531,100 +435,68 @@ void HookGameDigest(TXBaseControl& gui) {
 // state it was in, with the variables it had. Each step waits on the
 // game's state, bounded by frames.
 TEST(SampleGame, TheMainMenuStartsAGameThatSavesAndLoadsAsItWas) {
-  TKRTKeyboard::ResetKeys();
-  InFolder in(kSamples);
-  app::StartupOptions options;
-  options.gameFolder = kSamples;
-  options.quitAfterFrames = 5000;  // a net: the steps end the run
-  TXProject* running = nullptr;
-  TXBaseControl* gui = nullptr;
-  uint32_t window = 0;
-  std::string savePath, failure;
-  int32_t step = 0, calls = 0;
-  std::vector<std::function<void()>> queue;
+  TSamplePlay play;
+  std::string savePath;
   std::map<std::string, std::string> saved, loaded;
   double clockAtLoad = 0;
   TNewGame newGame;
   bool started = false;
-  auto find = [&](const char* path) { return gui ? gui->TopLayer()->FindByPath(path) : nullptr; };
-  auto shown = [&](const char* path) {
-    TKRTBaseGuiControl* control = find(path);
-    return control && control->Visible();
-  };
-  options.OnFirstPaint = [&](TXProject& project) {
-    running = &project;
-    gui = dynamic_cast<TXBaseControl*>(project.GuiBaseControl());
-    window = project.Viewer().Form()->SystemId();
-    savePath = platform::ResolvePath(project.UserProfile().SaveFilePath("quick"));
-    std::error_code error;
-    fs::remove(savePath, error);
-    TKRTCadencer& cadencer = project.Cadencer();
-    // The load comes at the end of a frame step: the next frame begins
-    // with the loaded game as the file held it.
-    cadencer.OnProgressBegin = [&, begin = cadencer.OnProgressBegin](TObject* sender, double dt, double nt) {
-      if (step == 6 && loaded.empty() && running->DateTimeManager() &&
-          running->DateTimeManager()->GetCurrentDateTime() < clockAtLoad)
-        loaded = GameDigest(*running);
-      if (begin) begin(sender, dt, nt);
-    };
-    cadencer.OnProgressEnd = [&, end = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
-      end(sender, dt, nt);
-      if (++calls > 3000 && step < 9) {
-        failure = "step " + std::to_string(step) + " waited 3000 frames";
-        step = 9;
-        running->Viewer().Form()->Close();
-        return;
-      }
-      if (!queue.empty()) {
-        queue.front()();
-        queue.erase(queue.begin());
-        return;
-      }
-      switch (step) {
-        case 0:  // New game in the main menu
-          if (!newGame.Step(*running, window, queue)) break;
-          started = running->FileNameGameMap.find("sample.map") != std::string::npos;
-          PushKeyPress(window, SDL_SCANCODE_ESCAPE);
-          step = 3, calls = 0;
-          break;
-        case 3:  // the game menu shows and the game waits: Save
-          if (!shown("gamemenu") || !running->ProgressPauseMode()) break;
-          digestProject = running;
-          digestInto = &saved;
-          HookGameDigest(*gui);
-          queue = ClickOn(window, *find("gamemenu.save"));
-          ++step, calls = 0;
-          break;
-        case 4:  // written; the game goes on a while
-          if (!fs::is_regular_file(savePath) || saved.empty() || shown("gamemenu") || calls < 30) break;
-          PushKeyPress(window, SDL_SCANCODE_ESCAPE);
-          ++step, calls = 0;
-          break;
-        case 5:
-          if (!shown("gamemenu") || !running->DateTimeManager()) break;
-          // The saved game's clock stands before this one.
-          clockAtLoad = running->DateTimeManager()->GetCurrentDateTime();
-          queue = ClickOn(window, *find("gamemenu.load"));
-          ++step, calls = 0;
-          break;
-        case 6:  // the quick save is the game now
-          if (loaded.empty()) break;
-          step = 7;
-          running->Viewer().Form()->Close();
-          break;
-        default:
-          break;
-      }
-    };
-  };
-  testing::internal::CaptureStdout();
-  const int code = app::RunProject(options);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(failure, "") << out;
+  play.Run(
+      [&](TSamplePlay& p) {
+        TXProject* running = p.project;
+        switch (p.step) {
+          case 0:  // New game in the main menu
+            if (!newGame.Step(*running, p.window, p.queue)) break;
+            started = running->FileNameGameMap.find("sample.map") != std::string::npos;
+            PushKeyPress(p.window, SDL_SCANCODE_ESCAPE);
+            p.Next();
+            break;
+          case 1:  // the game menu shows and the game waits: Save
+            if (!p.Shown("gamemenu") || !running->ProgressPauseMode()) break;
+            digestProject = running;
+            digestInto = &saved;
+            HookGameDigest(*p.gui);
+            p.queue = ClickOn(p.window, *p.Find("gamemenu.save"));
+            p.Next();
+            break;
+          case 2:  // written; the game goes on a while
+            if (!fs::is_regular_file(savePath) || saved.empty() || p.Shown("gamemenu") || p.calls < 30) break;
+            PushKeyPress(p.window, SDL_SCANCODE_ESCAPE);
+            p.Next();
+            break;
+          case 3:
+            if (!p.Shown("gamemenu") || !running->DateTimeManager()) break;
+            // The saved game's clock stands before this one.
+            clockAtLoad = running->DateTimeManager()->GetCurrentDateTime();
+            p.queue = ClickOn(p.window, *p.Find("gamemenu.load"));
+            p.Next();
+            break;
+          case 4:  // the quick save is the game now
+            if (loaded.empty()) break;
+            p.Finish(5);
+            break;
+          default:
+            break;
+        }
+      },
+      [&](TXProject& project) {
+        savePath = platform::ResolvePath(project.UserProfile().SaveFilePath("quick"));
+        std::error_code error;
+        fs::remove(savePath, error);
+        // The load comes at the end of a frame step: the next frame begins
+        // with the loaded game as the file held it.
+        TKRTCadencer& cadencer = project.Cadencer();
+        cadencer.OnProgressBegin = [&, begin = cadencer.OnProgressBegin](TObject* sender, double dt, double nt) {
+          TXProject& running = *play.project;
+          if (play.step == 4 && loaded.empty() && running.DateTimeManager() &&
+              running.DateTimeManager()->GetCurrentDateTime() < clockAtLoad)
+            loaded = GameDigest(running);
+          if (begin) begin(sender, dt, nt);
+        };
+      });
+  play.ExpectReached(5);
   EXPECT_TRUE(newGame.MenuAtStart) << "the main menu shows at the start";
   EXPECT_TRUE(started) << "New game loaded the sample map";
-  EXPECT_EQ(step, 7) << out;
   EXPECT_GT(saved.size(), 10u);
   for (const auto& [key, value] : saved) {
     const auto at = loaded.find(key);
@@ -636,7 +508,6 @@ TEST(SampleGame, TheMainMenuStartsAGameThatSavesAndLoadsAsItWas) {
   digestInto = nullptr;
   std::error_code error;
   fs::remove(savePath, error);
-  TKRTKeyboard::ResetKeys();
 }
 
 namespace {
@@ -667,7 +538,6 @@ std::map<int32_t, std::string> PeerDigests(const std::string& out) {
 TEST(SampleGame, TheLanPageHostsOrJoinsAGameThatRunsAlikeOnBothCopies) {
   for (const bool pageHosts : {true, false}) {
     SCOPED_TRACE(pageHosts ? "the page hosts" : "the page joins");
-    TKRTKeyboard::ResetKeys();
     InFolder in(kSamples);
     test::TempFolder documents;
     const std::string udp = std::to_string(test::TestUdpPort());
@@ -686,107 +556,77 @@ TEST(SampleGame, TheLanPageHostsOrJoinsAGameThatRunsAlikeOnBothCopies) {
       const size_t at = out.find("port ") + 5;
       peerPort = out.substr(at, out.find('\n', at) - at);
     }
-    app::StartupOptions options;
-    options.gameFolder = kSamples;
-    options.lan = "at:127.0.0.21";
-    options.quitAfterFrames = 100000;  // a net: the steps end the run
-    TXProject* running = nullptr;
-    TXBaseControl* gui = nullptr;
+    TSamplePlay play(100000);  // a net: the steps end the run
+    play.options.lan = "at:127.0.0.21";
+    play.StepFrames = 1 << 30;  // the steps are bounded by the clock
     TXRecordManager* records = nullptr;
-    uint32_t window = 0;
-    int32_t step = 0;
-    std::string failure;
-    std::vector<std::function<void()>> queue;
     std::map<int32_t, std::string> ownDigests;
     bool listed = false, menuGone = false;
     int32_t sameFrame = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    auto find = [&](const char* path) { return gui ? gui->TopLayer()->FindByPath(path) : nullptr; };
-    auto shown = [&](const char* path) {
-      TKRTBaseGuiControl* control = find(path);
-      return control && control->Visible();
-    };
-    options.OnFirstPaint = [&](TXProject& project) {
-      running = &project;
-      gui = dynamic_cast<TXBaseControl*>(project.GuiBaseControl());
-      records = dynamic_cast<TXRecordManager*>(project.RecordManager());
-      window = project.Viewer().Form()->SystemId();
-      ASSERT_NE(records, nullptr);
-      records->SetUDPPort(uint16_t(std::stoi(udp)));
-      records->SetPort(pageHosts ? 0 : uint16_t(std::stoi(peerPort)));
-      TKRTCadencer& cadencer = project.Cadencer();
-      cadencer.OnProgressEnd = [&, end = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
-        end(sender, dt, nt);
-        if (step < 9 && std::chrono::steady_clock::now() > until) {
-          failure = "step " + std::to_string(step) + " waited 120 s";
-          step = 9;
-          running->Viewer().Form()->Close();
-          return;
-        }
-        if (records->Lockstep().LastDigestFrame() > 0)
-          ownDigests[records->Lockstep().LastDigestFrame()] = DigestText(records->Lockstep().LastDigest());
-        if (peer) peer->WaitForOutput("\x01", 1);  // takes what it printed
-        if (!queue.empty()) {
-          queue.front()();
-          queue.erase(queue.begin());
-          return;
-        }
-        switch (step) {
-          case 0:  // the main menu: LAN
-            if (!shown("mainmenu")) break;
-            queue = ClickOn(window, *find("mainmenu.lan"));
-            ++step;
-            break;
-          case 1:  // the page: Host, or the peer's game in the list
-            if (!shown("mainmenu.lanpage")) break;
-            if (pageHosts) {
-              queue = ClickOn(window, *find("mainmenu.lanpage.lanhost"));
-            } else {
-              auto* list = dynamic_cast<TXGuiListBox*>(find("mainmenu.lanpage.lanlist"));
-              if (!list || list->GetCount() == 0) break;
-              listed = list->GetItemText(0).find("127.0.0.22") != std::string::npos;
-              const int32_t x = (list->ScreenRect.Left + list->ScreenRect.Right) / 2,
-                            y = list->ScreenRect.Top + list->RowHeight() / 2;
-              queue = {[=] {
-                         PushMouseMove(window, x, y, 0);
-                         PushMouseButton(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x, y);
-                       },
-                       [=] { PushMouseButton(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x, y); }};
-              auto join = ClickOn(window, *find("mainmenu.lanpage.lanjoin"));
-              queue.insert(queue.end(), join.begin(), join.end());
+    play.Run(
+        [&](TSamplePlay& p) {
+          if (std::chrono::steady_clock::now() > until)
+            return p.Fail("step " + std::to_string(p.step) + " waited 120 s");
+          switch (p.step) {
+            case 0:  // the main menu: LAN
+              if (!p.Shown("mainmenu")) break;
+              p.queue = ClickOn(p.window, *p.Find("mainmenu.lan"));
+              p.Next();
+              break;
+            case 1:  // the page: Host, or the peer's game in the list
+              if (!p.Shown("mainmenu.lanpage")) break;
+              if (pageHosts) {
+                p.queue = ClickOn(p.window, *p.Find("mainmenu.lanpage.lanhost"));
+              } else {
+                auto* list = dynamic_cast<TXGuiListBox*>(p.Find("mainmenu.lanpage.lanlist"));
+                if (!list || list->GetCount() == 0) break;
+                listed = list->GetItemText(0).find("127.0.0.22") != std::string::npos;
+                p.queue = ClickOnRow(p.window, *list, 0);
+                const TInputQueue join = ClickOn(p.window, *p.Find("mainmenu.lanpage.lanjoin"));
+                p.queue.insert(p.queue.end(), join.begin(), join.end());
+              }
+              p.Next();
+              break;
+            case 2:  // in the session
+              if (records->LanMode() == 0) break;
+              if (pageHosts)
+                peer = std::make_unique<test::ChildProcess>(
+                    std::vector<std::string>{LOCKSTEP_PEER, kSamples, udp, "120", "60000", "join", "127.0.0.22",
+                                             "127.0.0.21:" + std::to_string(records->ListenPort()), "Sylva"},
+                    env);
+              p.Next();
+              break;
+            case 3: {  // the game runs on both: a frame both played; the menu is gone
+              if (records->GameState() != 3 || p.Shown("mainmenu")) break;
+              menuGone = !p.Shown("mainmenu");
+              const std::map<int32_t, std::string> theirs = PeerDigests(peer->Out());
+              for (const auto& entry : ownDigests)
+                if (theirs.count(entry.first)) sameFrame = entry.first;
+              if (sameFrame == 0) break;
+              p.Finish(4);
+              break;
             }
-            ++step;
-            break;
-          case 2:  // in the session
-            if (records->LanMode() == 0) break;
-            if (pageHosts)
-              peer = std::make_unique<test::ChildProcess>(
-                  std::vector<std::string>{LOCKSTEP_PEER, kSamples, udp, "120", "60000", "join", "127.0.0.22",
-                                           "127.0.0.21:" + std::to_string(records->ListenPort()), "Sylva"},
-                  env);
-            ++step;
-            break;
-          case 3: {  // the game runs on both: a frame both played; the menu is gone
-            if (records->GameState() != 3 || shown("mainmenu")) break;
-            menuGone = !shown("mainmenu");
-            const std::map<int32_t, std::string> theirs = PeerDigests(peer->Out());
-            for (const auto& entry : ownDigests)
-              if (theirs.count(entry.first)) sameFrame = entry.first;
-            if (sameFrame == 0) break;
-            step = 9;
-            running->Viewer().Form()->Close();
-            break;
+            default:
+              break;
           }
-          default:
-            break;
-        }
-      };
-    };
-    testing::internal::CaptureStdout();
-    const int code = app::RunProject(options);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(failure, "") << out << (peer ? peer->Out() + peer->Err() : "");
+        },
+        [&](TXProject& project) {
+          records = dynamic_cast<TXRecordManager*>(project.RecordManager());
+          ASSERT_NE(records, nullptr);
+          records->SetUDPPort(uint16_t(std::stoi(udp)));
+          records->SetPort(pageHosts ? 0 : uint16_t(std::stoi(peerPort)));
+          // Each frame's digest, and what the peer printed, before the
+          // frame's input.
+          TKRTCadencer& cadencer = project.Cadencer();
+          cadencer.OnProgressEnd = [&, end = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
+            end(sender, dt, nt);
+            if (records->Lockstep().LastDigestFrame() > 0)
+              ownDigests[records->Lockstep().LastDigestFrame()] = DigestText(records->Lockstep().LastDigest());
+            if (peer) peer->WaitForOutput("\x01", 1);  // takes what it printed
+          };
+        });
+    play.ExpectReached(4);
     if (!pageHosts) {
       EXPECT_TRUE(listed) << "the list named the peer's game";
     }
@@ -796,7 +636,6 @@ TEST(SampleGame, TheLanPageHostsOrJoinsAGameThatRunsAlikeOnBothCopies) {
       peer->Signal(SIGTERM);
       peer->Wait(60000);
     }
-    TKRTKeyboard::ResetKeys();
   }
 }
 
@@ -807,122 +646,84 @@ TEST(SampleGame, TheLanPageHostsOrJoinsAGameThatRunsAlikeOnBothCopies) {
 // map, whose ground holds the change, and the main menu shows again. Each
 // step waits on the state it needs, bounded by frames.
 TEST(SampleGame, TheEditorRaisesTheGroundAndTheSavedMapKeepsIt) {
-  TKRTKeyboard::ResetKeys();
-  InFolder in(kSamples);
-  app::StartupOptions options;
-  options.gameFolder = kSamples;
-  options.quitAfterFrames = 20000;  // a net: the steps end the run
-  TXProject* running = nullptr;
-  TXBaseControl* gui = nullptr;
-  uint32_t window = 0;
-  std::string savedPath, failure;
-  int32_t step = 0, calls = 0, held = 0;
+  TSamplePlay play(20000);  // a net: the steps end the run
+  std::string savedPath;
+  int32_t held = 0;
   TPixel middle;
   TVec3f point{0, 0, 0};
   float before = 0, raised = 0, reloaded = 0, drift = 0;
   TVector4f eyeBefore{0, 0, 0, 1};
   bool menuBack = false;
-  std::vector<std::function<void()>> queue;
   // The ground's height under a point of the mouse ray, which is in the
   // terrain's frame (world x, y and -z).
   auto heightAt = [&](const TVec3f& p) {
     float height = 0;
-    running->TerrainHeightAt(height, p.x, -p.z);
+    play.project->TerrainHeightAt(height, p.x, -p.z);
     return height;
   };
-  options.OnFirstPaint = [&](TXProject& project) {
-    running = &project;
-    gui = dynamic_cast<TXBaseControl*>(project.GuiBaseControl());
-    window = project.Viewer().Form()->SystemId();
-    savedPath = platform::ResolvePath(GetSaveDirectory() + "maps/sample.map");
-    std::error_code error;
-    fs::remove(savedPath, error);
-    TKRTCadencer& cadencer = project.Cadencer();
-    cadencer.OnProgressEnd = [&, end = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
-      end(sender, dt, nt);
-      if (++calls > 3000 && step < 9) {
-        failure = "step " + std::to_string(step) + " waited 3000 frames";
-        step = 9;
-        running->Viewer().Form()->Close();
-        return;
-      }
-      if (!queue.empty()) {
-        queue.front()();
-        queue.erase(queue.begin());
-        return;
-      }
-      TKRTBaseGuiControl* menu = gui ? gui->TopLayer()->FindByPath("mainmenu") : nullptr;
-      switch (step) {
-        case 0:  // the main menu: Editor
-          if (!menu || !menu->Visible()) break;
-          queue = ClickOn(window, *gui->TopLayer()->FindByPath("mainmenu.editor"));
-          ++step, calls = 0;
-          break;
-        case 1: {  // the editor: the pointer to the middle of the view
-          if (running->Mode() != TXProjectMode::pmEdit) break;
-          const TKRTSceneBuffer* buffer = running->Viewer().Buffer();
-          middle = {buffer->GetViewportWidth() / 2, buffer->GetViewportHeight() / 2};
-          PushMouseMove(window, middle.x, middle.y, 0);
-          ++step, calls = 0;
-          break;
-        }
-        case 2:  // the ground there; the left button goes down
-          point = running->MouseRayPoint();
-          before = heightAt(point);
-          eyeBefore = running->Viewer().Buffer()->CameraAbsolutePosition;
-          PushMouseButton(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, middle.x, middle.y);
-          ++step, calls = 0;
-          break;
-        case 3:  // held, the pointer trembling by a pixel: a press a frame
-          if (++held < 60) {
-            PushMouseMove(window, middle.x + held % 2, middle.y, SDL_BUTTON_LMASK);
+  play.Run(
+      [&](TSamplePlay& p) {
+        TXProject* running = p.project;
+        switch (p.step) {
+          case 0:  // the main menu: Editor
+            if (!p.Shown("mainmenu")) break;
+            p.queue = ClickOn(p.window, *p.Find("mainmenu.editor"));
+            p.Next();
+            break;
+          case 1: {  // the editor: the pointer to the middle of the view
+            if (running->Mode() != TXProjectMode::pmEdit) break;
+            const TKRTSceneBuffer* buffer = running->Viewer().Buffer();
+            middle = {buffer->GetViewportWidth() / 2, buffer->GetViewportHeight() / 2};
+            PushMouseMove(p.window, middle.x, middle.y, 0);
+            p.Next();
             break;
           }
-          PushMouseButton(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, middle.x, middle.y);
-          ++step, calls = 0;
-          break;
-        case 4: {  // Ctrl+S
-          raised = heightAt(point);
-          {
+          case 2:  // the ground there; the left button goes down
+            point = running->MouseRayPoint();
+            before = heightAt(point);
+            eyeBefore = running->Viewer().Buffer()->CameraAbsolutePosition;
+            PushMouseButton(p.window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, middle.x, middle.y);
+            p.Next();
+            break;
+          case 3:  // held, the pointer trembling by a pixel: a press a frame
+            if (++held < 60) {
+              PushMouseMove(p.window, middle.x + held % 2, middle.y, SDL_BUTTON_LMASK);
+              break;
+            }
+            PushMouseButton(p.window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, middle.x, middle.y);
+            p.Next();
+            break;
+          case 4: {  // Ctrl+S
+            raised = heightAt(point);
             const TVector4f& eye = running->Viewer().Buffer()->CameraAbsolutePosition;
             drift = std::hypot(eye.x - eyeBefore.x, eye.y - eyeBefore.y, eye.z - eyeBefore.z);
-          }
-          SDL_Event e{};
-          for (uint32_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
-            e.key.type = type;
-            e.key.windowID = window;
-            e.key.keysym.scancode = SDL_SCANCODE_S;
-            e.key.keysym.mod = KMOD_LCTRL;
-            PushSdl(e);
-          }
-          ++step, calls = 0;
-          break;
-        }
-        case 5:  // saved: Escape
-          if (!fs::is_regular_file(savedPath)) break;
-          PushKeyPress(window, SDL_SCANCODE_ESCAPE);
-          ++step, calls = 0;
-          break;
-        case 6:  // the game again, on the saved map
-          if (running->Mode() != TXProjectMode::pmRun || running->NeededMap ||
-              platform::ResolvePath(running->FileNameGameMap) != savedPath)
+            PushKeyPress(p.window, SDL_SCANCODE_S, KMOD_LCTRL);
+            p.Next();
             break;
-          reloaded = heightAt(point);
-          menuBack = menu && menu->Visible();
-          step = 7;
-          running->Viewer().Form()->Close();
-          break;
-        default:
-          break;
-      }
-    };
-  };
-  testing::internal::CaptureStdout();
-  const int code = app::RunProject(options);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(failure, "") << out;
-  EXPECT_EQ(step, 7) << out;
+          }
+          case 5:  // saved: Escape
+            if (!fs::is_regular_file(savedPath)) break;
+            PushKeyPress(p.window, SDL_SCANCODE_ESCAPE);
+            p.Next();
+            break;
+          case 6:  // the game again, on the saved map
+            if (running->Mode() != TXProjectMode::pmRun || running->NeededMap ||
+                platform::ResolvePath(running->FileNameGameMap) != savedPath)
+              break;
+            reloaded = heightAt(point);
+            menuBack = p.Shown("mainmenu");
+            p.Finish(7);
+            break;
+          default:
+            break;
+        }
+      },
+      [&](TXProject&) {
+        savedPath = platform::ResolvePath(GetSaveDirectory() + "maps/sample.map");
+        std::error_code error;
+        fs::remove(savedPath, error);
+      });
+  play.ExpectReached(7);
   // The view stood still (the point under the pointer comes nearer as the
   // hill grows, so the brush works round where it began).
   EXPECT_LT(drift, 0.01f) << "the camera moved while the button was held";
@@ -931,7 +732,6 @@ TEST(SampleGame, TheEditorRaisesTheGroundAndTheSavedMapKeepsIt) {
   EXPECT_TRUE(menuBack) << "the main menu shows after the editor";
   std::error_code error;
   fs::remove(savedPath, error);
-  TKRTKeyboard::ResetKeys();
 }
 
 // The group panels over Aldric's camp, where his groups stand packed: once
@@ -939,74 +739,246 @@ TEST(SampleGame, TheEditorRaisesTheGroundAndTheSavedMapKeepsIt) {
 // other, though some of their groups stand closer on the screen than a
 // panel is wide and high.
 TEST(SampleGame, GroupPanelsOfNearbyGroupsDoNotCoverEachOther) {
-  TKRTKeyboard::ResetKeys();
-  InFolder in(kSamples);
-  app::StartupOptions options;
-  options.gameFolder = kSamples;
-  options.quitAfterFrames = 5000;  // a net: the steps end the run
-  TXProject* running = nullptr;
-  TXBaseControl* gui = nullptr;
-  int32_t step = 0, calls = 0, still = 0, panels = 0, close = 0;
+  TSamplePlay play;
+  int32_t still = 0, panels = 0, close = 0;
   std::vector<std::string> covered;
-  options.OnFirstPaint = [&](TXProject& project) {
-    running = &project;
-    gui = dynamic_cast<TXBaseControl*>(project.GuiBaseControl());
-    PushKeyPress(project.Viewer().Form()->SystemId(), SDL_SCANCODE_F6);  // the view over the hill
-    TKRTCadencer& cadencer = project.Cadencer();
-    cadencer.OnProgressEnd = [&, end = cadencer.OnProgressEnd](TObject* sender, double dt, double nt) {
-      end(sender, dt, nt);
-      if (++calls > 3000 || step > 0) {
-        running->Viewer().Form()->Close();
-        return;
-      }
-      TXCameraTrackList* tracks = running->CameraTrackList();
-      auto* cameras = dynamic_cast<TXCameraList*>(running->CameraList());
-      if ((tracks && tracks->Enabled) || !cameras || cameras->Camera()->MoveToPosition()) {
-        still = 0;
-        return;
-      }
-      // Two of the GUI's half-second steps with the view still.
-      if (++still < 90) return;
-      TKRTBaseGuiControl* hud = gui ? gui->TopLayer()->FindByPath("groups") : nullptr;
-      if (!hud) return;
-      struct TPanel {
-        std::string name;
-        TRect rect;
-        int32_t x, y;
-      };
-      std::vector<TPanel> shown;
-      for (int i = 0; i < hud->GetChildCount(); ++i) {
-        auto* item = dynamic_cast<TKRTBaseGuiControl*>(hud->GetChild(i));
-        TKRTBaseGuiControl *flag = item ? item->FindChildByName("flag") : nullptr,
-                           *back = item ? item->FindChildByName("back") : nullptr,
-                           *name = item ? item->FindChildByName("name") : nullptr;
-        if (!item || !item->Visible() || !flag || !back || !name) continue;
-        const TRect a = flag->ScreenRect, b = back->ScreenRect;
-        shown.push_back(
-            {dynamic_cast<TKRTBaseGuiTextControl*>(name) ? static_cast<TKRTBaseGuiTextControl*>(name)->Caption() : "",
-             {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-              std::max(a.Bottom, b.Bottom)},
-             item->ScreenRect.Left,
-             item->ScreenRect.Top});
-      }
-      panels = int32_t(shown.size());
-      for (size_t i = 0; i < shown.size(); ++i)
-        for (size_t j = i + 1; j < shown.size(); ++j) {
-          const TRect &a = shown[i].rect, &b = shown[j].rect;
-          if (std::abs(shown[i].x - shown[j].x) < 88 && std::abs(shown[i].y - shown[j].y) < 76) ++close;
-          if (a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom)
-            covered.push_back(shown[i].name + " and " + shown[j].name);
+  play.Run(
+      [&](TSamplePlay& p) {
+        TXCameraTrackList* tracks = p.project->CameraTrackList();
+        auto* cameras = dynamic_cast<TXCameraList*>(p.project->CameraList());
+        if ((tracks && tracks->Enabled) || !cameras || cameras->Camera()->MoveToPosition()) {
+          still = 0;
+          if (p.calls == p.StepFrames) p.Fail("the view never stood still");
+          return;
         }
-      step = 1;
-    };
-  };
-  testing::internal::CaptureStdout();
-  const int code = app::RunProject(options);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(step, 1) << "the view never stood still: " << out;
+        // Two of the GUI's half-second steps with the view still.
+        if (++still < 90) return;
+        TKRTBaseGuiControl* hud = p.Find("groups");
+        if (!hud) return;
+        struct TPanel {
+          std::string name;
+          TRect rect;
+          int32_t x, y;
+        };
+        std::vector<TPanel> shown;
+        for (int i = 0; i < hud->GetChildCount(); ++i) {
+          auto* item = dynamic_cast<TKRTBaseGuiControl*>(hud->GetChild(i));
+          TKRTBaseGuiControl *flag = item ? item->FindChildByName("flag") : nullptr,
+                             *back = item ? item->FindChildByName("back") : nullptr,
+                             *name = item ? item->FindChildByName("name") : nullptr;
+          if (!item || !item->Visible() || !flag || !back || !name) continue;
+          const TRect a = flag->ScreenRect, b = back->ScreenRect;
+          shown.push_back(
+              {dynamic_cast<TKRTBaseGuiTextControl*>(name) ? static_cast<TKRTBaseGuiTextControl*>(name)->Caption() : "",
+               {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+                std::max(a.Bottom, b.Bottom)},
+               item->ScreenRect.Left,
+               item->ScreenRect.Top});
+        }
+        panels = int32_t(shown.size());
+        for (size_t i = 0; i < shown.size(); ++i)
+          for (size_t j = i + 1; j < shown.size(); ++j) {
+            const TRect &a = shown[i].rect, &b = shown[j].rect;
+            if (std::abs(shown[i].x - shown[j].x) < 88 && std::abs(shown[i].y - shown[j].y) < 76) ++close;
+            if (a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom)
+              covered.push_back(shown[i].name + " and " + shown[j].name);
+          }
+        p.Finish(1);
+      },
+      [&](TXProject& project) {
+        PushKeyPress(project.Viewer().Form()->SystemId(), SDL_SCANCODE_F6);  // the view over the hill
+      });
+  play.ExpectReached(1);
   EXPECT_GE(panels, 2);
   EXPECT_GT(close, 0) << "no groups stood close on the screen";
   EXPECT_EQ(covered, std::vector<std::string>{}) << "panels that cover each other";
-  TKRTKeyboard::ResetKeys();
+}
+
+namespace {
+
+// A case of the main menu: its buttons clicked in turn, each once it
+// shows ("path#N" clicks row N of the list there, the rows then kept),
+// and what must follow; a case with kept runs the program again in the
+// same profile, whose first frame must show what the first run changed.
+struct TMenuCase {
+  const char* what;
+  std::function<void(TXProject&)> before;  // at the first frame of the menu, or nothing
+  std::vector<std::string> clicks;
+  // After the clicks, at each frame: nothing while it waits, else what is
+  // wrong ("" when nothing is).
+  std::function<std::optional<std::string>(TSamplePlay&, const std::vector<std::string>& rows)> outcome;
+  std::vector<std::string> said;                // lines the console shows
+  std::function<std::string(TXProject&)> kept;  // what is wrong at the next run's start
+};
+
+// The game's clock stands later than when it was first seen by this
+// waiter: the game plays.
+struct TClockMoves {
+  double first = -1;
+  bool operator()(TXProject& project) {
+    const TXDateTimeManager* clock = project.DateTimeManager();
+    if (!clock) return false;
+    if (first < 0) first = clock->GetCurrentDateTime();
+    return clock->GetCurrentDateTime() > first;
+  }
+};
+
+std::string RowsText(const std::vector<std::string>& rows) {
+  std::string text = std::to_string(rows.size()) + " rows:";
+  for (const std::string& row : rows) text += " \"" + row + "\"";
+  return text;
+}
+
+std::string MenuStatus(const TSamplePlay& p) {
+  auto* status = dynamic_cast<TKRTBaseGuiTextControl*>(p.Find("mainmenu.status"));
+  return status ? status->Caption() : std::string();
+}
+
+}  // namespace
+
+// The main menu's pages, each in a profile of its own: Generate makes a map
+// of the size picked from the key shown and the game plays it; Load and
+// Replays list the profile's saves and replays, and the row picked is the
+// game then; Options changes the music volume, the shadows and the language
+// (the quick save speaks it at once), Keep writes them, and the next run
+// starts with them.
+TEST(SampleGame, TheMainMenusPagesListGenerateAndKeepOptions) {
+  float music = 0;
+  bool shadows = false;
+  TClockMoves generatedPlays, loadedPlays, replayPlays;
+  const std::vector<TMenuCase> cases = {
+      {"Generate",
+       nullptr,
+       {"mainmenu.genmap", "mainmenu.genpage.size32", "mainmenu.genpage.generate"},
+       [&](TSamplePlay& p, const std::vector<std::string>&) -> std::optional<std::string> {
+         TXProject& project = *p.project;
+         if (project.NeededGenMap || project.Mode() != TXProjectMode::pmRun || !generatedPlays(project)) return {};
+         if (project.MapWidth() != 32 || project.MapHeight() != 32)
+           return Format("the map is %d x %d", project.MapWidth(), project.MapHeight());
+         if (p.Shown("mainmenu")) return "the menu still shows";
+         return "";
+       },
+       {"GUI main menu: A map of 32 x 32 cells is made from the key 20261214"},
+       nullptr},
+      {"Load",
+       [](TXProject& project) { RunGuiState(project, "QuickSave"); },
+       {"mainmenu.loadgame", "mainmenu.listpage.menulist#0"},
+       [&](TSamplePlay& p, const std::vector<std::string>& rows) -> std::optional<std::string> {
+         TXProject& project = *p.project;
+         if (project.NeededMap || project.FileNameGameMap.find("quick.map") == std::string::npos ||
+             !loadedPlays(project))
+           return {};
+         if (rows != std::vector<std::string>{"quick"}) return "the list held " + RowsText(rows);
+         if (p.Shown("mainmenu")) return "the menu still shows";
+         return "";
+       },
+       {"GUI main menu: 1 saves in the profile", "GUI main menu loads quick\n"},
+       nullptr},
+      {"Replays",
+       [](TXProject& project) {
+         const fs::path to = platform::ResolvePath(project.UserProfile().ReplayFilePath("sample"));
+         fs::create_directories(to.parent_path());
+         fs::copy_file(kSamples + "data/maps/sample.rep", to, fs::copy_options::overwrite_existing);
+       },
+       {"mainmenu.replays", "mainmenu.listpage.menulist#0"},
+       [&](TSamplePlay& p, const std::vector<std::string>& rows) -> std::optional<std::string> {
+         TXProject& project = *p.project;
+         auto* records = dynamic_cast<TXRecordManager*>(project.RecordManager());
+         if (project.NeededMap || !records || records->RecordMode() != 1 || !replayPlays(project)) return {};
+         if (rows != std::vector<std::string>{"sample"}) return "the list held " + RowsText(rows);
+         if (p.Shown("mainmenu")) return "the menu still shows";
+         return "";
+       },
+       {"GUI main menu: 1 replays in the profile", "GUI main menu loads sample\n"},
+       nullptr},
+      {"Options",
+       [&](TXProject& project) {
+         music = project.SoundManager().Volume(TKRTSoundVolumeGroup::svgMusic);
+         shadows = project.RenderTree().ShadowEnable();
+       },
+       {"mainmenu.options", "mainmenu.optpage.musicdown", "mainmenu.optpage.shadows", "mainmenu.optpage.language",
+        "mainmenu.optpage.optsave"},
+       [&](TSamplePlay& p, const std::vector<std::string>&) -> std::optional<std::string> {
+         TXProject& project = *p.project;
+         if (MenuStatus(p).find("The options are kept") == std::string::npos) return {};
+         std::string wrong;
+         if (std::fabs(project.SoundManager().Volume(TKRTSoundVolumeGroup::svgMusic) - (music - 0.1f)) > 1e-3f)
+           wrong +=
+               Format(" music %.2f after %.2f;", project.SoundManager().Volume(TKRTSoundVolumeGroup::svgMusic), music);
+         if (project.RenderTree().ShadowEnable() == shadows) wrong += " the shadows did not switch;";
+         RunGuiState(project, "QuickSave");
+         return wrong;
+       },
+       {"GUI quick save: Schnell gespeichert"},
+       [&](TXProject& project) {
+         std::string wrong;
+         if (std::fabs(project.SoundManager().Volume(TKRTSoundVolumeGroup::svgMusic) - (music - 0.1f)) > 1e-3f)
+           wrong += Format(" music %.2f;", project.SoundManager().Volume(TKRTSoundVolumeGroup::svgMusic));
+         if (project.RenderTree().ShadowEnable() == shadows) wrong += " the shadows as before;";
+         if (project.UserProfile().StateMachine().GetValueByName("Language") != "German")
+           wrong += " the language as before;";
+         return wrong;
+       }},
+  };
+  for (const TMenuCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::OwnDocuments documents;
+    TSamplePlay play;
+    size_t clicked = 0;
+    std::vector<std::string> rows;
+    play.Run([&](TSamplePlay& p) {
+      switch (p.step) {
+        case 0:  // the main menu over the start map
+          if (!p.Shown("mainmenu")) break;
+          if (c.before) c.before(*p.project);
+          p.Next();
+          break;
+        case 1: {  // the clicks, each once its element shows
+          if (clicked == c.clicks.size()) {
+            p.Next();
+            break;
+          }
+          std::string path = c.clicks[clicked];
+          int32_t row = -1;
+          if (const size_t hash = path.find('#'); hash != std::string::npos) {
+            row = std::stoi(path.substr(hash + 1));
+            path.resize(hash);
+          }
+          if (!p.Shown(path.c_str())) break;
+          if (row >= 0) {
+            auto* list = dynamic_cast<TXGuiListBox*>(p.Find(path.c_str()));
+            if (!list || list->GetCount() <= row) break;
+            rows.clear();
+            for (int32_t i = 0; i < list->GetCount(); ++i) rows.push_back(list->GetItemText(i));
+            p.queue = ClickOnRow(p.window, *list, row);
+          } else {
+            p.queue = ClickOn(p.window, *p.Find(path.c_str()));
+          }
+          ++clicked;
+          break;
+        }
+        case 2: {
+          const std::optional<std::string> wrong = c.outcome(p, rows);
+          if (!wrong) break;
+          if (!wrong->empty()) return p.Fail(*wrong);
+          p.Finish(3);
+          break;
+        }
+        default:
+          break;
+      }
+    });
+    play.ExpectReached(3);
+    for (const std::string& line : c.said) EXPECT_NE(play.run.out.find(line), std::string::npos) << line;
+    if (!c.kept) continue;
+    TSamplePlay again;
+    std::string wrong = "not run";
+    again.Run([&](TSamplePlay& p) {
+      if (!p.Shown("mainmenu")) return;
+      wrong = c.kept(*p.project);
+      p.Finish(1);
+    });
+    again.ExpectReached(1);
+    EXPECT_EQ(wrong, "") << "the next run";
+  }
 }
