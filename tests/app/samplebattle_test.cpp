@@ -3,7 +3,8 @@
 // the valley meet Gorwen's warband there, his archers shoot arrows of the
 // pool the map filled as it started, his knights strike, the struck carry
 // the life colour of their wounds, the fallen fade, leave a decal and go,
-// and a group whose members have all fallen is removed.
+// and a group whose members have all fallen is removed. Shots, blows and
+// falls sound.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,6 +73,11 @@ class SampleBattle : public test::SampleObjects {
       if (auto* e = dynamic_cast<TXLifeColorEffect*>(o->GetEffects().GetEffect(i)); e && e->Name() == "Wounds")
         return e;
     return nullptr;
+  }
+  // The sample the unit's sound of that tag was last given ("" for none):
+  // where no sound device is open the emitters are set all the same.
+  std::string Sound(TXGameObject* o, int tag) {
+    return Line("GetSndSoundSourceName(SndGetOrCreateSound(" + std::to_string(tag) + ", 'Effects', " + H(o) + "))");
   }
   // The units of the Men that fight, by player.
   std::vector<TXGameObject*> Fighters(TXPlayer* player) const {
@@ -194,8 +200,14 @@ TEST_F(SampleBattle, AldricsGroupsSentIntoTheValleyFightGorwensWarband) {
     for (auto& [unit, ref] : alive) {
       TXGameObject* u = ref.Get();
       if (!u) continue;
-      shot = shot || Value(u, "Shots") > 0;
-      if (TXLifeColorEffect* w = Wounds(u); w && Value(u, "Health") < 100) wounded = true;
+      if (!shot && Value(u, "Shots") > 0) {
+        shot = true;
+        EXPECT_EQ(Sound(u, 2), "Bow") << "the shot sounded";
+      }
+      if (TXLifeColorEffect* w = Wounds(u); w && Value(u, "Health") < 100 && !wounded) {
+        wounded = true;
+        EXPECT_EQ(Sound(u, 3), "Hit") << "the blow sounded";
+      }
       if (!fallen && Value(u, "Dead") == 1) {
         fallen = u;
         fallenRef.Set(u);
@@ -206,6 +218,7 @@ TEST_F(SampleBattle, AldricsGroupsSentIntoTheValleyFightGorwensWarband) {
         ASSERT_NE(w, nullptr) << "the fallen carries its wounds";
         EXPECT_GE(w->CurrIndex, 3) << "the fading stage";
         EXPECT_EQ(project->Map().DecalManager().Count(), decals + 1) << "a Fallen decal where it fell";
+        EXPECT_EQ(Sound(u, 4), "Death") << "the fall sounded";
         for (TXPlayer* p : {aldric, gorwen})
           for (int32_t g = 0; g < p->Groups().GetCount(); ++g) {
             TXGroup* group = p->Groups().GetGroup(g);

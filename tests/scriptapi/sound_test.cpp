@@ -594,6 +594,37 @@ TEST_F(HeardSoundScripts, AStandardsSoundIsHeardNearItUntilItsGroupIsMuted) {
   EXPECT_LT(Loudest(20), 1.0) << "12 units away";
 }
 
+// The sample's units sound their blows and falls (data/scripts/unit.txt's
+// Struck and Die) on the output, from the Effects library the map's start
+// loaded them into.
+TEST_F(HeardSoundScripts, ABlowAndAFallAreHeard) {
+  TXGameObject* knight = Find(aldric, "Knight");
+  TXGameObject* bowman = Find(aldric, "Archer");
+  ASSERT_TRUE(knight && bowman);
+  const TVec3f at = knight->AbsolutePosition().xyz();
+  dynamic_cast<TXCameraList*>(project->CameraList())->Position().SetPoint(at.x, at.y, at.z);
+  Settle();
+  EXPECT_LT(Loudest(20), 1.0) << "nothing plays";
+  auto strike = [&](TXGameObject* unit, int blow) {
+    Lines("SetGameObjectIntValueByHandle(" + H(unit) + ", 'Blow', " + std::to_string(blow) +
+          "); GameObjectExecuteStateByHandle(" + H(unit) + ", 'Struck');");
+  };
+  auto playing = [&](TXGameObject* unit, int tag) {
+    return Bool("GetSndSoundPlaying(SndGetOrCreateSound(" + std::to_string(tag) + ", 'Effects', " + H(unit) + "))");
+  };
+  strike(knight, 10);
+  EXPECT_EQ(knight->GetStateMachine()->GetIntValueByName("Health"), 90);
+  EXPECT_GT(Loudest(20), 300.0) << "the blow";
+  Settle();
+  Lines("GameObjectExecuteStateByHandle(" + H(knight) + ", 'Die');");
+  EXPECT_GT(Loudest(20), 300.0) << "the fall alone";
+  // A blow that fells a unit: the blow and the fall sound together.
+  strike(bowman, 100);
+  EXPECT_EQ(bowman->GetStateMachine()->GetIntValueByName("Dead"), 1);
+  EXPECT_EQ(playing(bowman, 3), "True") << "the blow";
+  EXPECT_EQ(playing(bowman, 4), "True") << "the fall";
+}
+
 TEST_F(HeardSoundScripts, AThreadMadeByAScriptCrossFadesIntoAnother) {
   Lines(
       "var t: Integer; t := SndGetOrCreateAmbientThread('Day'); AddSndAmbientThreadSound('Water', t);"

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = std::filesystem::path(argc > 1 ? argv[1] : "samples") / "data" / "sounds";
   std::filesystem::create_directories(folder);
 
-  TSoftNoise flapNoise(0.25, 7), waterNoise(0.08, 11), windNoise(0.02, 13);
+  TSoftNoise flapNoise(0.25, 7), waterNoise(0.08, 11), windNoise(0.02, 13), hitNoise(0.5, 17), bowNoise(0.15, 19);
   double windSlow = 0;
   const int pcm16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
   const std::vector<TSound> sounds = {
@@ -181,6 +181,27 @@ int main(int argc, char** argv) {
          for (double at : {0.0, 0.06, 0.12}) e += Envelope(local - at, 0.005, 0.035);
          return 0.6 * e * std::sin(2 * Pi * 4200 * t);
        }},
+      // The fights: a blow landing (a sharp burst of noise over a low
+      // thump), a bow loosing (a plucked string and the arrow's hiss) and
+      // a fall (a groan sliding down over a thud).
+      {"hit.wav", pcm16, 22050, 1, 0.55,
+       [&](double t, int) {
+         return 0.55 * std::exp(-25 * t) * hitNoise.Next() + 0.4 * std::exp(-12 * t) * std::sin(2 * Pi * 95 * t);
+       }},
+      {"bow.wav", pcm16, 22050, 1, 0.6,
+       [&](double t, int) {
+         const double pluck = std::exp(-9 * t) * (std::sin(2 * Pi * 196 * t) + 0.4 * std::sin(2 * Pi * 392 * t));
+         return 0.5 * pluck + 0.6 * Envelope(t - 0.03, 0.05, 0.4) * bowNoise.Next();
+       }},
+      {"death.wav", pcm16, 22050, 1, 0.9,
+       [](double t, int) {
+         // The groan's pitch falls from 220 to 110 Hz over 0.9 s (its phase is
+         // the integral of that frequency); the body lands at 0.7 s.
+         const double phase = 2 * Pi * (220 * t - (110 / 0.9) * t * t / 2);
+         const double groan = Envelope(t, 0.05, 0.75) * (std::sin(phase) + 0.3 * std::sin(2 * phase));
+         const double thud = t >= 0.7 ? std::exp(-18 * (t - 0.7)) * std::sin(2 * Pi * 70 * (t - 0.7)) : 0;
+         return 0.45 * groan + 0.8 * thud;
+       }},
   };
   for (const TSound& sound : sounds)
     if (!Write(folder, sound)) return 1;
@@ -195,7 +216,10 @@ int main(int argc, char** argv) {
                {"VolumeGroup", "svgSFX"}}) +
       Section({{"Name", "Tone"}, {"Path", "data\\sounds\\tone.wav"}, {"VolumeGroup", "svgInterface"}}) +
       Section({{"Name", "Chime"}, {"Path", "data\\sounds\\chime.wav"}, {"VolumeGroup", "svgInterface"}}) +
-      Section({{"Name", "Music"}, {"Path", "data\\sounds\\music.ogg"}, {"VolumeGroup", "svgMusic"}});
+      Section({{"Name", "Music"}, {"Path", "data\\sounds\\music.ogg"}, {"VolumeGroup", "svgMusic"}}) +
+      Section({{"Name", "Hit"}, {"Path", "data\\sounds\\hit.wav"}, {"VolumeGroup", "svgSFX"}}) +
+      Section({{"Name", "Bow"}, {"Path", "data\\sounds\\bow.wav"}, {"VolumeGroup", "svgSFX"}}) +
+      Section({{"Name", "Death"}, {"Path", "data\\sounds\\death.wav"}, {"VolumeGroup", "svgSFX"}});
   const std::string ambient =
       Section({{"Name", "Water"},
                {"Path", "data\\sounds\\water.wav"},

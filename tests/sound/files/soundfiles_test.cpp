@@ -187,6 +187,9 @@ TEST(SoundFiles, SampleSounds) {
       {"chime.wav", 22050, 1, 4, 22050, 1},
       {"water.wav", 11025, 1, 16, 11025, 1},
       {"wind.wav", 11025, 1, 16, 11025, 1},
+      {"hit.wav", 22050, 1, 16, 22050, 1},
+      {"bow.wav", 22050, 1, 16, 22050, 1},
+      {"death.wav", 22050, 1, 16, 22050, 1},
       {"music.ogg", 44100, 2, 8, 44100, 2},
       // Every MP3 reports 22050 Hz mono, whatever it holds.
       {"bird.mp3", 22050, 1, 8, 44100, 2},
