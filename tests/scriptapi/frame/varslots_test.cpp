@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api_fixture.h"
+#include "../api_fixture.h"
 
 using namespace engine;
 
