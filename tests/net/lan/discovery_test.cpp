@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "../net_fixture.h"
 #include "net/lan/hostaddress.h"
 #include "net/lan/lan.h"
-#include "../net_fixture.h"
 
 namespace engine {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "net/lan/lanmanager.h"
 #include "../net_fixture.h"
+#include "net/lan/lanmanager.h"
 
 namespace engine {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "base/files/tree.h"
 #include "../net_fixture.h"
+#include "base/files/tree.h"
 
 namespace engine {
 namespace {

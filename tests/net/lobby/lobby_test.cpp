@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "../net_fixture.h"
 #include "base/files/tree.h"
 #include "net/lan/lan.h"
 #include "net/lobby/publicserver.h"
-#include "../net_fixture.h"
 #include "tools/lobbyserver/lobbyserver.h"
 
 namespace engine {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../../project/players/players_fixture.h"
+#include "../net_fixture.h"
 #include "base/classes/classes.h"
 #include "base/files/tree.h"
 #include "content/animations/animation.h"
@@ -24,7 +25,6 @@
 #include "gui/root/basecontrol.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
-#include "../net_fixture.h"
 #include "objects/gameobject.h"
 #include "objects/world/world.h"
 #include "project/roles/projectlinks.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "../sample_objects.h"
 #include "behaviours/ground/raycast.h"
 #include "behaviours/physics/falls.h"
 #include "effects/collection/pfxcollection.h"
 #include "effects/fire/fire.h"
 #include "project/camera/cameralist.h"
 #include "project/resource.h"
-#include "../sample_objects.h"
 #include "scriptapi/frame/owners.h"
 
 namespace engine {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "../sample_objects.h"
 #include "behaviours/animation/tlfanimation.h"
 #include "behaviours/timed/progress.h"
 #include "objects/actors/lodactor.h"
 #include "objects/gameobject.h"
 #include "project/players/players.h"
 #include "project/project.h"
-#include "../sample_objects.h"
 #include "scene/tree/behaviours.h"
 #include "script/statemachine.h"
 #include "scriptapi/frame/owners.h"

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "../../support/temp_folder.h"
+#include "../sample_objects.h"
 #include "base/maths/vectorgeometry.h"
 #include "project/camera/camera.h"
 #include "project/camera/cameralist.h"
 #include "project/camera/cameratracks.h"
 #include "project/managers/gamemanager.h"
 #include "project/project.h"
-#include "../sample_objects.h"
 #include "script/symbols/handles.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/terrain.h"

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "../sample_objects.h"
 #include "behaviours/physics/inertia.h"
 #include "project/map/map.h"
 #include "project/players/groups.h"
 #include "project/players/scenarios.h"
-#include "../sample_objects.h"
 #include "scene/tree/behaviours.h"
 #include "script/gameclock.h"
 #include "script/statemachine.h"

@@ -10,20 +10,20 @@
 #include <vector>
 
 #include "../../support/temp_folder.h"
+#include "../own_documents.h"
+#include "../sample_objects.h"
 #include "base/files/platformhelpers.h"
 #include "base/generalhelpers.h"
 #include "content/tiles/seasons.h"
 #include "mapgen/generator/climaticzones.h"
 #include "mapgen/generator/mapgenerator.h"
 #include "net/record/recordmanager.h"
-#include "../own_documents.h"
 #include "platform/paths.h"
 #include "project/map/map.h"
 #include "project/players/groups.h"
 #include "project/project.h"
 #include "project/resource.h"
 #include "render/images/bitmap32.h"
-#include "../sample_objects.h"
 #include "script/scripthost.h"
 #include "scriptapi/control/control.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "project/map/map.h"
 #include "../sample_objects.h"
+#include "project/map/map.h"
 #include "terrain/decals/decal.h"
 #include "terrain/decals/decalmanager.h"
 

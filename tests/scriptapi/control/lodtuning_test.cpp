@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "../sample_objects.h"
 #include "base/files/platformhelpers.h"
 #include "objects/actors/lodactor.h"
 #include "objects/actors/lodactorlibrary.h"
 #include "objects/imposters/imposter.h"
 #include "project/resource.h"
 #include "render/shaders/customshader.h"
-#include "../sample_objects.h"
 
 namespace engine {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "../sample_objects.h"
 #include "content/tiles/tiles.h"
 #include "project/map/map.h"
 #include "project/map/waterfields.h"
-#include "../sample_objects.h"
 #include "scriptapi/control/mappoints.h"
 #include "scriptapi/frame/arrays.h"
 #include "terrain/grid/terraindata.h"

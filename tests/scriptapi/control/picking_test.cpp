@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "../sample_objects.h"
 #include "movement/groups/group.h"
 #include "movement/stretch/stretchgroups.h"
 #include "project/managers/editmanager.h"
 #include "project/managers/gamemanager.h"
 #include "project/managers/pickedobjects.h"
 #include "project/map/map.h"
-#include "../sample_objects.h"
 #include "scene/tree/camera.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/terrain.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "../sample_objects.h"
 #include "base/generalhelpers.h"
 #include "mapgen/castles/wallconstructor.h"
 #include "mapgen/globalmap/globalmapgenerator.h"
 #include "project/map/map.h"
 #include "project/players/groups.h"
-#include "../sample_objects.h"
 #include "terrain/decals/decal.h"
 #include "terrain/decals/decalmanager.h"
 #include "terrain/grid/terraindata.h"

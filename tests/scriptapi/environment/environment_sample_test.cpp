@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../sample_objects.h"
 #include "environment/environment.h"
 #include "environment/lightpatterns.h"
 #include "environment/sky/air.h"
@@ -11,7 +12,6 @@
 #include "project/map/map.h"
 #include "project/map/waterfields.h"
 #include "project/resource.h"
-#include "../sample_objects.h"
 #include "script/gameclock.h"
 #include "terrain/water/water.h"
 

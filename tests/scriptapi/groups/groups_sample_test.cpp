@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "../sample_objects.h"
 #include "base/classes/classes.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
@@ -13,7 +14,6 @@
 #include "project/managers/gamemanager.h"
 #include "project/managers/pickedobjects.h"
 #include "project/players/armies.h"
-#include "../sample_objects.h"
 #include "script/statemachine.h"
 #include "script/symbols/handles.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "../sample_objects.h"
 #include "base/maths/vectorgeometry.h"
 #include "movement/track/trackpoint.h"
-#include "../sample_objects.h"
 
 namespace engine {
 namespace {

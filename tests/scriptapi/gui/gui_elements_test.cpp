@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "../gui_fixture.h"
 #include "gui/controls/background.h"
 #include "gui/controls/button.h"
 #include "gui/controls/editcontrol.h"
 #include "gui/controls/listbox.h"
 #include "gui/controls/scroll.h"
 #include "gui/layers/layer.h"
-#include "../gui_fixture.h"
 #include "platform/keycodes.h"
 #include "scene/gui/guiimage.h"
 #include "scene/viewers/keyboard.h"

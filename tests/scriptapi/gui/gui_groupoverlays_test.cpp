@@ -4,6 +4,7 @@
 // banners of a HUD collection.
 #include <gtest/gtest.h>
 
+#include "../gui_fixture.h"
 #include "content/properties/cmds.h"
 #include "environment/rendertree.h"
 #include "gui/guiresources.h"
@@ -11,7 +12,6 @@
 #include "gui/overlays/groupdataviewer.h"
 #include "gui/progress/progressbar.h"
 #include "gui/progress/progressbarcollection.h"
-#include "../gui_fixture.h"
 #include "movement/stretch/stretchgroups.h"
 #include "project/managers/gamemanager.h"
 #include "project/map/map.h"

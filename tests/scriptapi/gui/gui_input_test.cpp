@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "gui/controls/button.h"
-#include "gui/cursors/cursors.h"
 #include "../gui_fixture.h"
 #include "../input_window.h"
+#include "gui/controls/button.h"
+#include "gui/cursors/cursors.h"
 #include "platform/cursors.h"
 #include "platform/desktop.h"
 #include "platform/keycodes.h"

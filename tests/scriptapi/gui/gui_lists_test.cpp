@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "../gui_fixture.h"
 #include "base/files/tree.h"
 #include "gui/controls/listbox.h"
 #include "gui/controls/pagecontrol.h"
-#include "../gui_fixture.h"
 #include "scriptapi/misc/misc.h"
 #include "scriptapi/parser/parser.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../api_fixture.h"
-#include "gui/minimap/minimap.h"
 #include "../gui_fixture.h"
+#include "gui/minimap/minimap.h"
 
 using namespace engine;
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "../../app/app_fixture.h"
-#include "base/files/platformhelpers.h"
 #include "../gui_fixture.h"
+#include "base/files/platformhelpers.h"
 #include "scriptapi/gui/images.h"
 
 using namespace engine;

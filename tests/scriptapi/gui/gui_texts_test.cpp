@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "../gui_fixture.h"
 #include "base/maths/scalar.h"
 #include "gui/fonts/fonts.h"
-#include "../gui_fixture.h"
 #include "scene/gui/guicontrols.h"
 #include "scene/text/bitmapfont.h"
 #include "scriptapi/misc/misc.h"

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "../../support/temp_folder.h"
+#include "../own_documents.h"
+#include "../sample_objects.h"
 #include "base/files/fileio.h"
 #include "base/files/log.h"
 #include "base/files/platformhelpers.h"
@@ -27,11 +29,9 @@
 #include "content/tiles/tiles.h"
 #include "movement/track/trackpoint.h"
 #include "objects/world/world.h"
-#include "../own_documents.h"
 #include "platform/events.h"
 #include "project/map/map.h"
 #include "project/resource.h"
-#include "../sample_objects.h"
 #include "scriptapi/map/map.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/grid/terrainsets.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "../sample_objects.h"
 #include "objects/world/tracknodes.h"
 #include "objects/world/world.h"
 #include "project/map/map.h"
-#include "../sample_objects.h"
 
 using namespace engine;
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../sample_objects.h"
 #include "base/ground/ballistics.h"
 #include "base/ground/groundgeometry.h"
 #include "base/maths/vectorgeometry.h"
@@ -22,7 +23,6 @@
 #include "objects/world/world.h"
 #include "project/map/map.h"
 #include "project/project.h"
-#include "../sample_objects.h"
 #include "script/statemachine.h"
 
 using namespace engine;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../sample_objects.h"
 #include "content/animations/animation.h"
 #include "content/properties/properties.h"
 #include "content/properties/slotproperties.h"
@@ -19,7 +20,6 @@
 #include "objects/gameobject.h"
 #include "project/project.h"
 #include "project/resource.h"
-#include "../sample_objects.h"
 #include "script/statemachine.h"
 
 using namespace engine;

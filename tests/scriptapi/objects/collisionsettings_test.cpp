@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "content/properties/collisionmask.h"
 #include "../fight_fixture.h"
+#include "content/properties/collisionmask.h"
 #include "movement/collision/gridcollision.h"
 #include "movement/track/collisioninertia.h"
 #include "objects/world/world.h"

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "../sample_objects.h"
 #include "base/classes/classes.h"
 #include "content/properties/objectproperties.h"
 #include "content/properties/properties.h"
@@ -16,7 +17,6 @@
 #include "mapgen/castles/wallconstructor.h"
 #include "movement/track/trackpoint.h"
 #include "project/map/map.h"
-#include "../sample_objects.h"
 #include "scriptapi/frame/owners.h"
 #include "terrain/decals/decal.h"
 #include "terrain/decals/decalmanager.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "../sample_objects.h"
 #include "effects/collection/pfxcollection.h"
 #include "effects/lightning/lightning.h"
 #include "effects/particles/particles.h"
 #include "effects/particles/source.h"
 #include "project/resource.h"
-#include "../sample_objects.h"
 
 namespace engine {
 namespace {

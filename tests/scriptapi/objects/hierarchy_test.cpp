@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../sample_objects.h"
 #include "content/properties/properties.h"
 #include "content/properties/slotproperties.h"
 #include "objects/actors/lodactor.h"
@@ -16,7 +17,6 @@
 #include "project/managers/pickedobjects.h"
 #include "project/project.h"
 #include "render/shaderlod.h"
-#include "../sample_objects.h"
 #include "scene/tree/behaviours.h"
 #include "script/statemachine.h"
 #include "scriptapi/frame/arrays.h"

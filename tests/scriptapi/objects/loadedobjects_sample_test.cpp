@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "../sample_objects.h"
 #include "movement/track/trackpoint.h"
 #include "objects/world/collisioninterface.h"
 #include "objects/world/world.h"
 #include "project/map/airegions.h"
 #include "project/map/map.h"
-#include "../sample_objects.h"
 #include "script/symbols/handles.h"
 #include "terrain/grid/cliffblocks.h"
 #include "terrain/grid/terraindata.h"

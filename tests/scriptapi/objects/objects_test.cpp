@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../project/players/players_fixture.h"
+#include "../sample_objects.h"
 #include "app/startup.h"
 #include "base/files/log.h"
 #include "content/objectcollection.h"
@@ -21,7 +22,6 @@
 #include "project/players/groups.h"
 #include "project/players/players.h"
 #include "project/project.h"
-#include "../sample_objects.h"
 #include "samplegame/samplemap.h"
 #include "scene/tree/behaviours.h"
 #include "scene/tree/cadencer.h"

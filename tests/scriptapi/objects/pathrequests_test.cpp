@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "../sample_objects.h"
 #include "base/ground/groundgeometry.h"
 #include "content/properties/objectproperties.h"
 #include "movement/groups/group.h"
@@ -23,7 +24,6 @@
 #include "platform/events.h"
 #include "project/map/map.h"
 #include "project/project.h"
-#include "../sample_objects.h"
 #include "script/statemachine.h"
 #include "scriptapi/frame/owners.h"
 

@@ -6,12 +6,12 @@
 
 #include <string>
 
+#include "../sample_objects.h"
 #include "behaviours/lifetime/pool.h"
 #include "objects/gameobject.h"
 #include "project/players/groups.h"
 #include "project/players/players.h"
 #include "project/project.h"
-#include "../sample_objects.h"
 #include "scene/tree/behaviours.h"
 
 using namespace engine;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "base/maths/vectorgeometry.h"
 #include "../sample_objects.h"
+#include "base/maths/vectorgeometry.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/terrain.h"
 #include "terrain/water/water.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "../fight_fixture.h"
 #include "base/maths/vectorgeometry.h"
 #include "content/properties/slotproperties.h"
 #include "content/tiles/tiles.h"
-#include "../fight_fixture.h"
 #include "terrain/grid/terraindata.h"
 #include "terrain/grid/terrainsets.h"
 #include "terrain/terrain.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "base/maths/detmath.h"
 #include "../fight_fixture.h"
+#include "base/maths/detmath.h"
 
 namespace engine {
 namespace {

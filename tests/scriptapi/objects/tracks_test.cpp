@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "../sample_objects.h"
 #include "content/properties/objectproperties.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 #include "project/project.h"
-#include "../sample_objects.h"
 #include "script/statemachine.h"
 
 using namespace engine;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../sample_objects.h"
 #include "base/maths/vectorgeometry.h"
 #include "content/properties/objectproperties.h"
 #include "content/properties/properties.h"
@@ -22,7 +23,6 @@
 #include "project/project.h"
 #include "project/roles/projectobjects.h"
 #include "render/shaders/customshader.h"
-#include "../sample_objects.h"
 #include "script/statemachine.h"
 #include "script/symbols/handles.h"
 #include "terrain/space/spacepartition.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../api_fixture.h"
-#include "base/files/platformhelpers.h"
 #include "../own_documents.h"
+#include "base/files/platformhelpers.h"
 #include "scriptapi/misc/misc.h"
 #include "scriptapi/parser/parser.h"
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "../sample_objects.h"
 #include "base/classes/classes.h"
 #include "mapgen/castles/castles.h"
 #include "mapgen/castles/wallconstructor.h"
@@ -17,7 +18,6 @@
 #include "project/managers/gamemanager.h"
 #include "project/map/map.h"
 #include "project/roles/projectobjects.h"
-#include "../sample_objects.h"
 #include "scriptapi/frame/owners.h"
 
 using namespace engine;

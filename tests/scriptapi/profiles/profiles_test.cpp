@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "../../support/temp_folder.h"
-#include "base/files/platformhelpers.h"
 #include "../own_documents.h"
+#include "../sample_objects.h"
+#include "base/files/platformhelpers.h"
 #include "project/project.h"
 #include "project/userprofile.h"
-#include "../sample_objects.h"
 #include "scriptapi/profiles/profiles.h"
 
 using namespace engine;

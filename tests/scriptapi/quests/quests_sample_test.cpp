@@ -6,12 +6,12 @@
 // dialogue blends the light.
 #include <string>
 
+#include "../gui_fixture.h"
+#include "../sample_objects.h"
 #include "gui/controls/button.h"
 #include "gui/root/basecontrol.h"
-#include "../gui_fixture.h"
 #include "project/managers/questqueries.h"
 #include "project/resource.h"
-#include "../sample_objects.h"
 #include "scriptapi/quests/quests.h"
 
 namespace engine {

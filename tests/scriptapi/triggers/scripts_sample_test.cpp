@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "../own_documents.h"
+#include "../sample_objects.h"
 #include "base/files/platformhelpers.h"
 #include "content/properties/statemachinelibrary.h"
 #include "content/races.h"
 #include "movement/groups/group.h"
-#include "../own_documents.h"
 #include "project/map/map.h"
 #include "project/resource.h"
 #include "project/userprofile.h"
-#include "../sample_objects.h"
 #include "script/triggers.h"
 
 namespace engine {

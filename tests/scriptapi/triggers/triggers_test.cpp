@@ -11,8 +11,8 @@
 #include <string>
 
 #include "../api_fixture.h"
-#include "base/files/platformhelpers.h"
 #include "../own_documents.h"
+#include "base/files/platformhelpers.h"
 #include "script/statemachine.h"
 #include "script/triggers.h"
 
