@@ -10,6 +10,7 @@
 #include "../api_fixture.h"
 #include "../own_documents.h"
 #include "project/managers/questqueries.h"
+#include "scriptapi/frame/owners.h"
 #include "scriptapi/quests/quests.h"
 
 namespace engine {
