@@ -6,7 +6,6 @@
 // for readers of several parts (tests/fuzz/readers.h); files are
 // rewritten, nothing else is touched. The copies of the sample game's own files and
 // the damaged inputs are tests/fuzz/make_seeds.py's.
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/socket_pump.h"
 #include "app/hardwareinfo.h"
 #include "app/startup.h"
 #include "base/classes/classes.h"
@@ -39,7 +39,6 @@
 #include "net/package/package.h"
 #include "net/record/recordmanager.h"
 #include "objects/gameobject.h"
-#include "platform/events.h"
 #include "platform/sockets.h"
 #include "platform/valuestore.h"
 #include "project/camera/camera.h"
@@ -354,16 +353,6 @@ void PutLanSeeds(const std::string& actions) {
           WirePackage(kLanFrame, me, 0, lockstep(0, 1)) + WireEmpty(kLanClosed, me));
 }
 
-// Services the sockets until done() holds, at most 2 s.
-bool PumpUntil(const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (!done() && std::chrono::steady_clock::now() < until) {
-    platform::WaitForSockets(2);
-    platform::EventLoop().ProcessMessages();
-  }
-  return done();
-}
-
 // The seeds of the lobby server's reading of its clients (tests/fuzz/
 // lobby.cpp): what the LAN code's own lobby requests put on the wire,
 // received by the test lobby server on loopback and written as that
@@ -378,14 +367,14 @@ void PutLobbyRequestSeeds() {
     lans.push_back(std::make_unique<TXLan>());
     TXLan& lan = *lans.back();
     lan.EnterPublicServer("127.0.0.1", server.Port());
-    PumpUntil([&] { return server.ConnectionCount() == lans.size(); });
+    test::Pump([&] { return server.ConnectionCount() == lans.size(); });
     return lan;
   };
   const auto logIn = [&](lobby::TLobbyServer& server, std::vector<std::unique_ptr<TXLan>>& lans, const char* email,
                          const char* password) -> TXLan& {
     TXLan& lan = connect(server, lans);
     lan.PublicServerLogin(email, password);
-    PumpUntil([&] { return lan.LoggedIn(); });
+    test::Pump([&] { return lan.LoggedIn(); });
     return lan;
   };
   const Conversation conversations[] = {
@@ -397,16 +386,16 @@ void PutLobbyRequestSeeds() {
          TXLan& ann = logIn(server, lans, "ann@lobby.test", "pw-ann-1");
          TXLan& fresh = connect(server, lans);
          fresh.PublicServerRegister("new@lobby.test", "pw-new", "Newt", "West", "hi");
-         PumpUntil([&] { return fresh.LoggedIn(); });
+         test::Pump([&] { return fresh.LoggedIn(); });
          fresh.PublicServerRegister("ignored", "pw-new2", "Newton", "West", "");
          ann.ServerInfo().MaxPlayers = 4;
          ann.ServerInfo().Name = "Game";
          ann.ServerInfo().MapFile = "maps\\a.map";
          ann.ServerInfo().Money = 300;
          ann.CreateGame("sesame");
-         PumpUntil([&] { return fresh.PublicServer()->SessionIndexOfClient(ann.OwnId()) >= 0; });
+         test::Pump([&] { return fresh.PublicServer()->SessionIndexOfClient(ann.OwnId()) >= 0; });
          fresh.JoinGame("sesame", std::to_string(ann.OwnId()), false);
-         PumpUntil([&] { return ann.MemberCount() == 2 && fresh.MemberCount() == 2; });
+         test::Pump([&] { return ann.MemberCount() == 2 && fresh.MemberCount() == 2; });
          ann.SetFogOfWar(true);
          fresh.SetOwnTeam(2);
          ann.SetClientScore(fresh.OwnId(), 77);
@@ -436,9 +425,9 @@ void PutLobbyRequestSeeds() {
          TXLan& bob = logIn(server, lans, "bob@lobby.test", "pw-bob-2");
          TXLan& ann = logIn(server, lans, "ann@lobby.test", "pw-ann-1");
          bob.CreateGame("secret");
-         PumpUntil([&] { return ann.PublicServer()->SessionIndexOfClient(bob.OwnId()) >= 0; });
+         test::Pump([&] { return ann.PublicServer()->SessionIndexOfClient(bob.OwnId()) >= 0; });
          ann.JoinGame("guess", std::to_string(bob.OwnId()), false);
-         PumpUntil([] { return false; });
+         test::PumpAWhile(2000);
          ann.Terminate(0);
        }},
   };
@@ -448,7 +437,7 @@ void PutLobbyRequestSeeds() {
     if (!server.Open(platform::kIPv4Loopback, 0)) continue;
     std::vector<std::unique_ptr<TXLan>> lans;
     conversation.play(server, lans);
-    PumpUntil([] { return false; });
+    test::PumpAWhile(2000);
     std::map<uint64_t, char> clients;
     std::string steps;
     for (const lobby::TLobbyReceived& r : server.Received) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/socket_pump.h"
 #include "../support/temp_folder.h"
 #include "base/files/log.h"
 #include "net/lan/lan.h"
@@ -33,23 +34,6 @@ inline uint16_t TestUdpPort() {
     return socket;
   }();
   return holder->Port();
-}
-
-// Runs the event loop's message processing (which services the sockets)
-// until done() holds, at most 2 s and 4000 passes. Gives done().
-inline bool Pump(const std::function<bool()>& done, int milliseconds = 2000) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  for (int pass = 0; pass < 4000; ++pass) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > until) break;
-    platform::WaitForSockets(2);
-    platform::EventLoop().ProcessMessages();
-  }
-  return done();
-}
-// A few passes for what must not happen.
-inline void PumpAWhile(int milliseconds = 100) {
-  Pump([] { return false; }, milliseconds);
 }
 
 // The log goes to a file of the test's own while the object lives.
