@@ -833,6 +833,15 @@ namespace {
 // call the value goes back into the variable. An aligned variable is passed
 // as it is (the copy is left unused), so nothing changes for it. The bytes
 // are moved, not assigned: a String's reference stays one reference.
+// RCX := the variable's address in R11 masked by the value's alignment
+// bits; when they are clear, target := source. The same select picks the
+// address the routine gets and, after the call, where the value goes back.
+bool SelectWhenAligned(TX64_Commands& out, int32_t mask, uint8_t target, uint8_t source) {
+  return out.EmitOp("mov.u", Reg64(rECX), Reg64(rR11)) &&
+         out.EmitOp("and", Reg64(rECX), TX64_Operand::Const(sc8, mask)) &&
+         out.EmitOp("cmove", Reg64(target), Reg64(source));
+}
+
 bool CallNativeAligned(TX64_Commands& out, const TDSFunction& function) {
   TNativeShape shape = NativeShapeOf(function);
   struct Moved {
@@ -868,9 +877,7 @@ bool CallNativeAligned(TX64_Commands& out, const TDSFunction& function) {
         !out.EmitOp("mov.u", TX64_Operand::Mem(m.size, rESP, entry), Reg(m.size, rECX)) ||
         !out.EmitOp("mov.u", TX64_Operand::Mem(sc64, rESP, entry + kSlot), Reg64(rR11)) ||
         !out.EmitOp("lea", Reg64(rEDX), TX64_Operand::Mem(sc64, rESP, entry)) ||
-        !out.EmitOp("mov.u", Reg64(rECX), Reg64(rR11)) ||
-        !out.EmitOp("and", Reg64(rECX), TX64_Operand::Const(sc8, m.mask)) ||
-        !out.EmitOp("cmove", Reg64(rEDX), Reg64(rR11)) || !out.EmitOp("mov.u", slot, Reg64(rEDX)))
+        !SelectWhenAligned(out, m.mask, rEDX, rR11) || !out.EmitOp("mov.u", slot, Reg64(rEDX)))
       return false;
   }
   for (TNativeArgument& a : shape.Arguments) a.Position += scratch / kSlot;
@@ -884,9 +891,7 @@ bool CallNativeAligned(TX64_Commands& out, const TDSFunction& function) {
     const int32_t entry = int32_t(j) * 2 * kSlot;
     if (!out.EmitOp("mov.u", Reg64(rR11), TX64_Operand::Mem(sc64, rESP, entry + kSlot)) ||
         !out.EmitOp("lea", Reg64(rEDX), TX64_Operand::Mem(sc64, rESP, entry)) ||
-        !out.EmitOp("mov.u", Reg64(rECX), Reg64(rR11)) ||
-        !out.EmitOp("and", Reg64(rECX), TX64_Operand::Const(sc8, m.mask)) ||
-        !out.EmitOp("cmove", Reg64(rR11), Reg64(rEDX)) ||
+        !SelectWhenAligned(out, m.mask, rR11, rEDX) ||
         !out.EmitOp("mov.u", Reg(m.size, rECX), TX64_Operand::Mem(m.size, rESP, entry)) ||
         !out.EmitOp("mov.u", TX64_Operand::Mem(m.size, rR11, 0), Reg(m.size, rECX)))
       return false;
