@@ -462,17 +462,6 @@ bool TXTerrainData::FindRampPartner(int32_t row, int32_t col, TXTerrainCellIndex
 
 namespace {
 
-void PutFloat(uint8_t* out, float value) {
-  const uint32_t bits = std::bit_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out[i] = uint8_t(bits >> (8 * i));
-}
-
-float GetFloat(const uint8_t* in) {
-  uint32_t bits = 0;
-  for (int i = 0; i < 4; ++i) bits |= uint32_t(in[i]) << (8 * i);
-  return std::bit_cast<float>(bits);
-}
-
 constexpr int32_t CellBytes = TerrainCellBytes + TerrainCliffCellBytes;
 
 // Both cells are byte fields in their stream order, so a cell's stream bytes
@@ -510,7 +499,7 @@ void TXTerrainData::SaveToStream(TStream& stream) {
   StoreLE32(&buffer[4], uint32_t(cols_));
   stream.WriteBuffer(buffer.data(), 8);
   InChunks(grid_.Heights.size(), ChunkBytes / 4, [&](size_t first, size_t count) {
-    for (size_t i = 0; i < count; ++i) PutFloat(&buffer[i * 4], grid_.Heights[first + i]);
+    for (size_t i = 0; i < count; ++i) StoreLE32(&buffer[i * 4], std::bit_cast<uint32_t>(grid_.Heights[first + i]));
     stream.WriteBuffer(buffer.data(), int64_t(count) * 4);
   });
   InChunks(grid_.TileCells.size(), ChunkBytes / CellBytes, [&](size_t first, size_t count) {
@@ -569,7 +558,7 @@ void TXTerrainData::LoadFromStream(TStream& stream) {
       stream.ReadBuffer(&grid.Heights[first], int64_t(count) * 4);
     } else {
       stream.ReadBuffer(buffer.data(), int64_t(count) * 4);
-      for (size_t i = 0; i < count; ++i) grid.Heights[first + i] = GetFloat(&buffer[i * 4]);
+      for (size_t i = 0; i < count; ++i) grid.Heights[first + i] = std::bit_cast<float>(LoadLE32(&buffer[i * 4]));
     }
   });
   InChunks(cells, ChunkBytes / CellBytes, [&](size_t first, size_t count) {
