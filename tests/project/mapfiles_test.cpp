@@ -833,6 +833,9 @@ class SampleMapFileTest : public MapFileFolderTest {
     return set ? dynamic_cast<const TXTerrainSet*>(set->GetCurrentTerrainSet()) : nullptr;
   }
 
+  // Structural mutants of good, each loaded in the running game.
+  void MutantsLoadWholeOrAreRefusedWhole(const std::string& good);
+
   static constexpr const char* kProject = "data/projects/project.main.prj";
   static constexpr const char* kSampleMap = "data\\maps\\sample.map";
   SceneClasses classes;
@@ -1038,19 +1041,18 @@ std::vector<Group> GroupsOf(const std::string& bytes) {
 
 }  // namespace
 
-// The sample game's save taken apart by its groups: cut before, inside and
-// after each, each left out or written twice, and the first number of each
-// set to 0, -1 and 2^31-1. Each such file either loads, and the game it
-// gives saves and loads again, or is refused whole with one error line that
-// names it, and the game that ran goes on as it was. A file cut short, and
-// one without the game map or one of the sections every map carries, or
-// with one of them twice, is always refused. (Readers search forward for
-// the markers of the groups inside a section, so such a group left out or
-// written twice loads: the first one found is read.)
-TEST_F(SampleMapFileTest, StructuralMutantsOfASaveLoadWholeOrAreRefusedWhole) {
-  project->SetMode(TXProjectMode::pmRun);
-  const std::string good = Save(*project);
-  std::string digest = GameDigest(*project), running = WithoutDecals(good);
+// A map or save taken apart by its groups: cut before, inside and after
+// each, each left out or written twice, and the first number of each set to
+// 0, -1 and 2^31-1; the whole with bytes after its end. Each such file
+// either loads, and the game it gives saves and loads again, or is refused
+// whole with one error line that names it, and the game that ran goes on as
+// it was. A file cut short or with bytes after its end, and one without the
+// game map or one of the sections every map carries, or with one of them
+// twice, is always refused. (Readers search forward for the markers of the
+// groups inside a section, so such a group left out or written twice loads:
+// the first one found is read.) The game that runs is good's, loaded.
+void SampleMapFileTest::MutantsLoadWholeOrAreRefusedWhole(const std::string& good) {
+  std::string digest = GameDigest(*project), running = WithoutDecals(Save(*project));
   const std::vector<Group> groups = GroupsOf(good);
   ASSERT_GE(groups.size(), 10u);
   struct Mutant {
@@ -1074,6 +1076,9 @@ TEST_F(SampleMapFileTest, StructuralMutantsOfASaveLoadWholeOrAreRefusedWhole) {
       mutants.push_back({"first number of " + g.name + " " + std::to_string(value), bytes, false});
     }
   }
+  mutants.push_back({"a zero after the end", good + std::string(4, '\0'), true});
+  mutants.push_back({"text after the end", good + "trailing bytes", true});
+  mutants.push_back({"the file twice", good + good, true});
   LoggedErrors errors;
   for (const Mutant& m : mutants) {
     SCOPED_TRACE(m.name);
@@ -1095,10 +1100,25 @@ TEST_F(SampleMapFileTest, StructuralMutantsOfASaveLoadWholeOrAreRefusedWhole) {
     std::vector<std::string> lines = errors.Take();
     std::erase_if(lines, [](const std::string& line) { return line.find("mutant.sav") == std::string::npos; });
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("The map file mutant.sav "), std::string::npos) << lines[0];
     EXPECT_EQ(project->Mode(), TXProjectMode::pmRun);
     EXPECT_EQ(GameDigest(*project), digest);
     EXPECT_EQ(WhereSavesPart(WithoutDecals(Save(*project)), running), "the same");
   }
+}
+
+TEST_F(SampleMapFileTest, StructuralMutantsOfASaveLoadWholeOrAreRefusedWhole) {
+  project->SetMode(TXProjectMode::pmRun);
+  MutantsLoadWholeOrAreRefusedWhole(Save(*project));
+}
+
+// The sample map as the build writes it (what a game folder ships), loaded
+// in a running game, taken apart the same way.
+TEST_F(SampleMapFileTest, StructuralMutantsOfTheSampleMapLoadWholeOrAreRefusedWhole) {
+  project->SetMode(TXProjectMode::pmRun);
+  const std::string map = Read("data/maps/sample.map");
+  ASSERT_TRUE(Load(*project, map));
+  MutantsLoadWholeOrAreRefusedWhole(map);
 }
 
 // ---------------------------------------------------------------------------
