@@ -19,6 +19,7 @@
 #include "behaviours/core/behaviourlinks.h"
 #include "content/materialinterface.h"
 #include "content/objectcollection.h"
+#include "content/properties/cmds.h"
 #include "content/races.h"
 #include "content/tiles/cover.h"
 #include "content/tiles/tiles.h"
@@ -46,6 +47,7 @@
 #include "objects/gameobjectsite.h"
 #include "platform/events.h"
 #include "platform/paths.h"
+#include "project/managers/gamemanager.h"
 #include "project/project.h"
 #include "project/roles/projectobjects.h"
 #include "render/context/opengl.h"
@@ -490,6 +492,15 @@ extern "C" void ENGINE_SCRIPT_CALL SampleGuiText(TScriptString* result, int32_t 
   *result = TScriptString(control ? control->Caption() : std::string());
 }
 
+// The hot key of the command at an index of the list the game manager
+// offers for the selection ("" outside it), which the GUI script gives
+// the command's button as a short-cut.
+extern "C" void ENGINE_SCRIPT_CALL SampleGuiCmdHotKey(TScriptString* result, int32_t index) {
+  auto* root = RunningMachine() ? dynamic_cast<TXBaseControl*>(RunningMachine()->OwnerObject) : nullptr;
+  const TXCmd* command = root && root->Project() ? root->Project()->GameManager().GUICommands().GetCmd(index) : nullptr;
+  *result = TScriptString(command ? command->HotKey : std::string());
+}
+
 // Values the sample's GUI keeps for the whole run, across map loads, which
 // build the GUI again with a fresh machine: whether the player started a
 // game from the main menu, what its status line said last. They go with
@@ -531,6 +542,8 @@ void RegisterSampleStateMachineNatives(TXDMScript& host) {
   BindSampleNative(host, "SampleGuiSelectedText", "function SampleGuiSelectedText(Handle: Integer): String",
                    &SampleGuiSelectedText);
   BindSampleNative(host, "SampleGuiText", "function SampleGuiText(Handle: Integer): String", &SampleGuiText);
+  BindSampleNative(host, "SampleGuiCmdHotKey", "function SampleGuiCmdHotKey(CmdIndex: Integer): String",
+                   &SampleGuiCmdHotKey);
   BindSampleNative(host, "SampleGuiDebugState", "procedure SampleGuiDebugState(const State: String; Line: Integer)",
                    &SampleGuiDebugState);
   BindSampleNative(host, "SampleShowFrameTiming", "procedure SampleShowFrameTiming", &SampleShowFrameTiming);

@@ -67,6 +67,12 @@
                       sample panel);
   hint.lay            the GUI script's hint, a line of text (the script
                       sets it above the demo panel and blinks it);
+  cmd_*.tga           the command pictures, 24 x 24: Move (an arrow), Stop
+                      (a barred square), Face (a turning arrow), Attack
+                      (crossed blades);
+  cmdbar.lay          the command bar: a button with its picture for each
+                      command of the sample's classes, hidden until picked
+                      groups offer it;
   gamemenu.lay        the in-game menu that Escape opens: Resume, Save,
                       Load, Options, Main menu and Quit, which asks first;
   mainmenu.lay        the main menu: New game, New generated map, Load,
@@ -395,11 +401,46 @@ def banner(x, y):
 BANNERS = {"banner": (48, 32, banner)}
 for name, (w, h, pixel) in BANNERS.items():
     write(name + ".tga", tga(w, h, pixel))
+
+
+def near_segment(x, y, ax, ay, bx, by, width):
+    """Whether (x, y) lies within width / 2 of the segment from a to b."""
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+    return (x - ax - t * dx) ** 2 + (y - ay - t * dy) ** 2 <= (width / 2) ** 2
+
+
+def icon(strokes, colour):
+    """A 24 x 24 command picture: thick strokes of one colour with a dark
+    outline, transparent elsewhere."""
+    def pixel(x, y):
+        if any(near_segment(x, y, *s, 3.2) for s in strokes):
+            return colour + (255,)
+        if any(near_segment(x, y, *s, 5.2) for s in strokes):
+            return (20, 20, 30, 255)
+        return (0, 0, 0, 0)
+    return pixel
+
+
+# The command pictures on the command bar's buttons: Move an arrow to the
+# right, Stop a bar across a square, Face a turning arrow, Attack two
+# crossed blades.
+ICONS = {
+    "cmd_move": (24, 24, icon([(4, 12, 19, 12), (19, 12, 13, 6), (19, 12, 13, 18)], (110, 230, 110))),
+    "cmd_stop": (24, 24, icon([(5, 5, 18, 5), (18, 5, 18, 18), (18, 18, 5, 18), (5, 18, 5, 5), (8, 12, 15, 12)],
+                              (235, 80, 70))),
+    "cmd_face": (24, 24, icon([(6, 18, 6, 8), (6, 8, 17, 8), (17, 8, 13, 4), (17, 8, 13, 12)], (250, 210, 80))),
+    "cmd_attack": (24, 24, icon([(5, 5, 19, 19), (19, 5, 5, 19), (3, 15, 9, 21), (21, 15, 15, 21)],
+                                (225, 225, 235))),
+}
+for name, (w, h, pixel) in ICONS.items():
+    write(name + ".tga", tga(w, h, pixel))
 write("guimaterials.txt", "// The GUI's materials: the sample buttons' looks, the framed panel's parts,\n"
       "// the loading screen's pictures and bar, the group banner, the panels' plain\n"
       "// translucent colour, the loading screen's background and the map panel's\n"
-      "// two pictures, which the GUI script fills (tools/make_sample_gui.py).\n" +
-      sections([material(name) for name in list(LOOKS) + list(FRAME) + list(BANNERS)] +
+      "// two pictures, which the GUI script fills, and the command pictures\n"
+      "// (tools/make_sample_gui.py).\n" +
+      sections([material(name) for name in list(LOOKS) + list(FRAME) + list(BANNERS) + list(ICONS)] +
                [plain_material("gui_panel", (0.1, 0.12, 0.18, 0.7)),
                 plain_material("loading_back", (0.04, 0.05, 0.1, 1)),
                 picture_material("map_preview"), picture_material("minimap_view")]))
@@ -662,6 +703,34 @@ write("gamemenu.lay",
                                             Caption="Yes")) +
            item("quitno", "TXButton", dict(MENU_BUTTON, PositionX=84, PositionY=20, Width=76, LogicWidth=76,
                                            Caption="No"))) +
+      "   struct.end\n"
+      "section.end\n")
+# The command bar: a button per command that the sample's classes give
+# (their ButtonName is the path "cmdbar.<button>"), each with its picture;
+# the game shows the buttons of the commands the picked groups offer.
+COMMANDS = [("btnMove", "cmd_move"), ("btnAttack", "cmd_attack"), ("btnFace", "cmd_face"), ("btnStop", "cmd_stop")]
+COMMAND_BUTTON = dict(PARENT_TOP_LEFT, inherited="sample.button", Width=112, Height=32, LogicWidth=112,
+                      LogicHeight=32, FontName="Sans12", TextHAlign="halLeft", TextVAlign="valMiddle",
+                      TextOffsetX=32, Visible="False")
+write("cmdbar.lay",
+      "// The command bar (tools/make_sample_gui.py), which the GUI script puts in\n"
+      "// the middle layer as \"cmdbar\": a button for each command of the sample's\n"
+      "// classes, named as their ButtonName path names it, with the command's\n"
+      "// picture at its left; all hidden until picked groups offer the command.\n"
+      "// The script writes each caption (the command's name and hot key) and\n"
+      "// lines the buttons shown up from the left.\n"
+      "section.begin\n"
+      "   Width = %d\n"
+      "   Height = 40\n"
+      "   LogicWidth = %d\n"
+      "   LogicHeight = 40\n"
+      "   MaterialName = gui_panel\n"
+      "   setup : struct.begin\n" % (8 + 116 * len(COMMANDS), 8 + 116 * len(COMMANDS)) +
+      "".join(item(name, "TXButton", dict(COMMAND_BUTTON, PositionX=4 + 116 * i, PositionY=4),
+                   item("icon", "TKRTImageGuiControl", dict(PARENT_TOP_LEFT, PositionX=4, PositionY=4, Width=24,
+                                                            Height=24, LogicWidth=24, LogicHeight=24,
+                                                            MaterialName=picture)))
+              for i, (name, picture) in enumerate(COMMANDS)) +
       "   struct.end\n"
       "section.end\n")
 # The main menu: the ways into a game down the left, the page of the one

@@ -2,6 +2,7 @@
 // and delayed states, and the frame step (keys, hints, timed frees).
 #include "gui/root/basecontrol.h"
 #include "base/generalhelpers.h"
+#include "content/properties/cmds.h"
 #include "gui/root/basecontrol_internal.h"
 #include "project/project.h"
 #include "scene/gui/guistate.h"

@@ -384,8 +384,15 @@ class TXBaseControl : public TXGuiLayer,
   int32_t DefaultCursor() const override { return DefaultCursorIndex; }
   void Notify(TXGameGuiNotice notice, int32_t value) override;
   bool ConfirmCommand(TXCmd* command) override;
-  void ClearCommandButtons() override {}
-  void BindCommandButtons(const std::vector<TXCmd*>&, std::function<void(TXCmd*)>) override {}
+  // The command panel: a command's button is the control at the path its
+  // ButtonName gives below the middle layer. Bound buttons show, carry
+  // their command's index as Tag and hand it on when pressed (by the mouse
+  // or by GUIElementEmulatePress, which a command's hot key uses); the
+  // buttons of the commands bound before lose their texts and hide.
+  void ClearCommandButtons() override;
+  void BindCommandButtons(const std::vector<TXCmd*>& commands, std::function<void(TXCmd*)> onClick) override;
+  // The control at a bound command's button path, nil when none.
+  TKRTBaseGuiControl* CommandButton(const TXCmd& command) const;
 
   // A control of this scene went away: every reference to it is cleared
   // (its timed free too) and its script id withdrawn.
@@ -429,6 +436,9 @@ class TXBaseControl : public TXGuiLayer,
   const char* ButtonKeyName() const;
   // The dropped-down combo box when it is one of this root's scene.
   TXGuiComboBox* DroppedComboBoxHere() const;
+  // A press on a bound command button (enabled, not on its way out)
+  // hands its command to the game manager.
+  void PressCommandButton(TKRTBaseGuiControl* control);
   // The root hears the scene's GUI events.
   void AttachToScene();
 
@@ -438,6 +448,10 @@ class TXBaseControl : public TXGuiLayer,
   TXProject* project_ = nullptr;
   std::vector<TObject*> acceptedControls_;
   TXShortCutList shortCuts_;
+  // The command panel's commands (copies: the game manager's list may
+  // change before a press) and what a press calls.
+  std::vector<std::unique_ptr<TXCmd>> boundCommands_;
+  std::function<void(TXCmd*)> onCommandButton_;
   std::vector<std::unique_ptr<TKRTBaseSceneObject>> freeQueue_;  // out of the tree
   std::vector<TimedFree> timedFrees_;
   TXGuiStateQueue stateQueue_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/properties/cmds.h"
+#include "gui/controls/button.h"
 #include "gui/controls/listbox.h"
 #include "gui/root/basecontrol.h"
 #include "gui/root/basecontrol_internal.h"
@@ -39,6 +40,7 @@ void TXBaseControl::ButtonEvent(TKRTBaseGuiControl* control, TKRTGuiEventKind ki
 
 void TXBaseControl::PressElement(TKRTBaseGuiControl* control) {
   ButtonEvent(control, TKRTGuiEventKind::geMouseDown, "d", 0, StateOnPressGUI);
+  PressCommandButton(control);
 }
 
 void TXBaseControl::ElementUnPress(TKRTBaseGuiControl* control) {
@@ -374,6 +376,9 @@ void TXBaseControl::Notify(TXGameGuiNotice notice, int32_t value) {
     case TXGameGuiNotice::gnSelectionBegun:
       RunBeginSelectionState();
       break;
+    case TXGameGuiNotice::gnSelectionChanged:
+      RunEndSelectionState();
+      break;
     case TXGameGuiNotice::gnClickOrBox:
       RunProcessSelectionState(value != 0);
       break;
@@ -382,6 +387,12 @@ void TXBaseControl::Notify(TXGameGuiNotice notice, int32_t value) {
       break;
     case TXGameGuiNotice::gnCameraRotated:
       RunCameraRotateState();
+      break;
+    case TXGameGuiNotice::gnCommandDone:
+      RunCmdExecuteState(value);
+      break;
+    case TXGameGuiNotice::gnCommandStateReset:
+      ClearCommandButtons();
       break;
     case TXGameGuiNotice::gnKeyboardChanged:
     case TXGameGuiNotice::gnWorldButtonDown:
@@ -394,5 +405,51 @@ void TXBaseControl::Notify(TXGameGuiNotice notice, int32_t value) {
 }
 
 bool TXBaseControl::ConfirmCommand(TXCmd* command) { return RunBeforeCmdExecuteState(command ? command->Index() : -1); }
+
+// ---------------------------------------------------------------------------
+// The command panel
+
+TKRTBaseGuiControl* TXBaseControl::CommandButton(const TXCmd& command) const {
+  return command.ButtonName.empty() || !middleLayer_ ? nullptr : middleLayer_->FindByPath(command.ButtonName);
+}
+
+void TXBaseControl::ClearCommandButtons() {
+  for (const auto& command : boundCommands_)
+    if (TKRTBaseGuiControl* button = CommandButton(*command)) {
+      if (auto* text = dynamic_cast<TKRTBaseGuiTextControl*>(button)) text->SetText("");
+      button->SetVisible(false);
+    }
+  boundCommands_.clear();
+  onCommandButton_ = nullptr;
+}
+
+void TXBaseControl::BindCommandButtons(const std::vector<TXCmd*>& commands, std::function<void(TXCmd*)> onClick) {
+  ClearCommandButtons();
+  for (TXCmd* command : commands) {
+    if (!command) continue;
+    TKRTBaseGuiControl* button = CommandButton(*command);
+    if (!button) continue;
+    button->Tag = command->Index();
+    button->SetVisible(true);
+    auto copy = std::make_unique<TXCmd>(nullptr);
+    copy->Assign(command);
+    boundCommands_.push_back(std::move(copy));
+  }
+  onCommandButton_ = std::move(onClick);
+}
+
+void TXBaseControl::PressCommandButton(TKRTBaseGuiControl* control) {
+  if (!control || !onCommandButton_ || InFreeQueue(control)) return;
+  if (auto* button = dynamic_cast<TXButton*>(control); button && !button->Enable()) return;
+  for (const auto& command : boundCommands_)
+    if (CommandButton(*command) == control) {
+      // The manager copies the command; the call may bind the panel anew.
+      TXCmd pressed(nullptr);
+      pressed.Assign(command.get());
+      std::function<void(TXCmd*)> onPress = onCommandButton_;
+      onPress(&pressed);
+      return;
+    }
+}
 
 }  // namespace engine

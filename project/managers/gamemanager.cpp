@@ -959,7 +959,11 @@ void TXGameManager::ExecuteStep() {
   command_ = nullptr;
   if (!command) return;
   IXGameGuiLink& gui = Gui();
-  if (!gui.ConfirmCommand(command.get())) return;
+  // The GUI hears of the command as the selection's list holds it (its
+  // index there), when it is still there.
+  TXCmd* listed = commands_->FindCmd(command->Name);
+  const int32_t index = listed ? listed->Index() : -1;
+  if (!gui.ConfirmCommand(listed ? listed : command.get())) return;
   const std::string state = command->StateName;
   // A state may change the selection: walk a copy.
   std::vector<TObject*> targets;
@@ -978,7 +982,7 @@ void TXGameManager::ExecuteStep() {
         group->SelectState(state);
     }
   }
-  gui.Notify(TXGameGuiNotice::gnCommandDone, 0);
+  gui.Notify(TXGameGuiNotice::gnCommandDone, index);
 }
 
 void TXGameManager::CameraSteps() {

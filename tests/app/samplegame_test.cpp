@@ -198,6 +198,61 @@ class TNewGame {
   double first_ = -1, before_ = 0;
 };
 
+// Places of the Men's camp, within the zone that bounds their orders.
+const TVec3f kCampPlaces[] = {{-6, 0, -8}, {-8, 0, -6}, {-5, 0, -5}, {-9, 0, -9}, {-4, 0, -10}, {-10, 0, -4}};
+
+// A left drag that picks the Archers: the Guard stands packed in the row
+// behind the archers, so the box is a small square of ground (0.6 units)
+// beside the archer farthest from the Guard, on its far side, dragged
+// across on the screen.
+TInputQueue DragBesideArchers(TXProject& running, TXFormationGroup& archers, TXFormationGroup& guard, uint32_t window) {
+  TVec3f centre{0, 0, 0}, best{0, 0, 0};
+  for (TXGameObject* member : guard.GameObjects()) {
+    const TVec3f g = member->AbsolutePosition().xyz();
+    centre = {centre.x + g.x, centre.y + g.y, centre.z + g.z};
+  }
+  const float n = float(std::max<size_t>(1, guard.GameObjects().size()));
+  centre = {centre.x / n, centre.y / n, centre.z / n};
+  float farthest = -1;
+  for (TXGameObject* member : archers.GameObjects()) {
+    const TVec3f a = member->AbsolutePosition().xyz();
+    const float d = std::hypot(a.x - centre.x, a.z - centre.z);
+    if (d > farthest) farthest = d, best = a;
+  }
+  const float dx = (best.x - centre.x) / std::max(farthest, 1e-3f),
+              dz = (best.z - centre.z) / std::max(farthest, 1e-3f);
+  const TVec3f middle{best.x + 0.6f * dx, best.y, best.z + 0.6f * dz};
+  int32_t x1 = 1 << 20, y1 = 1 << 20, x2 = -(1 << 20), y2 = -(1 << 20);
+  for (float ox : {-0.3f, 0.3f})
+    for (float oz : {-0.3f, 0.3f}) {
+      const TPixel px = ScreenPixelOf(running, {middle.x + ox, middle.y, middle.z + oz});
+      x1 = std::min(x1, px.x), y1 = std::min(y1, px.y), x2 = std::max(x2, px.x), y2 = std::max(y2, px.y);
+    }
+  x2 = std::max(x2, x1 + 12), y2 = std::max(y2, y1 + 12);  // a drag, not a click
+  return {[=] {
+            PushMouseMove(window, x1, y1, 0);
+            PushMouseButton(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x1, y1);
+          },
+          [=] { PushMouseMove(window, (x1 + x2) / 2, (y1 + y2) / 2, SDL_BUTTON_LMASK); },
+          [=] { PushMouseMove(window, x2, y2, SDL_BUTTON_LMASK); },
+          [=] { PushMouseButton(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x2, y2); }};
+}
+
+// The pixel of a place on the ground when the window shows it clear of
+// the GUI's panels and the minimap (a right click there orders to it).
+std::optional<TPixel> ClearGroundPixel(TXProject& running, const TVec3f& place) {
+  float height = 0;
+  running.TerrainHeightAt(height, place.x, place.z);
+  const TPixel px = ScreenPixelOf(running, {place.x, height, place.z});
+  const TKRTSceneBuffer* buffer = running.Viewer().Buffer();
+  if (px.x <= 0 || px.y <= 0 || px.x >= buffer->GetViewportWidth() || px.y >= buffer->GetViewportHeight()) return {};
+  auto* gui = dynamic_cast<TXBaseControl*>(running.GuiBaseControl());
+  if (gui && (gui->IsOverMiniMap(px.x, px.y) || gui->TopLayer()->ControlAt(px.x, px.y) ||
+              gui->MiddleLayer()->ControlAt(px.x, px.y)))
+    return {};
+  return px;
+}
+
 }  // namespace
 
 // A player's first minutes: New game in the main menu starts the sample
@@ -249,40 +304,7 @@ TEST(SampleGame, APlayerPicksTheArchersOrdersThemAndOpensTheMenu) {
             auto* cameras = dynamic_cast<TXCameraList*>(running->CameraList());
             if ((tracks && tracks->Enabled) || !cameras || cameras->Camera()->MoveToPosition()) break;
             if (archers->MovementGameObjects != 0 || guard->MovementGameObjects != 0) break;
-            // The Guard stands packed in the row behind the archers: the box
-            // is a small square of ground (0.6 units) beside the archer
-            // farthest from the Guard, on its far side, dragged across on
-            // the screen.
-            TVec3f centre{0, 0, 0}, best{0, 0, 0};
-            for (TXGameObject* member : guard->GameObjects()) {
-              const TVec3f g = member->AbsolutePosition().xyz();
-              centre = {centre.x + g.x, centre.y + g.y, centre.z + g.z};
-            }
-            const float n = float(std::max<size_t>(1, guard->GameObjects().size()));
-            centre = {centre.x / n, centre.y / n, centre.z / n};
-            float farthest = -1;
-            for (TXGameObject* member : archers->GameObjects()) {
-              const TVec3f a = member->AbsolutePosition().xyz();
-              const float d = std::hypot(a.x - centre.x, a.z - centre.z);
-              if (d > farthest) farthest = d, best = a;
-            }
-            const float dx = (best.x - centre.x) / std::max(farthest, 1e-3f),
-                        dz = (best.z - centre.z) / std::max(farthest, 1e-3f);
-            const TVec3f middle{best.x + 0.6f * dx, best.y, best.z + 0.6f * dz};
-            int32_t x1 = 1 << 20, y1 = 1 << 20, x2 = -(1 << 20), y2 = -(1 << 20);
-            for (float ox : {-0.3f, 0.3f})
-              for (float oz : {-0.3f, 0.3f}) {
-                const TPixel px = ScreenPixelOf(*running, {middle.x + ox, middle.y, middle.z + oz});
-                x1 = std::min(x1, px.x), y1 = std::min(y1, px.y), x2 = std::max(x2, px.x), y2 = std::max(y2, px.y);
-              }
-            x2 = std::max(x2, x1 + 12), y2 = std::max(y2, y1 + 12);  // a drag, not a click
-            p.queue = {[=] {
-                         PushMouseMove(window, x1, y1, 0);
-                         PushMouseButton(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, x1, y1);
-                       },
-                       [=] { PushMouseMove(window, (x1 + x2) / 2, (y1 + y2) / 2, SDL_BUTTON_LMASK); },
-                       [=] { PushMouseMove(window, x2, y2, SDL_BUTTON_LMASK); },
-                       [=] { PushMouseButton(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x2, y2); }};
+            p.queue = DragBesideArchers(*running, *archers, *guard, window);
             next();
             break;
           }
@@ -292,19 +314,14 @@ TEST(SampleGame, APlayerPicksTheArchersOrdersThemAndOpensTheMenu) {
             if (!picked) return p.Fail("the drag picked others than the Archers");
             // The first place of the camp whose ground the screen shows
             // clear of the GUI's panels.
-            const TKRTSceneBuffer* buffer = running->Viewer().Buffer();
-            TPixel px;
-            for (const TVec3f& place : {TVec3f{-6, 0, -8}, TVec3f{-8, 0, -6}, TVec3f{-5, 0, -5}, TVec3f{-9, 0, -9},
-                                        TVec3f{-4, 0, -10}, TVec3f{-10, 0, -4}}) {
-              float height = 0;
-              running->TerrainHeightAt(height, place.x, place.z);
-              px = ScreenPixelOf(*running, {place.x, height, place.z});
-              target = place;
-              const bool onScreen =
-                  px.x > 0 && px.y > 0 && px.x < buffer->GetViewportWidth() && px.y < buffer->GetViewportHeight();
-              if (onScreen && p.gui && !p.gui->TopLayer()->ControlAt(px.x, px.y)) break;
-            }
-            p.queue = ClickAt(window, px.x, px.y, SDL_BUTTON_RIGHT);
+            std::optional<TPixel> px;
+            for (const TVec3f& place : kCampPlaces)
+              if ((px = ClearGroundPixel(*running, place))) {
+                target = place;
+                break;
+              }
+            if (!px) return p.Fail("no place of the camp on the screen");
+            p.queue = ClickAt(window, px->x, px->y, SDL_BUTTON_RIGHT);
             next();
             break;
           }
@@ -369,6 +386,132 @@ TEST(SampleGame, APlayerPicksTheArchersOrdersThemAndOpensTheMenu) {
   EXPECT_TRUE(menuShown) << "Escape opened the game menu";
   EXPECT_TRUE(menuPaused) << "the game waits while it shows";
   EXPECT_TRUE(menuClosed) << "Escape again closed it and the game goes on";
+}
+
+namespace {
+
+// The caption of a command bar's button when it shows ("" when not).
+std::string CommandButtonCaption(const TSamplePlay& p, const char* button) {
+  TKRTBaseGuiControl* bar = p.gui ? p.gui->MiddleLayer()->FindByPath("cmdbar") : nullptr;
+  auto* shown = dynamic_cast<TKRTBaseGuiTextControl*>(bar ? bar->FindByPath(button) : nullptr);
+  return bar && bar->Visible() && shown && shown->Visible() ? shown->Caption() : std::string();
+}
+
+}  // namespace
+
+// The picked groups' commands as buttons: once the Archers are picked the
+// command bar shows the buttons of their class's commands, captioned with
+// each command's name and hot key (the Guard's Face and Attack only when
+// it came along); sent across the camp, a click on Stop halts them short
+// of the place, and so does the key S after a second order. Each step
+// waits on the game's state, bounded by frames; a frame's step is at most
+// 50 ms of game time, so that a march outlasts the frames an order and a
+// halt take.
+TEST(SampleGame, ThePickedGroupsCommandsShowAsButtonsThatTheirKeysPressToo) {
+  TSamplePlay play;
+  TXFormationGroup *archers = nullptr, *guard = nullptr;
+  TVec3f target{0, 0, 0}, orderedTo{0, 0, 0};  // the place clicked, the group's place there
+  std::map<std::string, std::string> captions;
+  std::vector<float> stoppedShort;
+  int32_t halts = 0;
+  TNewGame newGame;
+  bool started = false;
+  // Every archer stands (the group no longer moves).
+  auto standing = [&] { return archers->MovementGameObjects == 0; };
+  // Sends the archers right-clicking the camp's place farthest from them.
+  auto order = [&](TSamplePlay& p) {
+    archers->CalcCentralPosition();
+    const TVec3f at = archers->CentralPosition;
+    std::optional<TPixel> best;
+    float farthest = 0;
+    for (const TVec3f& place : kCampPlaces)
+      if (const std::optional<TPixel> px = ClearGroundPixel(*p.project, place)) {
+        const float d = std::hypot(place.x - at.x, place.z - at.z);
+        if (d > farthest) farthest = d, best = px, target = place;
+      }
+    if (!best || farthest < 6) return p.Fail("no place of the camp on the screen 6 units from the Archers");
+    p.queue = ClickAt(p.window, best->x, best->y, SDL_BUTTON_RIGHT);
+    p.Next();
+  };
+  play.Run(
+      [&](TSamplePlay& p) {
+        TXProject* running = p.project;
+        if (!started) {
+          if (!newGame.Step(*running, p.window, p.queue)) return;
+          started = true;
+          p.calls = 0;
+          TXPlayer* aldric = running->Players().FindPlayerByName("Aldric");
+          archers = aldric ? dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Archers")) : nullptr;
+          guard = aldric ? dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard")) : nullptr;
+          if (!archers || !guard) return p.Fail("no Archers or Guard");
+          PushKeyPress(p.window, SDL_SCANCODE_F6);
+          return;
+        }
+        TXGameManager& manager = running->GameManager();
+        switch (p.step) {
+          case 0: {  // the view over the hill, the groups standing: the drag
+            TXCameraTrackList* tracks = running->CameraTrackList();
+            auto* cameras = dynamic_cast<TXCameraList*>(running->CameraList());
+            if ((tracks && tracks->Enabled) || !cameras || cameras->Camera()->MoveToPosition()) break;
+            if (!standing() || guard->MovementGameObjects != 0) break;
+            p.queue = DragBesideArchers(*running, *archers, *guard, p.window);
+            p.Next();
+            break;
+          }
+          case 1:  // picked: the bar shows their commands
+            if (!manager.PickedObjects().Contains(archers) || CommandButtonCaption(p, "btnMove").empty()) break;
+            for (const char* button : {"btnMove", "btnStop", "btnFace", "btnAttack"})
+              captions[button] = CommandButtonCaption(p, button);
+            if (!manager.PickedObjects().Contains(guard))
+              captions["btnFace"] = "Face (F)", captions["btnAttack"] = "Attack (A)";
+            order(p);
+            break;
+          case 2:  // on their way: a click on Stop
+            if (standing()) break;
+            orderedTo = archers->FormationPosition;
+            p.queue = ClickOn(p.window, *p.gui->MiddleLayer()->FindByPath("cmdbar.btnStop"));
+            p.Next();
+            break;
+          case 4:  // on their way again: the key S
+            if (standing()) break;
+            orderedTo = archers->FormationPosition;
+            PushKeyPress(p.window, SDL_SCANCODE_S);
+            p.Next();
+            break;
+          case 3:
+          case 5: {  // halted where they were: every archer stands short of the place
+            const TVec3f place = archers->FormationPosition;
+            if (!standing() || std::hypot(place.x - orderedTo.x, place.z - orderedTo.z) < 0.5f) break;
+            float nearest = 1e9f;
+            for (TXGameObject* member : archers->GameObjects()) {
+              const TVec3f at = member->Position().GetAsAffine();
+              nearest = std::min(nearest, std::hypot(at.x - orderedTo.x, at.z - orderedTo.z));
+            }
+            stoppedShort.push_back(nearest);
+            ++halts;
+            if (p.step == 5) return p.Finish(6);
+            order(p);
+            break;
+          }
+          default:
+            break;
+        }
+      },
+      [&](TXProject& project) { project.Cadencer().MaxDeltaTime = 0.05; });
+  play.ExpectReached(6);
+  EXPECT_EQ(captions["btnMove"], "Move (M)") << play.run.out;
+  EXPECT_EQ(captions["btnStop"], "Stop (S)");
+  if (guard && !captions.empty()) {
+    EXPECT_EQ(captions["btnFace"], "Face (F)");
+    EXPECT_EQ(captions["btnAttack"], "Attack (A)");
+  }
+  EXPECT_EQ(halts, 2);
+  for (float d : stoppedShort) EXPECT_GT(d, 2.0f) << "an archer reached the place: the order was not stopped";
+  size_t said = 0;
+  for (size_t at = play.run.out.find("GUI command Stop ran"); at != std::string::npos;
+       at = play.run.out.find("GUI command Stop ran", at + 1))
+    ++said;
+  EXPECT_EQ(said, 2u) << "Stop ran once for the click and once for the key";
 }
 
 namespace {
