@@ -58,9 +58,9 @@ class GuiResources : public ::testing::Test {
 }  // namespace
 
 // The sample GUI material library: 7 button looks, 9 frame parts, 2
-// loading pictures, the loading bar, the banner, 2 plain colours and the
-// map panel's 2 pictures.
-constexpr int kSampleGuiMaterials = 24;
+// loading pictures, the loading bar, the banner, 4 command pictures, 2
+// plain colours and the map panel's 2 pictures.
+constexpr int kSampleGuiMaterials = 28;
 
 TEST_F(GuiResources, TheKeysLoadTheSampleDefinitionsAndMaterialsOnlyWhenTheFilesExist) {
   ASSERT_NE(ResourceButtonCollection(*resource), nullptr);
