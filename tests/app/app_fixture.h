@@ -8,7 +8,10 @@
 #include <string>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 #include "../support/temp_folder.h"
+#include "app/startup.h"
 #include "base/classes/classes.h"
 #include "script/varstack.h"
 #include "tests/support/test_paths.h"
@@ -69,6 +72,20 @@ struct OwnFileGameFolder {
   void Write(const std::string& bytes) const { WriteWholeFile(file, bytes); }
   const std::string& Path() const { return folder.Path(); }
 };
+
+// The program run on the options, its console output captured (failures
+// inside the frame hooks print there too).
+struct TProgramRun {
+  int code = -1;
+  std::string out;
+};
+inline TProgramRun RunProgramCapturing(const app::StartupOptions& options) {
+  TProgramRun run;
+  testing::internal::CaptureStdout();
+  run.code = app::RunProject(options);
+  run.out = testing::internal::GetCapturedStdout();
+  return run;
+}
 
 // A locale table file of entries (a variable stack's record).
 inline void WriteLocaleTableFile(const std::string& file,

@@ -78,6 +78,7 @@ namespace fs = std::filesystem;
 
 using engine::test::InFolder;
 using engine::test::kSamples;
+using engine::test::RunProgramCapturing;
 
 TEST(SampleScene, TheSamplesFolderHoldsALitTurningSolid) {
   InFolder in(kSamples);
@@ -1235,9 +1236,7 @@ TEST(SampleScene, RunsAndClosesCleanly) {
   app::StartupOptions options;
   options.gameFolder = kSamples;
   options.quitAfterFrames = 3;
-  testing::internal::CaptureStdout();
-  int code = app::RunProject(options);
-  std::string out = testing::internal::GetCapturedStdout();
+  const auto [code, out] = RunProgramCapturing(options);
   EXPECT_EQ(code, 0);
   size_t at = out.find("Frames drawn: ");
   ASSERT_NE(at, std::string::npos) << out;
@@ -1266,9 +1265,8 @@ TEST(SampleScene, TheWindowClosesAfterTheFramesAsked) {
     bool firstPaintDone = false, started = false;
     options.OnFirstPaint = [&](TXProject&) { firstPaintDone = true; };
     options.OnLastFrame = [&](TXProject&) { started = firstPaintDone; };
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(app::RunProject(options), 0);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const auto [code, out] = RunProgramCapturing(options);
+    EXPECT_EQ(code, 0);
     EXPECT_NE(out.find("Frames drawn: " + std::to_string(frames) + ","), std::string::npos) << out;
     EXPECT_TRUE(started) << "the start ran whole";
   }

@@ -40,6 +40,7 @@ using namespace engine;
 
 using engine::test::InFolder;
 using engine::test::kSamples;
+using engine::test::RunProgramCapturing;
 
 namespace {
 
@@ -219,9 +220,7 @@ TEST(LoadingScreen, TheProgramShowsItWhileTheStartMapLoads) {
     EXPECT_EQ(kHints.count(CaptionOf(screen->FindByPath("hint"))), 1u) << CaptionOf(screen->FindByPath("hint"));
     EXPECT_FALSE(screen->Visible());
   };
-  testing::internal::CaptureStdout();
-  const int code = app::RunProject(options);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const auto [code, out] = RunProgramCapturing(options);
   EXPECT_EQ(code, 0) << out;
   EXPECT_TRUE(firstPaint);
   // Failures inside the first paint went to the captured output.

@@ -83,7 +83,9 @@ using engine::test::GameFolder;
 using engine::test::InFolder;
 using engine::test::kSamples;
 using engine::test::ReadWholeFile;
+using engine::test::RunProgramCapturing;
 using engine::test::TempFolder;
+using engine::test::TProgramRun;
 using engine::test::WriteWholeFile;
 namespace fs = std::filesystem;
 
@@ -254,11 +256,9 @@ StartupOptions SampleOptions(int32_t quitAfterFrames) {
 // Runs the main window on the samples; gives the exit code.
 int RunOnSamples(const StartupOptions& options, std::string* out = nullptr) {
   InFolder in(kSamples);
-  testing::internal::CaptureStdout();
-  const int code = RunProject(options);
-  const std::string text = testing::internal::GetCapturedStdout();
-  if (out) *out = text;
-  return code;
+  const TProgramRun run = RunProgramCapturing(options);
+  if (out) *out = run.out;
+  return run.code;
 }
 
 }  // namespace
@@ -1228,9 +1228,7 @@ TEST(MainWindow, TheWideTablesTitleComesFirst) {
   options.gameFolder = game.Path();
   std::string caption;
   options.OnFirstPaint = [&](TXProject& project) { caption = project.Viewer().Form()->Caption(); };
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(RunProject(options), 0);
-  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(RunProgramCapturing(options).code, 0);
   EXPECT_EQ(caption.rfind("\xd0\xa3\xd0\xbb\xd0\xbc\xd0\xb0\xd1\x80", 0), 0u) << caption;
 }
 

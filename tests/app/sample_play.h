@@ -26,19 +26,6 @@
 
 namespace engine::test {
 
-// The program run on the options, its console output captured.
-struct TProgramRun {
-  int code = -1;
-  std::string out;
-};
-inline TProgramRun RunProgramCapturing(const app::StartupOptions& options) {
-  TProgramRun run;
-  testing::internal::CaptureStdout();
-  run.code = app::RunProject(options);
-  run.out = testing::internal::GetCapturedStdout();
-  return run;
-}
-
 // Events as the window system sends them to the window.
 inline void PushSdl(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); }
 inline void PushMouseMove(uint32_t window, int32_t x, int32_t y, uint32_t buttons) {

@@ -81,6 +81,7 @@ namespace fs = std::filesystem;
 
 using engine::test::InFolder;
 using engine::test::kSamples;
+using engine::test::RunProgramCapturing;
 
 namespace {
 
@@ -95,18 +96,6 @@ std::unique_ptr<TXProject> LoadSampleMapHeadless() {
     return nullptr;
   }
   return project;
-}
-
-// The program run with these options, what it wrote to standard output
-// captured (failures inside the frame hooks print there too).
-struct TCapturedRun {
-  int code;
-  std::string out;
-};
-TCapturedRun RunCapturingOutput(const app::StartupOptions& options) {
-  testing::internal::CaptureStdout();
-  const int code = app::RunProject(options);
-  return {code, testing::internal::GetCapturedStdout()};
 }
 
 }  // namespace
@@ -263,7 +252,7 @@ TEST(SampleMap, TheEngineProgramRunsTheStartMap) {
       }
     EXPECT_GT(green, samples / 2) << green << " of " << samples;
   };
-  const auto [code, out] = RunCapturingOutput(options);
+  const auto [code, out] = RunProgramCapturing(options);
   EXPECT_EQ(code, 0) << out;
   EXPECT_TRUE(firstPaint);
   EXPECT_TRUE(lastFrame);
@@ -326,7 +315,7 @@ TEST(SampleMap, TheProgramDrawsTheSkyLightsFog) {
     EXPECT_GT(changed, 4 * noise);
     EXPECT_GT(nearer, changed * 3 / 4) << "of " << changed;
   };
-  const auto [code, out] = RunCapturingOutput(options);
+  const auto [code, out] = RunProgramCapturing(options);
   EXPECT_TRUE(code == 0 && !HasFailure()) << out;
   EXPECT_TRUE(lastFrame);
 }
@@ -366,7 +355,7 @@ TEST(SampleMap, AScriptsLightPatternBlendReachesTheDrawnEnvironment) {
     ASSERT_NE(environment->SkyDome()->LibMaterial(), nullptr);
     EXPECT_EQ(environment->SkyDome()->LibMaterial()->Name(), "DuskSky");
   };
-  const auto [code, out] = RunCapturingOutput(options);
+  const auto [code, out] = RunProgramCapturing(options);
   EXPECT_TRUE(code == 0 && !HasFailure()) << out;
   EXPECT_TRUE(lastFrame);
   EXPECT_EQ(target, "Dusk");
@@ -517,7 +506,7 @@ TEST(SampleMap, TheMiniMapShowsTheMapFromAbove) {
     };
     EXPECT_GT(yellow(0, 0, 256, 256), 20);
   };
-  const auto [code, out] = RunCapturingOutput(options);
+  const auto [code, out] = RunProgramCapturing(options);
   // Failures inside the frame hooks print into the captured output.
   EXPECT_TRUE(code == 0 && !HasFailure()) << out;
   EXPECT_TRUE(lastFrame);
@@ -562,7 +551,7 @@ TEST(GeneratedMap, IsWhatTheGeneratorWritesAndTheProgramRunsIt) {
     for (int32_t i = 0; i < nature->GetGameObjectCount(); ++i) kinds.insert(nature->GetGameObjectAt(i)->GetBaseName());
     EXPECT_EQ(kinds, (std::set<std::string>{"Oak", "Standard"}));
   };
-  const auto [code, out] = RunCapturingOutput(options);
+  const auto [code, out] = RunProgramCapturing(options);
   EXPECT_EQ(code, 0) << out;
   EXPECT_TRUE(lastFrame);
   EXPECT_NE(out.find("Start map data/maps/generated.map: 64 x 64 cells"), std::string::npos) << out;
@@ -1173,7 +1162,7 @@ TEST(SampleMap, AScriptOrderWalksTheGuardToItsPlacesInTheRunningProgram) {
           << "on the ground";
     }
   };
-  const auto [code, out] = RunCapturingOutput(options);
+  const auto [code, out] = RunProgramCapturing(options);
   EXPECT_EQ(code, 0) << out;
   EXPECT_TRUE(lastFrame);
   if (testing::Test::HasFailure()) std::cerr << out;
