@@ -304,9 +304,10 @@ TEST_F(PlayersSection, AStreamEndingAfterThePlayerRecordsLoadsThePlayersOnly) {
 }
 
 TEST_F(PlayersSection, AnEmptyRaceNameKeepsTheReadersRaceAndObjectsOfUnknownClassesAreSkipped) {
-  // Written by players without races: the race name is empty.
-  TXPlayers raceless;
+  // Written by players without races: the race name is empty. The host
+  // outlives the players, whose end tells it of each player freed.
   TestPlayersHost bare;
+  TXPlayers raceless;
   raceless.SetHost(&bare);
   TXPlayer* nomad = raceless.AddPlayer();
   nomad->PlayerName = "Nomad";
