@@ -77,11 +77,18 @@ TVec3f TXFormationGroup::RandomOffsetXZ() {
 
 int32_t TXFormationGroup::RingsFor(int32_t n) const { return RingCount(n, minY_, minX_); }
 
+// More places on the outer ring than this is no ring a group could fill:
+// a column spacing far below the row spacing (a recording's or a script's
+// 1e-6 beside 1000 gives a billion places), whose test would draw a line
+// to each place. Such spacings lay the rectangle.
+constexpr int32_t kMostRingPlaces = 4096;
+
 bool TXFormationGroup::RingLinesFree() {
   const int32_t k = RingsFor(CountGameObjects());
   if (k == 0) return false;
   const float radius = float(k) * minY_;
   const int32_t n = RingPlaces(k, minY_, minX_);
+  if (n > kMostRingPlaces) return false;
   for (int32_t i = 0; i < n; ++i) {
     const TVec3f point = AddScaled(FormationPosition, Turn(FormationDirection, 2 * kPi * i / n), radius);
     if (!IsLineFree(FormationPosition, point, 0.5f)) return false;

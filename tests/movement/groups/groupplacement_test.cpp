@@ -121,6 +121,8 @@ TEST_F(GroupPlacement, RingTestLooksAlongTheOuterRingAndFallsBack) {
       {"no column spacing", -1, 0, 0.5f, false},
       {"negative row spacing", -1, 0.5f, -1, false},
       {"a first ring without places", -1, 1, 0.01f, false},
+      {"a ring of a billion places", -1, 1e-6f, 1000, false},
+      {"a ring of 6283 places", -1, 0.001f, 0.5f, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
