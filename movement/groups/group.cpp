@@ -131,12 +131,25 @@ void TXFormationGroup::Assign(TXFormationGroup* source) {
 // ---------------------------------------------------------------------------
 // Settings
 
+namespace {
+
+// The spacings are bounded to 1024 either way, far beyond any formation's:
+// the moves and layouts step across a row or a ring in half cells, and a
+// spacing of 1e6 from a file, a recording or a script held them for
+// minutes (of 1e30, for ever: a step no longer moved the point).
+constexpr float kWidestSpacing = 1024;
+float BoundedSpacing(float value) { return value > kWidestSpacing ? kWidestSpacing : std::max(value, -kWidestSpacing); }
+
+}  // namespace
+
 void TXFormationGroup::SetMinX(float value) {
+  value = BoundedSpacing(value);
   if (value != minX_) FormationChanged = true;
   minX_ = value;
 }
 
 void TXFormationGroup::SetMinY(float value) {
+  value = BoundedSpacing(value);
   if (value != minY_) FormationChanged = true;
   minY_ = value;
 }
