@@ -3,6 +3,7 @@
 // Internal to the movement library.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -29,11 +30,21 @@ inline TVec3f AddScaled(const TVec3f& a, const TVec3f& v, float f) {
 inline float Length(const TVec3f& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 inline float GroundLength(const TVec3f& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 inline float GroundDistance(const TVec3f& a, const TVec3f& b) { return std::hypot(b.x - a.x, b.z - a.z); }
+// v at length 1; v itself when it has none. A vector whose squares
+// underflow (a recorded direction of 1e-21) or overflow is divided by its
+// largest component first: left as it was, a row grown along it in steps
+// of 1e-21 never reached its width.
 inline TVec3f Unit(const TVec3f& v) {
   const float l = Length(v);
-  return l > 0 ? Scale(v, 1 / l) : v;
+  if (std::isnormal(l)) return Scale(v, 1 / l);
+  const float m = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+  if (!(m > 0) || !std::isfinite(m)) return v;
+  const TVec3f w{v.x / m, v.y / m, v.z / m};
+  return Scale(w, 1 / Length(w));
 }
 inline TVec3f Lerp(const TVec3f& a, const TVec3f& b, float t) { return AddScaled(a, Sub(b, a), t); }
+// v without its height.
+inline TVec3f OnGround(const TVec3f& v) { return {v.x, 0, v.z}; }
 inline float Dot(const TVec3f& a, const TVec3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 // The cosine between a and b; 0 when either has no length.
 inline float Cosine(const TVec3f& a, const TVec3f& b) {

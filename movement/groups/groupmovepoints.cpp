@@ -217,7 +217,10 @@ void TXFormationGroup::LayEndInRows(const TXMoveOrder& order) {
     ProbeAlong(FormationPosition, fd, float(order.Rows) * minY_ - room, step, base);
     PosCorrected = true;
   }
-  const TVec3f na = Unit(TurnPlus90(fd)), nb = Unit(TurnMinus90(fd));
+  // The rows grow on the ground: a facing nearly straight up (a recorded
+  // (0, 1, 1e-21)) left the sides' steps 1e-22 long, and a row never grew
+  // to its width.
+  const TVec3f na = Unit(OnGround(TurnPlus90(fd))), nb = Unit(OnGround(TurnMinus90(fd)));
   const TVec3f lastA = order.A.empty() ? AddScaled(FormationPosition, na, hw) : order.A.back();
   const TVec3f lastB = order.B.empty() ? AddScaled(FormationPosition, nb, hw) : order.B.back();
   TVec3f pa = lastA, pb = lastB;
