@@ -13,7 +13,7 @@
 namespace engine {
 namespace {
 
-std::vector<int32_t> Ints(const TIntegerList& l) { return {l.begin(), l.end()}; }
+std::vector<int32_t> SilhouetteInts(const TIntegerList& l) { return {l.begin(), l.end()}; }
 
 std::unique_ptr<TConnectivity> Triangles(std::initializer_list<TVec3f> points, std::initializer_list<int32_t> corners) {
   auto c = std::make_unique<TConnectivity>(true);
@@ -34,7 +34,7 @@ TEST(Connectivity, OneTriangleFromEitherSide) {
   const auto owned = Triangles({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
   TConnectivity& c = *owned;
   EXPECT_EQ(c.EdgeCount(), 3);
-  EXPECT_EQ(Ints(c.EdgeFaces), (std::vector<int32_t>{0, -1, 0, -1, 0, -1}));
+  EXPECT_EQ(SilhouetteInts(c.EdgeFaces), (std::vector<int32_t>{0, -1, 0, -1, 0, -1}));
   std::unique_ptr<TKRTSilhouette> s;
   c.CreateSilhouette(From(0, 0, 5), s, false);
   ASSERT_NE(s, nullptr);
@@ -155,8 +155,8 @@ TEST(Connectivity, IndexedEdgesMatchALinearSearch) {
   for (size_t k = 0; k < corners.size(); k += 3) c.AddFace(corners[k], corners[k + 1], corners[k + 2]);
   std::vector<int32_t> vertices, faces;
   LinearEdges(corners, vertices, faces);
-  EXPECT_EQ(Ints(c.EdgeVertices), vertices);
-  EXPECT_EQ(Ints(c.EdgeFaces), faces);
+  EXPECT_EQ(SilhouetteInts(c.EdgeVertices), vertices);
+  EXPECT_EQ(SilhouetteInts(c.EdgeFaces), faces);
   EXPECT_THROW(c.AddFace(0, 1, 49), EInvalidVectorFile);
 }
 

@@ -16,11 +16,11 @@ using namespace engine;
 
 namespace {
 
-std::vector<std::string> traced;
+std::vector<std::string> hostileTraced;
 
-extern "C" void ENGINE_SCRIPT_CALL HostileTrace(TScriptStringRef s) { traced.push_back(s.str()); }
-extern "C" void ENGINE_SCRIPT_CALL HostileTraceInt(int32_t v) { traced.push_back(std::to_string(v)); }
-extern "C" void ENGINE_SCRIPT_CALL HostileTraceFloat(float v) { traced.push_back(std::to_string(v)); }
+extern "C" void ENGINE_SCRIPT_CALL HostileTrace(TScriptStringRef s) { hostileTraced.push_back(s.str()); }
+extern "C" void ENGINE_SCRIPT_CALL HostileTraceInt(int32_t v) { hostileTraced.push_back(std::to_string(v)); }
+extern "C" void ENGINE_SCRIPT_CALL HostileTraceFloat(float v) { hostileTraced.push_back(std::to_string(v)); }
 // Wraps as the scripts' own Integer arithmetic does: the runaway recursion
 // doubles far past the range.
 extern "C" int32_t ENGINE_SCRIPT_CALL HostileTwice(int32_t v) { return int32_t(uint32_t(v) * 2u); }
@@ -37,7 +37,7 @@ class Hostile : public ::testing::Test {
   TDSManager manager;
 
   void SetUp() override {
-    traced.clear();
+    hostileTraced.clear();
     ASSERT_TRUE(BindNative(manager, "procedure Trace(const s: String)", &HostileTrace));
     ASSERT_TRUE(BindNative(manager, "procedure TraceInt(v: Integer)", &HostileTraceInt));
     ASSERT_TRUE(BindNative(manager, "procedure TraceFloat(v: Float)", &HostileTraceFloat));
@@ -48,7 +48,7 @@ class Hostile : public ::testing::Test {
   // joined by "|", then "|fault: " and the fault's message, or the first
   // compile message.
   std::string Run(const std::string& source, uint16_t flags = 0x0080) {
-    traced.clear();
+    hostileTraced.clear();
     std::unique_ptr<TDSProgram> program = manager.Compile(source, flags);
     if (!program) return "no program";
     if (manager.ErrorFlag) return manager.Messages.empty() ? "error" : manager.Messages.front();
@@ -58,9 +58,9 @@ class Hostile : public ::testing::Test {
     } catch (const EDSScriptFault& e) {
       fault = e.what();
     }
-    if (!fault.empty()) traced.push_back("fault: " + fault);
+    if (!fault.empty()) hostileTraced.push_back("fault: " + fault);
     std::string out;
-    for (size_t i = 0; i < traced.size(); ++i) out += (i ? "|" : "") + traced[i];
+    for (size_t i = 0; i < hostileTraced.size(); ++i) out += (i ? "|" : "") + hostileTraced[i];
     return out;
   }
 

@@ -46,7 +46,7 @@ extern "C" void ENGINE_SCRIPT_CALL TestClearTriggers() {
   if (g_manager) g_manager->Clear();
 }
 
-void RegisterTestNatives(TXDMScript& host) {
+void RegisterTriggerTestNatives(TXDMScript& host) {
   BindNative(host, "procedure Note(const what: String)", &TestNote);
   BindNative(host, "procedure RemoveTrigger(index: Integer)", &TestRemoveTrigger);
   BindNative(host, "procedure ClearTriggers", &TestClearTriggers);
@@ -57,7 +57,7 @@ class TriggerTest : public EngineFolderTest {
   void SetUp() override {
     EngineFolderTest::SetUp();
     Runs().clear();
-    SetScriptBindingRegistration(TScriptBindingFamily::sbfTriggers, &RegisterTestNatives);
+    SetScriptBindingRegistration(TScriptBindingFamily::sbfTriggers, &RegisterTriggerTestNatives);
     manager.ProjectMode = [this] { return mode; };
     manager.SetDateTimeManager(&clock);
     g_manager = &manager;

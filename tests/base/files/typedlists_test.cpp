@@ -13,12 +13,12 @@ using namespace engine;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using TypedBytes = std::vector<uint8_t>;
 
-Bytes StreamBytes(TMemoryStream& m) { return Bytes(m.Memory(), m.Memory() + m.Size()); }
+TypedBytes StreamBytes(TMemoryStream& m) { return TypedBytes(m.Memory(), m.Memory() + m.Size()); }
 
-Bytes FloatBytes(std::initializer_list<float> values) {
-  Bytes out;
+TypedBytes FloatBytes(std::initializer_list<float> values) {
+  TypedBytes out;
   for (float f : values) {
     uint8_t b[4];
     std::memcpy(b, &f, 4);
@@ -27,13 +27,13 @@ Bytes FloatBytes(std::initializer_list<float> values) {
   return out;
 }
 
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+TypedBytes Concat(std::initializer_list<TypedBytes> parts) {
+  TypedBytes out;
+  for (const TypedBytes& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 
-std::string AsString(const Bytes& b) { return std::string(b.begin(), b.end()); }
+std::string AsString(const TypedBytes& b) { return std::string(b.begin(), b.end()); }
 
 bool SameVec(const TVec3f& a, const TVec3f& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
@@ -178,7 +178,7 @@ TEST(TypedLists, FilerGoldenBytesAndReadBack) {
   list.AppendXYZ(0, 0, 1e-3f);
   TMemoryStream m;
   list.SaveToStream(m);
-  Bytes want = Concat({{2, 0, 2, 3, 2, 12}, FloatBytes({1, 2, 3, -1, 0.5f, 0, 0, 0, 1e-3f}), {2, 0}});
+  TypedBytes want = Concat({{2, 0, 2, 3, 2, 12}, FloatBytes({1, 2, 3, -1, 0.5f, 0, 0, 0, 1e-3f}), {2, 0}});
   EXPECT_EQ(StreamBytes(m), want);
 
   TAffineVectorList back;
@@ -190,7 +190,7 @@ TEST(TypedLists, FilerGoldenBytesAndReadBack) {
 
   struct Case {
     const char* name;
-    Bytes bytes;
+    TypedBytes bytes;
     const char* message;
   } cases[] = {
       {"version 1", Concat({{2, 1, 2, 3, 2, 12}, FloatBytes({1, 2, 3, 4, 5, 6, 7, 8, 9}), {2, 0}}),

@@ -15,7 +15,7 @@ using platform::TMouseButton;
 
 namespace {
 
-constexpr TMouseButton L = TMouseButton::mbLeft;
+constexpr TMouseButton kLeft = TMouseButton::mbLeft;
 
 // A page control at (100, 50), 300 x 200, with three 40 x 20 tabs in a row
 // at its top; each page holds one content control.
@@ -64,8 +64,8 @@ struct Pages {
   void ClickTab(TXGuiPageControlItem* page) {
     pages->UpdateLayout();
     const int x = page->ScreenRect.Left + 5, y = page->ScreenRect.Top + 5;
-    pages->MouseDown(pages, L, platform::ssLeft, x, y);
-    pages->MouseUp(pages, L, 0, x, y);
+    pages->MouseDown(pages, kLeft, platform::ssLeft, x, y);
+    pages->MouseUp(pages, kLeft, 0, x, y);
   }
 };
 

@@ -19,14 +19,14 @@ namespace {
 using namespace engine::test;
 
 // The stretch groups factory is installed before the players are made.
-struct StretchRegistered : ::testing::Test {
+struct StretchGroupsRegistered : ::testing::Test {
   void SetUp() override { RegisterStretchGroups(); }
 };
 
-class StretchGroups : public GroupsOn<StretchRegistered> {
+class StretchGroups : public GroupsOn<StretchGroupsRegistered> {
  protected:
   void SetUp() override {
-    GroupsOn<StretchRegistered>::SetUp();
+    GroupsOn<StretchGroupsRegistered>::SetUp();
     host.world = &world;
   }
   // A group of n members with the grid's format and bounds.

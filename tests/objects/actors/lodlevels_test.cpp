@@ -22,7 +22,7 @@
 namespace engine {
 namespace {
 
-const std::string kModels = std::string(ENGINE_SOURCE_DIR) + "/samples/data/models/";
+const std::string kLodModels = std::string(ENGINE_SOURCE_DIR) + "/samples/data/models/";
 
 // An actor whose levels share blocks through its own library.
 struct Actor {
@@ -88,9 +88,9 @@ TEST(LODLevels, LevelsNamingOneFileShareOneBlockLoadedByTheFirst) {
   TXLODActorCollection* second = a.Variant({0});
   TXLODActorItem* near = first->GetLevel(0);
   TXLODActorItem* far = first->GetLevel(1);
-  ASSERT_TRUE(near->LoadMeshObjects(kModels + "crate.3ds"));
-  ASSERT_TRUE(far->LoadMeshObjects(kModels + "CRATE.3DS"));
-  ASSERT_TRUE(second->GetLevel(0)->LoadMeshObjects(kModels + "flag.md2"));
+  ASSERT_TRUE(near->LoadMeshObjects(kLodModels + "crate.3ds"));
+  ASSERT_TRUE(far->LoadMeshObjects(kLodModels + "CRATE.3DS"));
+  ASSERT_TRUE(second->GetLevel(0)->LoadMeshObjects(kLodModels + "flag.md2"));
 
   EXPECT_EQ(near->MeshObjectsData(), far->MeshObjectsData());
   EXPECT_NE(near->MeshObjectsData(), second->GetLevel(0)->MeshObjectsData());
@@ -99,7 +99,7 @@ TEST(LODLevels, LevelsNamingOneFileShareOneBlockLoadedByTheFirst) {
   EXPECT_EQ(near->MeshObjectsData()->RefCount(), 2);
   EXPECT_EQ(a.library.DataCount(), 2);
   EXPECT_GT(near->MeshObjects().Count(), 0);
-  EXPECT_EQ(far->FileName(), kModels + "CRATE.3DS");
+  EXPECT_EQ(far->FileName(), kLodModels + "CRATE.3DS");
 
   // The actor's mesh objects are its current level's.
   a.actor.SetActorIndex(0);
@@ -122,14 +122,14 @@ TEST(LODLevels, LevelsNamingOneFileShareOneBlockLoadedByTheFirst) {
   TXLODActor other;
   other.MeshObjectsLibrary = &a.library;
   TXLODActorItem* shared = other.AddVariant()->AddLevel();
-  shared->LoadMeshObjects(kModels + "crate.3ds");
+  shared->LoadMeshObjects(kLodModels + "crate.3ds");
   EXPECT_EQ(shared->MeshObjectsData(), near->MeshObjectsData());
   EXPECT_FALSE(shared->IsLoader());
   EXPECT_EQ(near->MeshObjectsData()->RefCount(), 3);
 
   // A missing file loads nothing; the level keeps the empty data.
   TXLODActorItem* missing = second->AddLevel();
-  EXPECT_FALSE(missing->LoadMeshObjects(kModels + "missing.3ds"));
+  EXPECT_FALSE(missing->LoadMeshObjects(kLodModels + "missing.3ds"));
   EXPECT_EQ(missing->MeshObjectsData(), TXMeshObjectsData::EmptyMeshObjectsData());
 }
 
@@ -153,7 +153,7 @@ TEST(LODLevels, ALevelChoosesHowItsMeshIsDrawn) {
     a.actor.SetMeshPoolMinDist(c.poolMin);
     TXLODActorItem* level = a.Variant({c.distanceMin})->GetLevel(0);
     level->FrameInterpolation = c.interpolation;
-    ASSERT_TRUE(level->LoadMeshObjects(kModels + "flag.md2")) << c.what;
+    ASSERT_TRUE(level->LoadMeshObjects(kLodModels + "flag.md2")) << c.what;
     EXPECT_EQ(level->MeshObjects().SkinningMode, c.drawMode) << c.what;
   }
 }
@@ -176,7 +176,7 @@ TEST(LODLevels, BoundsComeFromLevelZeroOrStandIn) {
   EXPECT_TRUE(Vec3fEquals(max, {0.5f, 0.5f, 0.5f}));
 
   TXLODActorItem* crate = a.Variant({0})->GetLevel(0);
-  ASSERT_TRUE(crate->LoadMeshObjects(kModels + "crate.3ds"));
+  ASSERT_TRUE(crate->LoadMeshObjects(kLodModels + "crate.3ds"));
   crate->GetBounds(min, max);
   for (int i = 0; i < 3; ++i) {
     EXPECT_NEAR(min[i], (TVec3f{-0.4f, 0, -0.4f})[i], 1e-6);
@@ -201,7 +201,7 @@ TEST(LODLevels, BoundsComeFromLevelZeroOrStandIn) {
 
   // A morph level's frame bounds are those of its stored frame.
   TXLODActorItem* flag = a.Variant({0})->GetLevel(0);
-  ASSERT_TRUE(flag->LoadMeshObjects(kModels + "flag.md2"));
+  ASSERT_TRUE(flag->LoadMeshObjects(kLodModels + "flag.md2"));
   TMorphableMeshObject* morph = flag->FirstMorphableMeshObject();
   ASSERT_NE(morph, nullptr);
   ASSERT_EQ(morph->MorphTargets.Count(), 2);
@@ -248,7 +248,7 @@ const CrateCase kCrateCases[] = {
 struct Crate : Actor {
   Crate() {
     variant = Variant({0});
-    EXPECT_TRUE(variant->GetLevel(0)->LoadMeshObjects(kModels + "crate.3ds"));
+    EXPECT_TRUE(variant->GetLevel(0)->LoadMeshObjects(kLodModels + "crate.3ds"));
     actor.SetPosition({10, 1, 5, 1});
   }
   void Place(const CrateCase& c) {

@@ -32,14 +32,14 @@ namespace {
 
 // A 64 x 64 grid of type 0 with an 8 x 8 patch of type 1 at rows 4..11,
 // columns 40..47; type 0 a one-texture block, type 1 a two-texture block.
-struct Ground {
+struct FieldGround {
   TKRTMaterialLibrary materials;
   TXTileBlock single, twoTextures, null;
   TXTerrainSet set;
   TXTerrainData data;
   TXHeightField field;
 
-  Ground() {
+  FieldGround() {
     materials.Materials().AddItem()->SetName("Plain");
     materials.Materials().AddItem()->SetName("Blended");
     materials.Materials().AddItem()->SetName("Mask");
@@ -60,7 +60,7 @@ struct Ground {
     field.SetTerrainData(&data);
     field.SetTerrainSet(&set);
   }
-  ~Ground() { field.SetTerrainData(nullptr); }
+  ~FieldGround() { field.SetTerrainData(nullptr); }
   void BuildAll() {
     for (int32_t i = 0; i < 4; ++i)
       for (int32_t j = 0; j < 4; ++j) field.RebuildSector(i, j);
@@ -84,7 +84,7 @@ class HeightFieldGL : public GLTest {
 }  // namespace
 
 TEST_F(HeightFieldGL, BuildsEverySectorOnceAndAgainOnlyWhereAnEditReached) {
-  Ground g;
+  FieldGround g;
   EXPECT_EQ(g.field.MaterialLibrary(), &g.materials);
   g.BuildAll();
   EXPECT_EQ(g.field.SectorsBuilt, 16);
@@ -135,7 +135,7 @@ TEST_F(HeightFieldGL, NothingIsBuiltWithoutATerrainSetCellsOrMultitexture) {
     EXPECT_EQ(field.SectorsBuilt, 0);
     field.SetTerrainData(nullptr);
   }
-  Ground g;
+  FieldGround g;
   g.data.SetSize(0, 0);
   g.BuildAll();
   EXPECT_EQ(g.field.SectorsBuilt, 0);
@@ -150,7 +150,7 @@ TEST_F(HeightFieldGL, NothingIsBuiltWithoutATerrainSetCellsOrMultitexture) {
 }
 
 TEST_F(HeightFieldGL, EveryCellIsDrawnWhereItLiesFacingUp) {
-  Ground g;
+  FieldGround g;
   g.BuildAll();
   // Straight down on the mesh plane, one pixel per cell; back faces culled.
   glViewport(0, 0, 64, 64);

@@ -22,7 +22,7 @@ using namespace engine;
 
 namespace {
 
-constexpr int kSize = 64;
+constexpr int kShadowMapSize = 64;
 
 void Quad(float y, float x0, float z0, float x1, float z1, const TVec3f& normal) {
   glNormal3f(normal.x, normal.y, normal.z);
@@ -102,8 +102,8 @@ class ShadowFrame : public ::testing::Test {
   void SetUp() override {
     // The sample library names its program files from the game folder.
     ASSERT_EQ(chdir((ENGINE_SOURCE_DIR + "/samples").c_str()), 0);
-    viewer.SetWidth(kSize);
-    viewer.SetHeight(kSize);
+    viewer.SetWidth(kShadowMapSize);
+    viewer.SetHeight(kShadowMapSize);
     viewer.Buffer().SetBackgroundColor(0);
     viewer.Buffer().AmbientColor().SetColor({0.2f, 0.2f, 0.2f, 1});
     viewer.SetCamera(world.camera);
@@ -125,9 +125,9 @@ class ShadowFrame : public ::testing::Test {
     auto bitmap = viewer.Buffer().CreateSnapshot();
     const TVec3f s = viewer.Buffer().WorldToScreen(p);
     const int x = int(s.x), y = int(s.y);  // the snapshot's bottom row first, as the window's
-    EXPECT_TRUE(x >= 0 && x < kSize && y >= 0 && y < kSize) << x << ", " << y;
-    if (x < 0 || x >= kSize || y < 0 || y >= kSize) return {0, 0, 0};
-    const uint8_t* px = bitmap->Data() + (size_t(y) * kSize + size_t(x)) * 4;
+    EXPECT_TRUE(x >= 0 && x < kShadowMapSize && y >= 0 && y < kShadowMapSize) << x << ", " << y;
+    if (x < 0 || x >= kShadowMapSize || y < 0 || y >= kShadowMapSize) return {0, 0, 0};
+    const uint8_t* px = bitmap->Data() + (size_t(y) * kShadowMapSize + size_t(x)) * 4;
     return {px[0], px[1], px[2]};
   }
 
@@ -257,6 +257,6 @@ TEST_F(ShadowFrame, CopyPathWithoutFrameBufferObjects) {
   EXPECT_GT(map.CopyPasses, 0);
   EXPECT_EQ(map.FramebufferPasses, 0);
   // The copy path takes the viewport's size.
-  EXPECT_EQ(map.DepthTextureWidth(), kSize);
+  EXPECT_EQ(map.DepthTextureWidth(), kShadowMapSize);
   EXPECT_LT(Sum(shadow), Sum(lit) / 2);
 }
