@@ -823,6 +823,15 @@ bool TX64_Commands::PushArgument(TDSProgram* p, TDSBaseDataObject* value, bool b
 
 namespace {
 
+// RCX := the variable's address in R11 masked by the value's alignment
+// bits; when they are clear, target := source. The same select picks the
+// address the routine gets and, after the call, where the value goes back.
+bool SelectWhenAligned(TX64_Commands& out, int32_t mask, uint8_t target, uint8_t source) {
+  return out.EmitOp("mov.u", Reg64(rECX), Reg64(rR11)) &&
+         out.EmitOp("and", Reg64(rECX), TX64_Operand::Const(sc8, mask)) &&
+         out.EmitOp("cmove", Reg64(target), Reg64(source));
+}
+
 // A var parameter's address may lie anywhere (fields of script classes
 // lie at 4-byte offsets, in packed classes at 1-byte ones), while a native
 // routine takes it as a pointer of its C type, which must be aligned for
@@ -833,15 +842,6 @@ namespace {
 // call the value goes back into the variable. An aligned variable is passed
 // as it is (the copy is left unused), so nothing changes for it. The bytes
 // are moved, not assigned: a String's reference stays one reference.
-// RCX := the variable's address in R11 masked by the value's alignment
-// bits; when they are clear, target := source. The same select picks the
-// address the routine gets and, after the call, where the value goes back.
-bool SelectWhenAligned(TX64_Commands& out, int32_t mask, uint8_t target, uint8_t source) {
-  return out.EmitOp("mov.u", Reg64(rECX), Reg64(rR11)) &&
-         out.EmitOp("and", Reg64(rECX), TX64_Operand::Const(sc8, mask)) &&
-         out.EmitOp("cmove", Reg64(target), Reg64(source));
-}
-
 bool CallNativeAligned(TX64_Commands& out, const TDSFunction& function) {
   TNativeShape shape = NativeShapeOf(function);
   struct Moved {
