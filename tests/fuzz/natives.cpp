@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../scriptapi/api_rows.h"
 #include "app/startup.h"
 #include "base/files/platformhelpers.h"
 #include "base/generalhelpers.h"
@@ -74,16 +75,6 @@ char TypeCode(const std::string& declared) {
   return 'i';
 }
 
-// The name a declaration text declares.
-std::string DeclaredName(std::string_view declaration) {
-  size_t at = declaration.find_first_not_of(' ');
-  at = declaration.find(' ', at);
-  at = declaration.find_first_not_of(' ', at);
-  size_t end = at;
-  while (end < declaration.size() && (std::isalnum(uint8_t(declaration[end])) || declaration[end] == '_')) ++end;
-  return std::string(declaration.substr(at, end - at));
-}
-
 bool LeftOut(const std::string& name) {
   static const char* const kNames[] = {
       "Sleep",        "CloseQuery",   "RestartApplication", "SwitchApplication",         "EvaluateCode",
@@ -114,7 +105,7 @@ Natives ReadNatives() {
   for (const scriptapi::TApiFamily& family : scriptapi::ScriptApiFamilies())
     for (const scriptapi::TApiRow* row : scriptapi::FamilyRows(family)) {
       Native native;
-      native.name = DeclaredName(row->Declaration);
+      native.name = engine::test::DeclaredName(row->Declaration);
       if (LeftOut(native.name)) continue;
       auto* function = static_cast<TDSFunction*>(host.FindLocalFunction(native.name));
       if (!function) continue;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../api_fixture.h"
+#include "../api_rows.h"
 #include "base/generalhelpers.h"
 #include "script/symbols/symbols.h"
 #include "scriptapi/camera/camera.h"
@@ -16,22 +17,6 @@ namespace camera_defaults {
 
 using test::ScriptApiTest;
 
-// The name a declaration declares.
-std::string Declared(const std::string& declaration) {
-  size_t at = declaration.find_first_not_of(' ');
-  at = declaration.find_first_not_of(' ', declaration.find(' ', at));
-  size_t end = at;
-  while (end < declaration.size() && (std::isalnum(uint8_t(declaration[end])) || declaration[end] == '_')) ++end;
-  return declaration.substr(at, end - at);
-}
-
-std::string Sentinel(const std::string& type) {
-  if (type == "float") return "7.5";
-  if (type == "boolean") return "True";
-  if (type == "string") return "'keep'";
-  return "77";
-}
-
 // Every row called with zero arguments: the two lens conversions give 0
 // for them too (a field of view of 0 has no finite focal length).
 TEST_F(ScriptApiTest, WithoutAProjectEveryCameraRowAnswersItsDefaultAndLeavesItsVariables) {
@@ -41,45 +26,8 @@ TEST_F(ScriptApiTest, WithoutAProjectEveryCameraRowAnswersItsDefaultAndLeavesIts
   const std::vector<const scriptapi::TApiRow*> rows = scriptapi::FamilyRows(family);
   ASSERT_EQ(rows.size(), 146u) << "the whole family";
 
-  std::string text = "var r: String;\n";
-  std::string vars;
-  for (const scriptapi::TApiRow* row : rows) {
-    const std::string name = Declared(row->Declaration);
-    auto* function = static_cast<TDSFunction*>(Host().FindLocalFunction(name));
-    ASSERT_NE(function, nullptr) << row->Declaration;
-    std::string args, checks;
-    for (int i = 0; i < function->ParameterCount(); ++i) {
-      TDSVariable* p = function->GetParameter(i);
-      const std::string type = LowerCase(p->DataType->Name);
-      if (!args.empty()) args += ", ";
-      if (p->Flags & dsfByRef) {
-        const std::string v = "v" + std::to_string(row->Order) + "_" + std::to_string(i);
-        vars += "var " + v + ": " + p->DataType->Name + ";\n";
-        text += v + " := " + Sentinel(type) + ";\n";
-        checks += "if " + v + " <> " + Sentinel(type) + " then ConsoleWriteln('" + name + " var " + std::to_string(i) +
-                  "');\n";
-        args += v;
-      } else {
-        args += type == "float" ? "0.0" : type == "boolean" ? "False" : type == "string" ? "''" : "0";
-      }
-    }
-    const std::string call = name + "(" + args + ")";
-    const std::string result = function->ResultType ? LowerCase(function->ResultType->Name) : "";
-    const std::string stated = std::to_string(row->Failure.IntegerResult);
-    if (result.empty())
-      text += call + ";\n";
-    else if (result == "string")
-      text += "r := 'old'; r := " + call + "; if r <> '' then ConsoleWriteln('" + name + " gave ' + r);\n";
-    else if (result == "boolean")
-      text += "if " + call + " then ConsoleWriteln('" + name + " gave True');\n";
-    else if (result == "float")
-      text += "if " + call + " <> " + stated + ".0 then ConsoleWriteln('" + name + " gave a Float');\n";
-    else
-      text += "if " + call + " <> " + stated + " then ConsoleWriteln('" + name + " gave an Integer');\n";
-    text += checks;
-  }
   const std::string logBefore = LogText();
-  EXPECT_EQ(Run(vars + text + "ConsoleWriteln('end');"), "end\r\n");
+  EXPECT_EQ(Run(test::DefaultsSweepText(rows, Host())), "end\r\n");
   EXPECT_EQ(LogText(), logBefore);
   EXPECT_EQ(Run("ConsoleWriteln(IntToStr(AddCameraTrack()) + ' ' + IntToStr(GetCameraTrackIndexByName('defname')));"),
             "-1 -1\r\n")

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../api_fixture.h"
+#include "../api_rows.h"
 #include "base/generalhelpers.h"
 #include "environment/environment.h"
 #include "environment/lightpatterns.h"
@@ -29,74 +30,16 @@ namespace environment_api {
 
 using test::ScriptApiTest;
 
-std::string Declared(const std::string& declaration) {
-  size_t at = declaration.find_first_not_of(' ');
-  at = declaration.find_first_not_of(' ', declaration.find(' ', at));
-  size_t end = at;
-  while (end < declaration.size() && (std::isalnum(uint8_t(declaration[end])) || declaration[end] == '_')) ++end;
-  return declaration.substr(at, end - at);
-}
-
-std::string Sentinel(const std::string& type) {
-  if (type == "float") return "7.5";
-  if (type == "boolean") return "True";
-  if (type == "string") return "'keep'";
-  return "77";
-}
-
 std::vector<float> Components(const TVector4f& v) { return {v.x, v.y, v.z, v.w}; }
 
 const scriptapi::TApiFamily& EnvironmentFamily() { return scriptapi::ScriptApiFamilies()[1]; }
 
-// A script calling every row of the family with zero arguments: a line for
-// each row whose answer is not its default or that touched a variable.
-std::string SweepText() {
-  std::string text = "var r: String;\n";
-  std::string vars;
-  for (const scriptapi::TApiRow* row : scriptapi::FamilyRows(EnvironmentFamily())) {
-    const std::string name = Declared(row->Declaration);
-    auto* function = static_cast<TDSFunction*>(DMScriptInstance().FindLocalFunction(name));
-    if (!function) return "missing " + name;
-    std::string args, checks;
-    for (int i = 0; i < function->ParameterCount(); ++i) {
-      TDSVariable* p = function->GetParameter(i);
-      const std::string type = LowerCase(p->DataType->Name);
-      if (!args.empty()) args += ", ";
-      if (p->Flags & dsfByRef) {
-        const std::string v = "v" + std::to_string(row->Order) + "_" + std::to_string(i);
-        vars += "var " + v + ": " + p->DataType->Name + ";\n";
-        text += v + " := " + Sentinel(type) + ";\n";
-        checks += "if " + v + " <> " + Sentinel(type) + " then ConsoleWriteln('" + name + " var " + std::to_string(i) +
-                  "');\n";
-        args += v;
-      } else {
-        args += type == "float" ? "0.0" : type == "boolean" ? "False" : type == "string" ? "''" : "0";
-      }
-    }
-    const std::string call = name + "(" + args + ")";
-    const std::string result = function->ResultType ? LowerCase(function->ResultType->Name) : "";
-    const std::string stated = std::to_string(row->Failure.IntegerResult);
-    if (result.empty())
-      text += call + ";\n";
-    else if (result == "string")
-      text += "r := 'old'; r := " + call + "; if r <> '' then ConsoleWriteln('" + name + " gave ' + r);\n";
-    else if (result == "boolean")
-      text += "if " + call + " then ConsoleWriteln('" + name + " gave True');\n";
-    else if (result == "float")
-      text += "if " + call + " <> " + stated + ".0 then ConsoleWriteln('" + name + " gave a Float');\n";
-    else
-      text += "if " + call + " <> " + stated + " then ConsoleWriteln('" + name + " gave an Integer');\n";
-    text += checks;
-  }
-  return vars + text + "ConsoleWriteln('end');";
-}
-
 TEST_F(ScriptApiTest, WithoutAnEnvironmentEveryEnvironmentRowAnswersItsDefaultAndLeavesItsVariables) {
   ASSERT_STREQ(EnvironmentFamily().Procedure, "RegisterEnvironmentFunctions");
   for (const scriptapi::TApiRow* row : scriptapi::FamilyRows(EnvironmentFamily()))
-    EXPECT_EQ(row->Failure.IntegerResult, Declared(row->Declaration) == "GetParticleCubeIndexByName" ||
-                                                  Declared(row->Declaration) == "WaterFieldGetIndexByName" ||
-                                                  Declared(row->Declaration) == "WaterFieldAdd"
+    EXPECT_EQ(row->Failure.IntegerResult, test::DeclaredName(row->Declaration) == "GetParticleCubeIndexByName" ||
+                                                  test::DeclaredName(row->Declaration) == "WaterFieldGetIndexByName" ||
+                                                  test::DeclaredName(row->Declaration) == "WaterFieldAdd"
                                               ? -1
                                               : 0)
         << row->Declaration;
@@ -104,7 +47,8 @@ TEST_F(ScriptApiTest, WithoutAnEnvironmentEveryEnvironmentRowAnswersItsDefaultAn
   for (bool project : {true, false}) {
     if (!project) Host().SetProject(nullptr);
     const std::string logBefore = LogText();
-    EXPECT_EQ(Run(SweepText()), "end\r\n") << (project ? "a project without environment" : "no project");
+    EXPECT_EQ(Run(test::DefaultsSweepText(scriptapi::FamilyRows(EnvironmentFamily()), Host())), "end\r\n")
+        << (project ? "a project without environment" : "no project");
     EXPECT_EQ(LogText(), logBefore);
   }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../api_fixture.h"
+#include "../api_rows.h"
 #include "base/classes/classes.h"
 #include "objects/gameobject.h"
 #include "project/players/groups.h"
@@ -27,16 +28,6 @@ using scriptapi::THandleKind;
 using scriptapi::TVarsOnFailure;
 using test::ScriptApiTest;
 
-// The name a declaration text declares.
-std::string DeclaredName(const std::string& declaration) {
-  size_t at = declaration.find_first_not_of(' ');
-  at = declaration.find(' ', at);
-  at = declaration.find_first_not_of(' ', at);
-  size_t end = at;
-  while (end < declaration.size() && (std::isalnum(uint8_t(declaration[end])) || declaration[end] == '_')) ++end;
-  return declaration.substr(at, end - at);
-}
-
 TEST_F(ScriptApiTest, EveryRowRegistersUnderItsTextOnceAndInOrder) {
   TXDMScript& host = Host();
   EXPECT_EQ(LogText().find("TXDMScript.CreateFunction("), std::string::npos) << LogText();
@@ -49,7 +40,7 @@ TEST_F(ScriptApiTest, EveryRowRegistersUnderItsTextOnceAndInOrder) {
     int registered = 0;
     std::set<int> orders;
     for (const scriptapi::TApiRow* row : scriptapi::FamilyRows(family)) {
-      const std::string name = DeclaredName(row->Declaration);
+      const std::string name = test::DeclaredName(row->Declaration);
       auto* function = static_cast<TDSFunction*>(host.FindLocalFunction(name));
       ASSERT_NE(function, nullptr) << row->Declaration;
       EXPECT_EQ(function->Address, reinterpret_cast<uint64_t>(row->Routine)) << row->Declaration;
@@ -313,21 +304,6 @@ struct Param {
   bool byRef = false;
 };
 
-std::string Sentinel(const std::string& type) {
-  if (type == "float") return "7.5";
-  if (type == "boolean") return "True";
-  if (type == "string") return "'keep'";
-  if (type == "char") return "'k'";
-  return "77";
-}
-std::string Zero(const std::string& type) {
-  if (type == "float") return "0.0";
-  if (type == "boolean") return "False";
-  if (type == "string") return "''";
-  if (type == "char") return "'a'";
-  return "0";
-}
-
 // A row's Float default as script text (the tokenizer has no exponent
 // form: large values are written out).
 std::string FloatText(const scriptapi::TApiFailure& failure) {
@@ -365,7 +341,7 @@ TEST_F(HandleKindsTest, EveryRoutineThatTakesAHandleAnswersItsDefaultForBadHandl
   for (const scriptapi::TApiFamily& family : scriptapi::ScriptApiFamilies())
     for (const scriptapi::TApiRow* row : scriptapi::FamilyRows(family)) {
       if (row->Failure.Handle == THandleKind::None) continue;
-      const std::string name = DeclaredName(row->Declaration);
+      const std::string name = test::DeclaredName(row->Declaration);
       auto* function = static_cast<TDSFunction*>(Host().FindLocalFunction(name));
       ASSERT_NE(function, nullptr) << name;
       std::vector<Param> params;
@@ -388,9 +364,9 @@ TEST_F(HandleKindsTest, EveryRoutineThatTakesAHandleAnswersItsDefaultForBadHandl
             args += std::to_string(handle);
           else if (params[i].byRef) {
             args += "v" + std::to_string(i);
-            text += "v" + std::to_string(i) + " := " + Sentinel(params[i].type) + ";\n";
+            text += "v" + std::to_string(i) + " := " + test::SentinelText(params[i].type) + ";\n";
           } else
-            args += Zero(params[i].type);
+            args += test::ZeroText(params[i].type);
         }
         const std::string call = name + "(" + args + ")";
         if (result.empty())
@@ -410,9 +386,9 @@ TEST_F(HandleKindsTest, EveryRoutineThatTakesAHandleAnswersItsDefaultForBadHandl
         for (size_t i = 0; i < params.size(); ++i)
           if (params[i].byRef && row->Failure.Vars != TVarsOnFailure::Stated) {
             const TVarsOnFailure vars = row->Failure.Vars;
-            const std::string expected = vars == TVarsOnFailure::Zeroed     ? Zero(params[i].type)
+            const std::string expected = vars == TVarsOnFailure::Zeroed     ? test::ZeroText(params[i].type)
                                          : vars == TVarsOnFailure::MinusOne ? std::string("-1")
-                                                                            : Sentinel(params[i].type);
+                                                                            : test::SentinelText(params[i].type);
             text += "if v" + std::to_string(i) + " <> " + expected + " then ConsoleWriteln(" + tag + " var " +
                     std::to_string(i) + "');\n";
           }
@@ -440,7 +416,7 @@ TEST(ScriptApiOrder, EveryNativeKeepsItsPlaceInTheRegistration) {
     mix(family.Procedure);
     int place = 0;
     for (const scriptapi::TApiRow* row : scriptapi::FamilyRows(family))
-      mix(" " + std::to_string(++place) + "=" + LowerCase(DeclaredName(row->Declaration)));
+      mix(" " + std::to_string(++place) + "=" + LowerCase(test::DeclaredName(row->Declaration)));
     mix("\n");
     total += place;
   }
