@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../movement/group_fixture.h"
-#include "../api_fixture.h"
+#include "../world_groups_fixture.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
@@ -20,18 +19,10 @@
 namespace engine {
 namespace {
 
-using test::ScriptApiTest;
-
-class ScriptGroupMoves : public ScriptApiTest {
+class ScriptGroupMoves : public test::ScriptWorldGroupsTest {
  protected:
   void SetUp() override {
-    ScriptApiTest::SetUp();
-    RegisterFormationGroups();
-    worldHost.races = &races;
-    worldHost.space = &space;
-    worldHost.clock = &clock;
-    worldHost.world = &world;
-    worldHost.records = &records;
+    ScriptWorldGroupsTest::SetUp();
     players.SetHost(&worldHost);
     for (const char* state : {"Gathered"})
       machine.AddScriptState(state, std::string("ConsoleWriteln('") + state + " ran');");
@@ -41,10 +32,6 @@ class ScriptGroupMoves : public ScriptApiTest {
     red->RandomKey = 11;
     group = NewGroup();
     h = std::to_string(GroupHandleEncode(group));
-  }
-  void TearDown() override {
-    players.ClearPlayers();
-    ScriptApiTest::TearDown();
   }
   TXFormationGroup* NewGroup() {
     auto* g = static_cast<TXFormationGroup*>(red->AddGroup());
@@ -82,10 +69,6 @@ class ScriptGroupMoves : public ScriptApiTest {
       for (int32_t col = col0; col <= col1; ++col) world.SetCellState(row, col, 100);
     world.RefreshAStarRect(0, world.Width() - 1, 0, world.Height() - 1);
   }
-  std::string Line(const std::string& expression) {
-    const std::vector<std::string> lines = Lines("ConsoleWriteln(" + expression + ");");
-    return lines.empty() ? "<nothing>" : lines[0];
-  }
   // A Float expression in thousandths.
   static std::string Milli(const std::string& expression) { return "IntToStr(Round(1000 * " + expression + "))"; }
   // The two or three Float var results of a procedure, in thousandths.
@@ -97,9 +80,6 @@ class ScriptGroupMoves : public ScriptApiTest {
     return Run(text);
   }
 
-  test::GroupsHost worldHost;
-  test::GateRecords records;
-  TXWorld world{64, 64};
   std::vector<std::unique_ptr<TXGameObject>> objects;  // freed after the players
   TXStateMachine machine;
   TXPlayer* red = nullptr;

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../../movement/group_fixture.h"
-#include "../api_fixture.h"
+#include "../world_groups_fixture.h"
 #include "content/properties/objectproperties.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
@@ -25,19 +24,11 @@
 namespace engine {
 namespace {
 
-using test::ScriptApiTest;
-
-class ScriptNeighbours : public ScriptApiTest {
+class ScriptNeighbours : public test::ScriptWorldGroupsTest {
  protected:
   void SetUp() override {
-    ScriptApiTest::SetUp();
-    RegisterFormationGroups();
+    ScriptWorldGroupsTest::SetUp();
     RegisterMovingTrackPoint();
-    worldHost.races = &races;
-    worldHost.space = &space;
-    worldHost.clock = &clock;
-    worldHost.world = &world;
-    worldHost.records = &records;
     players.SetHost(&worldHost);
     space.SetGeometry(32, 32, 2, 2);
     red = players.AddPlayer();
@@ -47,12 +38,6 @@ class ScriptNeighbours : public ScriptApiTest {
     red->AddFriend(green);
     red->RandomKey = 11;
   }
-  // The objects go first, while their players and groups still stand.
-  void TearDown() override {
-    for (auto it = made.rbegin(); it != made.rend(); ++it) delete *it;
-    players.ClearPlayers();
-    ScriptApiTest::TearDown();
-  }
   // cols x rows members of owner in the space partition, all on centre c,
   // facing d, slots one unit apart; each member has a state machine with
   // the states "Alert" and "Other", which write the member's place in the
@@ -61,17 +46,7 @@ class ScriptNeighbours : public ScriptApiTest {
     auto* g = static_cast<TXFormationGroup*>(owner->AddGroup());
     g->SetRandomOffset(false);
     for (int32_t i = 0; i < cols * rows; ++i) {
-      auto* object = space.CreateChild<TXGameObject>();
-      object->SetOwnProperties(std::make_unique<TXProperties>());
-      object->Properties()->MainProperty()->Enabled = true;
-      object->SetIsWorldObject(true);
-      object->SetPlayer(owner);
-      object->SetPositionWithoutPlacement(c);
-      object->Direction().SetVector(0, 1, 0);
-      object->Up().SetVector(d.z, 0, -d.x);
-      object->VirtualAxesChanged = true;
-      object->SetOwnTrackPoint(new TXMovingTrackPoint(object));
-      object->Properties()->CollisionMeshProperty()->Enabled = true;
+      TXGameObject* object = SpaceMember(owner, c, d);
       TXStateMachineProperty* sm = object->Properties()->StateMachineProperty();
       sm->Enabled = sm->Active = true;
       sm->StateMachineProgressOption = TXStateMachineProgressOption::smpoAlways;
@@ -82,20 +57,9 @@ class ScriptNeighbours : public ScriptApiTest {
         sm->GetStateMachine()->AddScriptState(state, code);
       }
       g->AddGameObject(object);
-      made.push_back(object);
     }
-    g->SetMinX(1);
-    g->SetMinY(1);
-    g->FormationPosition = c;
-    g->FormationDirection = d;
-    g->GameObjectsGrid().SetColumns(cols);
-    g->GameObjectsGrid().RebuildIfChanged();
-    g->FastCalcCentralPosition();
+    StandFormed(g, cols, c, d);
     return g;
-  }
-  std::string Line(const std::string& expression) {
-    const std::vector<std::string> lines = Lines("ConsoleWriteln(" + expression + ");");
-    return lines.empty() ? "<nothing>" : lines[0];
   }
   static std::string H(const TXGroup* g) { return std::to_string(GroupHandleEncode(g)); }
   // A Float expression in thousandths; one that stands for 3.4e38 reads
@@ -115,11 +79,7 @@ class ScriptNeighbours : public ScriptApiTest {
     return Run(text);
   }
 
-  test::GroupsHost worldHost;
-  test::GateRecords records;
-  TXWorld world{64, 64};
   TXPlayer *red = nullptr, *blue = nullptr, *green = nullptr;
-  std::vector<TXGameObject*> made;  // children of the space partition
 };
 
 // ---------------------------------------------------------------------------

@@ -11,8 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "../../movement/group_fixture.h"
-#include "../api_fixture.h"
+#include "../world_groups_fixture.h"
 #include "content/properties/objectproperties.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
@@ -25,59 +24,24 @@
 namespace engine {
 namespace {
 
-using test::ScriptApiTest;
-
-class ScriptArmies : public ScriptApiTest {
+class ScriptArmies : public test::ScriptWorldGroupsTest {
  protected:
   void SetUp() override {
-    ScriptApiTest::SetUp();
-    RegisterFormationGroups();
+    ScriptWorldGroupsTest::SetUp();
     RegisterMovingTrackPoint();
-    worldHost.races = &races;
-    worldHost.space = &space;
-    worldHost.clock = &clock;
-    worldHost.world = &world;
-    worldHost.records = &records;
     players.SetHost(&worldHost);
     space.SetGeometry(32, 32, 2, 2);
     red = players.AddPlayer();
     blue = players.AddPlayer();
     red->AddEnemy(blue);
   }
-  void TearDown() override {
-    for (auto it = made.rbegin(); it != made.rend(); ++it) delete *it;
-    players.ClearPlayers();
-    ScriptApiTest::TearDown();
-  }
   // A group of one member of owner at (x, 0, z), facing +z.
   TXFormationGroup* Placed(TXPlayer* owner, float x, float z) {
     auto* g = static_cast<TXFormationGroup*>(owner->AddGroup());
     g->SetRandomOffset(false);
-    auto* object = space.CreateChild<TXGameObject>();
-    object->SetOwnProperties(std::make_unique<TXProperties>());
-    object->Properties()->MainProperty()->Enabled = true;
-    object->SetIsWorldObject(true);
-    object->SetPlayer(owner);
-    object->SetPositionWithoutPlacement({x, 0, z});
-    object->Direction().SetVector(0, 1, 0);
-    object->Up().SetVector(1, 0, 0);
-    object->VirtualAxesChanged = true;
-    object->SetOwnTrackPoint(new TXMovingTrackPoint(object));
-    object->Properties()->CollisionMeshProperty()->Enabled = true;
-    g->AddGameObject(object);
-    made.push_back(object);
-    g->SetMinX(1);
-    g->SetMinY(1);
-    g->FormationPosition = {x, 0, z};
-    g->FormationDirection = {0, 0, 1};
-    g->GameObjectsGrid().SetColumns(1);
-    g->GameObjectsGrid().RebuildIfChanged();
-    g->FastCalcCentralPosition();
+    g->AddGameObject(SpaceMember(owner, {x, 0, z}, {0, 0, 1}));
+    StandFormed(g, 1, {x, 0, z}, {0, 0, 1});
     return g;
-  }
-  std::string Line(const std::string& expression) {
-    const std::vector<std::string> lines = Lines("ConsoleWriteln(" + expression + ");");
-    return lines.empty() ? "<nothing>" : lines[0];
   }
   static std::string H(const TXPlayer* p) { return std::to_string(p->ScriptId.Handle()); }
   static std::string G(const TXGroup* g) { return std::to_string(GroupHandleEncode(g)); }
@@ -100,11 +64,7 @@ class ScriptArmies : public ScriptApiTest {
     armies.AddArmy()->Groups = {second};
   }
 
-  test::GroupsHost worldHost;
-  test::GateRecords records;
-  TXWorld world{64, 64};
   TXPlayer *red = nullptr, *blue = nullptr;
-  std::vector<TXGameObject*> made;  // children of the space partition
 };
 
 // ---------------------------------------------------------------------------

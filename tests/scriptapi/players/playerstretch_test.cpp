@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../../movement/group_fixture.h"
-#include "../api_fixture.h"
+#include "../world_groups_fixture.h"
 #include "content/properties/objectproperties.h"
 #include "content/properties/properties.h"
 #include "movement/groups/group.h"
@@ -23,21 +22,14 @@
 namespace engine {
 namespace {
 
-using test::ScriptApiTest;
 using K = TXFormationLogicKind;
 
-class ScriptStretchOrders : public ScriptApiTest {
+class ScriptStretchOrders : public test::ScriptWorldGroupsTest {
  protected:
   void SetUp() override {
-    ScriptApiTest::SetUp();
-    RegisterFormationGroups();
+    ScriptWorldGroupsTest::SetUp();
     RegisterStretchGroups();
     RegisterFormationLogics();
-    worldHost.races = &races;
-    worldHost.space = &space;
-    worldHost.clock = &clock;
-    worldHost.world = &world;
-    worldHost.records = &records;
     // A players list of its own, made once the logics' factory is set.
     own = std::make_unique<TXPlayers>();
     own->SetHost(&worldHost);
@@ -51,7 +43,7 @@ class ScriptStretchOrders : public ScriptApiTest {
     own.reset();
     SetFormationLogicFactory(nullptr);
     SetStretchGroupsFactory(nullptr);
-    ScriptApiTest::TearDown();
+    ScriptWorldGroupsTest::TearDown();
   }
   // A group of four in two columns at (x, z), facing -z.
   TXFormationGroup* Group(TXPlayer* player, float x, float z) {
@@ -80,14 +72,7 @@ class ScriptStretchOrders : public ScriptApiTest {
   }
   static std::string H(const TXPlayer* p) { return std::to_string(p->ScriptId.Handle()); }
   static std::string G(const TXGroup* g) { return std::to_string(GroupHandleEncode(g)); }
-  std::string Line(const std::string& expression) {
-    const std::vector<std::string> lines = Lines("ConsoleWriteln(" + expression + ");");
-    return lines.empty() ? "<nothing>" : lines[0];
-  }
 
-  test::GroupsHost worldHost;
-  test::GateRecords records;
-  TXWorld world{64, 64};
   std::vector<std::unique_ptr<TXGameObject>> objects;  // freed after the players
   std::unique_ptr<TXPlayers> own;
   TXPlayer* a = nullptr;
