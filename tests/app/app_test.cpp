@@ -80,6 +80,19 @@ using engine::test::InFolder;
 using engine::test::kSamples;
 using engine::test::RunProgramCapturing;
 
+namespace {
+// An off-screen viewer of width x height through the sample's camera, its
+// context made; with the sample's background colour where asked.
+void ViewSample(TKRTMemoryViewer& viewer, samplegame::TSampleScene& sample, int width, int height,
+                bool background = false) {
+  viewer.SetWidth(width);
+  viewer.SetHeight(height);
+  if (background) viewer.Buffer().SetBackgroundColor(sample.BackgroundColor);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+}
+}  // namespace
+
 TEST(SampleScene, TheSamplesFolderHoldsALitTurningSolid) {
   InFolder in(kSamples);
   samplegame::TSampleScene sample;
@@ -120,10 +133,7 @@ TEST(SampleScene, TheSamplesFolderHoldsALitTurningSolid) {
   // The partition steps what the last frame saw: a first frame sees the
   // solid.
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(800);
-  viewer.SetHeight(600);
-  viewer.SetCamera(sample.Camera());
-  viewer.EnsureContext();
+  ViewSample(viewer, sample, 800, 600);
   viewer.Render();
   auto* wave = dynamic_cast<TXMoveRotateWaveBehaviour*>(sample.Solid()->GetBehaviours().GetItem(1));
   ASSERT_NE(wave, nullptr);
@@ -320,10 +330,7 @@ TEST(SampleScene, TheTowersWallsAreLitOnTheSunsSide) {
   ASSERT_NE(environment, nullptr);
   constexpr int kWidth = 800, kHeight = 600;  // the main window's size: the camera's view depends on it
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(kWidth);
-  viewer.SetHeight(kHeight);
-  viewer.SetCamera(sample.Camera());
-  viewer.EnsureContext();
+  ViewSample(viewer, sample, kWidth, kHeight);
   // A point half way up each wall the camera sees, in the tower's space.
   const TMat4f& toWorld = sample.Model()->GetAbsoluteMatrix();
   const TVector4f front = Vec4fTransform(TVector4f{0, 0.75f, 0.5f, 1}, toWorld),
@@ -383,11 +390,7 @@ TEST(SampleScene, TheFlagWavesBesideTheTower) {
   ASSERT_NE(environment, nullptr);
   environment->ParticleCubeManager().Visible = false;
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(800);
-  viewer.SetHeight(600);
-  viewer.Buffer().SetBackgroundColor(sample.BackgroundColor);
-  viewer.SetCamera(sample.Camera());
-  viewer.EnsureContext();
+  ViewSample(viewer, sample, 800, 600, true);
   // The partition steps what the last frame saw: a first frame sees the
   // flag.
   viewer.Render();
@@ -449,11 +452,7 @@ TEST(SampleScene, ARowOfFlagsWavesThroughProxiesOfOneActor) {
   ASSERT_NE(environment, nullptr);
   environment->ParticleCubeManager().Visible = false;
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(800);
-  viewer.SetHeight(600);
-  viewer.Buffer().SetBackgroundColor(sample.BackgroundColor);
-  viewer.SetCamera(sample.Camera());
-  viewer.EnsureContext();
+  ViewSample(viewer, sample, 800, 600, true);
   viewer.Render();
   // Every flag moves on by the time it is drawn: half a frame of 400 ms.
   std::vector<float> before;
@@ -524,10 +523,7 @@ TEST(SampleScene, ThreeStandardsStandOnTheTerrainAndWaveByTurns) {
   // of game time and turns its animation over each time. The partition
   // steps the objects of the sectors its last pass found visible.
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(400);
-  viewer.SetHeight(300);
-  viewer.SetCamera(sample.Camera());
-  viewer.EnsureContext();
+  ViewSample(viewer, sample, 400, 300);
   viewer.Render();
   std::vector<int> switches(standards.size());
   std::vector<std::string> last(standards.size(), "wave");
@@ -565,10 +561,7 @@ TEST(SampleScene, ThePondShowsWater) {
   EXPECT_EQ(sample.Water()->GetCurrentWaterName(), "Lake");
   ASSERT_NE(sample.Water()->PoolItem(), nullptr);
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(400);
-  viewer.SetHeight(300);
-  viewer.SetCamera(sample.Camera());
-  viewer.EnsureContext();
+  ViewSample(viewer, sample, 400, 300);
   // The middle of the pond (cells from x 1 to 3 and z -1 to 1).
   auto at = [&] {
     viewer.Render();
@@ -608,10 +601,7 @@ TEST(SampleScene, ACampfireBurnsOnTheFarmyard) {
   EXPECT_EQ(fire->Manager(), manager);
 
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(400);
-  viewer.SetHeight(300);
-  viewer.SetCamera(sample.Camera());
-  viewer.EnsureContext();
+  ViewSample(viewer, sample, 400, 300);
   // The red of a small window just above the carrier.
   auto glow = [&] {
     viewer.Render();
@@ -697,10 +687,7 @@ TEST(SampleScene, SmokeRisesAtThePond) {
   EXPECT_EQ(smoke->ParticleCount(), 12);  // the file's burst
 
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(400);
-  viewer.SetHeight(300);
-  viewer.SetCamera(sample.Camera());
-  viewer.EnsureContext();
+  ViewSample(viewer, sample, 400, 300);
   auto brightness = [&] {
     viewer.Render();
     const auto shot = viewer.Buffer().CreateSnapshot();
@@ -757,10 +744,7 @@ TEST(SampleScene, ABeaconFlickersAboveTheFire) {
   EXPECT_TRUE(std::find(frames.begin(), frames.end(), 0) != frames.end());  // it looped
   EXPECT_GT(beacon->BirthTime, 0);
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(200);
-  viewer.SetHeight(150);
-  viewer.SetCamera(sample.Camera());
-  viewer.EnsureContext();
+  ViewSample(viewer, sample, 200, 150);
   viewer.Render();  // draws the sheet's frame through the library material
   EXPECT_TRUE(beacon->Visible());
 }
@@ -798,10 +782,7 @@ TEST(SampleScene, AGlobeGlowsInItsAtmosphere) {
   EXPECT_NE(picture->TextureOffset.X(), before);
 
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(400);
-  viewer.SetHeight(300);
-  viewer.SetCamera(sample.Camera());
-  viewer.EnsureContext();
+  ViewSample(viewer, sample, 400, 300);
   // The light of a small window just outside the rim, on the side facing
   // the camera's right.
   auto rim = [&] {
@@ -866,10 +847,7 @@ TEST(SampleScene, AFountainPlaysAndABoltJoinsTheStandards) {
   EXPECT_EQ(bolt->TargetObject(), sample.GameObjects()[2]);
 
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(400);
-  viewer.SetHeight(300);
-  viewer.SetCamera(sample.Camera());
-  viewer.EnsureContext();
+  ViewSample(viewer, sample, 400, 300);
   double t = 0;
   for (int i = 0; i < 30; ++i) {
     t += 0.05;
@@ -913,10 +891,7 @@ TEST(SampleScene, BeaconsRideOnTheStandardsAndAGlowOnTheSolid) {
   EXPECT_NE(glow->Sprite().Material().LibMaterial(), nullptr) << "the glow picture";
 
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(400);
-  viewer.SetHeight(300);
-  viewer.SetCamera(sample.Camera());
-  viewer.EnsureContext();
+  ViewSample(viewer, sample, 400, 300);
   double t = 0;
   bool shown = false;
   for (int i = 0; i < 40; ++i) {
@@ -960,10 +935,7 @@ TEST(SampleScene, TheSolidsCornersLeaveAStreakAndARibbon) {
   // The scene steps what the viewer saw; the frame clock steps the
   // tracer manager.
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(400);
-  viewer.SetHeight(300);
-  viewer.SetCamera(sample.Camera());
-  viewer.EnsureContext();
+  ViewSample(viewer, sample, 400, 300);
   double t = 0;
   for (int i = 0; i < 40; ++i) {
     t += 0.05;
@@ -992,10 +964,7 @@ TEST(SampleScene, TheDecalsLieOnTheGround) {
   EXPECT_EQ(decals->GetDecal(0)->Material().LibMaterialName(), "Rune");
   EXPECT_EQ(decals->FindDecal("1")->Material().LibMaterialName(), "Dirt");
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(400);
-  viewer.SetHeight(300);
-  viewer.SetCamera(sample.Camera());
-  viewer.EnsureContext();
+  ViewSample(viewer, sample, 400, 300);
   auto at = [&](const TVector4f& p) {
     viewer.Render();
     const auto shot = viewer.Buffer().CreateSnapshot();
@@ -1068,11 +1037,10 @@ TEST(SampleScene, TheRoadLeadsUpTheHill) {
   ASSERT_LT(best, 1.5f);
   const TVec3f p = near->Position().GetAsAffine();
   const TVector4f onGround{p.x, terrain->GetHeightAt(p.x, -p.z), p.z, 1};
+  // the program's window: the road lies left of a
+  // narrower view
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(800);   // the program's window: the road lies left of a
-  viewer.SetHeight(600);  // narrower view
-  viewer.SetCamera(sample.Camera());
-  viewer.EnsureContext();
+  ViewSample(viewer, sample, 800, 600);
   auto at = [&](const TVector4f& w) {
     viewer.Render();
     const auto shot = viewer.Buffer().CreateSnapshot();
@@ -1188,10 +1156,7 @@ TEST(SampleScene, TheGroundIsTheSampleMapsTerrain) {
   ASSERT_NE(terrain->TerrainSet(), nullptr);
 
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(800);
-  viewer.SetHeight(600);
-  viewer.SetCamera(sample.Camera());
-  viewer.EnsureContext();
+  ViewSample(viewer, sample, 800, 600);
   viewer.Render();
   viewer.Render();
   const auto shot = viewer.Buffer().CreateSnapshot();
@@ -1281,10 +1246,7 @@ TEST(SampleScene, TheSolidCastsItsShadowOnTheGround) {
   ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
   ASSERT_NE(sample.Ground(), nullptr);
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(400);
-  viewer.SetHeight(300);
-  viewer.SetCamera(sample.Camera());
-  viewer.EnsureContext();
+  ViewSample(viewer, sample, 400, 300);
   // The first frame puts the sun where the game time has it (its offset
   // from what the camera looks at); where its ray through the solid's
   // centre meets the ground.
@@ -1319,10 +1281,7 @@ TEST(SampleScene, TheGameTimeLightsTheScene) {
   EXPECT_EQ(environment->DateTimeManager().GetHour(), 10);
   ASSERT_NE(sample.Ground(), nullptr);
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(400);
-  viewer.SetHeight(300);
-  viewer.SetCamera(sample.Camera());
-  viewer.EnsureContext();
+  ViewSample(viewer, sample, 400, 300);
   // A point of the ground behind the solid, away from its shadow.
   auto groundAt = [&] {
     viewer.Render();  // the sky light of this time
