@@ -15,6 +15,7 @@
 #include "scene/tree/scene.h"
 #include "scene/viewers/keyboard.h"
 #include "terrain/space/spacepartition.h"
+#include "world_object_fake.h"
 
 using namespace engine;
 using namespace engine::test;
@@ -37,10 +38,10 @@ struct Subscriber : TKRTCadenceAbleComponent {
 
 // A game object hit by rays that pass within half a unit of its place; the
 // hit is the ray's point nearest to it.
-class PickTarget : public TKRTBaseSceneObject, public IXWorldObject, public IXRayPickTarget {
+class PickTarget : public test::TestWorldObject, public IXRayPickTarget {
  public:
   ENGINE_SCENE_OBJECT(PickTarget)
-  using TKRTBaseSceneObject::TKRTBaseSceneObject;
+  using TestWorldObject::TestWorldObject;
   bool enabled = true;
   bool IsRayCastIntersectEnabled() const override { return enabled; }
   bool RayCastIntersect(const TVec3f& start, const TVec3f& d, TVec3f& hit) override {
@@ -51,15 +52,6 @@ class PickTarget : public TKRTBaseSceneObject, public IXWorldObject, public IXRa
     hit = q;
     return true;
   }
-  bool IsWorldObject() const override { return true; }
-  void OnCollide(TKRTBaseSceneObject*) override {}
-  void OnSeparate(TKRTBaseSceneObject*) override {}
-  IXPlayerLink* GetPlayer() const override { return nullptr; }
-  TObject* GetGroup() const override { return nullptr; }
-  bool GetRaceTag(int32_t&) const override { return false; }
-  std::string GetBaseName() const override { return Name; }
-  bool IsPlayableObject() const override { return true; }
-  TXCollisionBoundingMode PickBoundingMode() const override { return TXCollisionBoundingMode::cbmAABB; }
 };
 
 void ExpectNear(const TVec3f& a, const TVec3f& b, float tolerance = 1e-3f) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../project_fixture.h"
+#include "../world_object_fake.h"
 #include "base/classes/classes.h"
 #include "base/files/fileio.h"
 #include "base/files/platformhelpers.h"
@@ -80,10 +81,10 @@ class PlainObject : public TKRTBaseSceneObject {
 
 // A box of the space partition reaching from the ground to its top, which
 // a ray from above meets.
-class Building : public TKRTBaseSceneObject, public IXWorldObject, public IXRayPickTarget {
+class Building : public test::TestWorldObject, public IXRayPickTarget {
  public:
   ENGINE_SCENE_OBJECT(Building)
-  using TKRTBaseSceneObject::TKRTBaseSceneObject;
+  using TestWorldObject::TestWorldObject;
   float top = 0;
   void GetHalfExtentsUnscaled(TVector4f& out) const override { out = {0.5f, top, 0.5f, 0}; }
   bool IsRayCastIntersectEnabled() const override { return true; }
@@ -92,15 +93,6 @@ class Building : public TKRTBaseSceneObject, public IXWorldObject, public IXRayP
     hit = {start.x, top, start.z};
     return true;
   }
-  bool IsWorldObject() const override { return true; }
-  void OnCollide(TKRTBaseSceneObject*) override {}
-  void OnSeparate(TKRTBaseSceneObject*) override {}
-  IXPlayerLink* GetPlayer() const override { return nullptr; }
-  TObject* GetGroup() const override { return nullptr; }
-  bool GetRaceTag(int32_t&) const override { return false; }
-  std::string GetBaseName() const override { return Name; }
-  bool IsPlayableObject() const override { return true; }
-  TXCollisionBoundingMode PickBoundingMode() const override { return TXCollisionBoundingMode::cbmAABB; }
 };
 
 // A project whose render tree made the camera list over the test terrain

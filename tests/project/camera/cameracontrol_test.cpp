@@ -9,6 +9,7 @@
 
 #include "../players/players_fixture.h"
 #include "../project_fixture.h"
+#include "../world_object_fake.h"
 #include "base/classes/classes.h"
 #include "base/files/typedlists.h"
 #include "base/ground/groundgeometry.h"
@@ -49,21 +50,14 @@ class FlatTerrain : public TKRTBaseSceneObject, public IXTerrainGround {
 
 // A world object the camera can follow: belongs to Owner, playable while
 // Playable.
-class Unit : public TKRTBaseSceneObject, public IXWorldObject {
+class Unit : public test::TestWorldObject {
  public:
   ENGINE_SCENE_OBJECT(Unit)
-  using TKRTBaseSceneObject::TKRTBaseSceneObject;
+  using TestWorldObject::TestWorldObject;
   TXPlayer* Owner = nullptr;
   bool Playable = true;
-  bool IsWorldObject() const override { return true; }
-  void OnCollide(TKRTBaseSceneObject*) override {}
-  void OnSeparate(TKRTBaseSceneObject*) override {}
   IXPlayerLink* GetPlayer() const override { return Owner; }
-  TObject* GetGroup() const override { return nullptr; }
-  bool GetRaceTag(int32_t&) const override { return false; }
-  std::string GetBaseName() const override { return Name; }
   bool IsPlayableObject() const override { return Playable; }
-  TXCollisionBoundingMode PickBoundingMode() const override { return TXCollisionBoundingMode::cbmAABB; }
   TScriptObjectId ScriptId{this};
 };
 
