@@ -20,6 +20,8 @@ import math
 import os
 import struct
 
+from sample_tree import sections
+
 DATA = os.path.join("samples", "data")
 
 
@@ -41,27 +43,6 @@ def tga(size, pixel):
             p = pixel(x, y)
             body += bytes((p[2], p[1], p[0]) + ((p[3],) if alpha else ()))
     return head + bytes(body)
-
-
-def sections(items):
-    """A tree document: one section per dict; a dict value is a struct."""
-    def body(d, depth):
-        pad = "   " * depth
-        out = []
-        for key, value in d.items():
-            if isinstance(value, dict):
-                out.append("%s%s : struct.begin" % (pad, key))
-                out += body(value, depth + 1)
-                out.append("%sstruct.end" % pad)
-            else:
-                out.append("%s%s = %s" % (pad, key, value))
-        return out
-    lines = []
-    for item in items:
-        lines.append("section.begin")
-        lines += body(item, 1)
-        lines.append("section.end")
-    return "\n".join(lines) + "\n"
 
 
 # --- materials: the banner and missile interfaces -------------------------------

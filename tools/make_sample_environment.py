@@ -28,6 +28,8 @@ import math
 import os
 import struct
 
+from sample_tree import sections
+
 OUT = os.path.join("samples", "data", "environment")
 DATA = "data\\environment\\"  # how the files name each other
 
@@ -122,26 +124,6 @@ def tga(width, height, pixel):
             r, g, b, a = (max(0, min(255, round(c))) for c in pixel(x, y))
             body += bytes((b, g, r, a))
     return head + bytes(body)
-
-
-def sections(items):
-    """A tree document: one section per dict; a dict value is a struct."""
-    def body(d, depth):
-        out = []
-        for key, value in d.items():
-            if isinstance(value, dict):
-                out.append("%s%s : struct.begin" % ("   " * depth, key))
-                out += body(value, depth + 1)
-                out.append("%sstruct.end" % ("   " * depth))
-            else:
-                out.append("%s%s = %s" % ("   " * depth, key, value))
-        return out
-    lines = []
-    for item in items:
-        lines.append("section.begin")
-        lines += body(item, 1)
-        lines.append("section.end")
-    return "\n".join(lines) + "\n"
 
 
 def rgba(colour, alpha=1):
@@ -358,7 +340,8 @@ def patterns():
     """Two light patterns on the sample's colour tables and sky: "Day" keeps
     the sample's morning (the coloured dome, fair weather turning at
     random), "Dusk" the evening under the textured dusk sky with rain; a
-    blend between them crosses the sky, the clouds and the air."""
+    blend between them crosses the sky, the clouds and the air. Each names
+    its HDR setting (samples/data/hdr/hdr.cfg) by index."""
     def vec(v):
         return dict(zip("XYZW", v))
     common = {
@@ -378,10 +361,10 @@ def patterns():
         "AirActive": "True", "AirWindRandom": "True", "AirWindIntervalTarget": 3600,
     }
     # Day names no sky material: the dome is coloured by the tables.
-    day = dict(common, ID="Day", DateTimeHour=10, AirWeather=70, AirWeatherTarget=70,
+    day = dict(common, ID="Day", HDRIndex=0, DateTimeHour=10, AirWeather=70, AirWeatherTarget=70,
                AirWeatherIntervalTarget=0, AirWeatherRandom="True", AirWeatherRandomStart=30,
                AirWeatherRandomEnd=100, AirWindVector=vec((0.6, 0, 0.3, 1)), AirWindVectorTarget=vec((-0.4, 0, 0.8, 1)))
-    dusk = dict(common, ID="Dusk", SkyDome="DuskSky", DateTimeHour=19, AirWeather=80, AirWeatherTarget=85,
+    dusk = dict(common, ID="Dusk", HDRIndex=1, SkyDome="DuskSky", DateTimeHour=19, AirWeather=80, AirWeatherTarget=85,
                 AirWeatherIntervalTarget=1800, AirWeatherRandom="False", AirWeatherRandomStart=60,
                 AirWeatherRandomEnd=100, AirWindVector=vec((-0.8, 0, 0.5, 1)), AirWindVectorTarget=vec((-1, 0, 0.2, 1)))
     ordered = ["ID", "HDRIndex", "ColorTableIndex", "SkyDome", "LensFlareFile"]
@@ -389,7 +372,8 @@ def patterns():
         return {k: p[k] for k in [k for k in ordered if k in p] + [k for k in p if k not in ordered]}
     write("patterns.lpt",
           "// The sample's light patterns. The sample scene applies the one its\n"
-          "// file names; the L key blends to the other over ten seconds.\n" +
+          "// file names; the L key blends to the other over ten seconds. Each names\n"
+          "// its HDR setting of data\\hdr\\hdr.cfg by index (\"Day\" 0, \"Dusk\" 1).\n" +
           sections([{"LightPatterns": {"Day": node(day), "Dusk": node(dusk)}}]))
 
 

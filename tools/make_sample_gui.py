@@ -91,6 +91,8 @@ this script."""
 import os
 import struct
 
+from sample_tree import sections
+
 FOLDER = os.path.join("samples", "data", "gui")
 DATA = "data\\gui\\"  # the folder as the game's files name it
 
@@ -185,32 +187,6 @@ LOOKS = {
     "button_round_up": (32, 32, round_look((200, 150, 50), (250, 220, 120))),
     "button_round_down": (32, 32, round_look((140, 90, 20), (90, 60, 10))),
 }
-
-
-def sections(items):
-    """A tree document: one section per dict; a dict value is a struct."""
-    def body(d, depth):
-        out = []
-        for key, value in d.items():
-            if isinstance(value, list):
-                # Repeated struct items under one name ("*").
-                for element in value:
-                    out.append("%s%s : struct.begin" % ("   " * depth, key))
-                    out += body(element, depth + 1)
-                    out.append("%sstruct.end" % ("   " * depth))
-            elif isinstance(value, dict):
-                out.append("%s%s : struct.begin" % ("   " * depth, key))
-                out += body(value, depth + 1)
-                out.append("%sstruct.end" % ("   " * depth))
-            else:
-                out.append("%s%s = %s" % ("   " * depth, key, value))
-        return out
-    lines = []
-    for item in items:
-        lines.append("section.begin")
-        lines += body(item, 1)
-        lines.append("section.end")
-    return "\n".join(lines) + "\n"
 
 
 def material(name):
