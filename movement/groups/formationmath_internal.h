@@ -99,6 +99,20 @@ inline std::vector<TXGameObject*> RingOrder(const std::vector<TXGameObject*>& me
   return list;
 }
 
+// The turns that the sides of a station or a row may grow, a step each:
+// as many as cover the ground length still to grow (with room for the
+// steps' rounding), and no more than cross a whole map of cols x rows
+// cells (two to the unit). Beyond the map's edge every line is free: a
+// formation at the widest spacings grew there for hundreds of thousands of
+// idle turns at every station. 0 when nothing is left to grow or the length
+// is not a number.
+inline int32_t GrowthTurns(float length, float step, int32_t cols, int32_t rows) {
+  const float across = std::hypot(float(cols), float(rows)) / 2;
+  const float ground = std::min(length, across);
+  if (!(ground >= 0) || !(step > 0)) return 0;
+  return int32_t(std::min(ground / step * 1.01f, 1e7f)) + 2;
+}
+
 // Places on ring k of a ring formation: Trunc(2 pi k rowSpacing / colSpacing).
 // Bounded so that a spacing near 0 gives no overflow.
 inline int32_t RingPlaces(int32_t k, float rowSpacing, float colSpacing) {

@@ -291,8 +291,10 @@ void TXFormationGroup::GrowStation(TXMoveOrder& order, int32_t i, TVec3f ca, TVe
   const int32_t m = order.StationCount();
   TVec3f& a = order.A[size_t(i)];
   TVec3f& b = order.B[size_t(i)];
+  // The sides grow along the ground: the station's heights stay as they
+  // were.
   TVec3f ua{1, 0, 0}, ub{-1, 0, 0};
-  if (GroundDistance(a, b) > 1e-5f) ua = Unit(Sub(a, b)), ub = Unit(Sub(b, a));
+  if (GroundDistance(a, b) > 1e-5f) ua = Unit(OnGround(Sub(a, b))), ub = Unit(OnGround(Sub(b, a)));
   // Where this station's line meets a later one near it: a side does not
   // grow past it.
   TVec3f x;
@@ -312,7 +314,10 @@ void TXFormationGroup::GrowStation(TXMoveOrder& order, int32_t i, TVec3f ca, TVe
     else if (i >= 1 && !IsLineFree(c, side[size_t(i - 1)], step))
       growing = false;
   };
-  while (GroundDistance(ca, cb) <= 2 * order.HalfWidth && (growA || growB)) {
+  const TXWorld* world = LineWorld();
+  const int32_t turns = GrowthTurns(2 * order.HalfWidth - GroundDistance(ca, cb), step, world ? world->Width() : 0,
+                                    world ? world->Height() : 0);
+  for (int32_t turn = 0; turn < turns && GroundDistance(ca, cb) <= 2 * order.HalfWidth && (growA || growB); ++turn) {
     if (growA) grow(growA, a, ca, ua, order.A);
     if (growB) grow(growB, b, cb, ub, order.B);
   }

@@ -226,13 +226,15 @@ void TXFormationGroup::LayEndInRows(const TXMoveOrder& order) {
   TVec3f pa = lastA, pb = lastB;
   Narrow(pa, pb, hw);
   const float tolerance = 2 * std::max(minX_, minY_);
+  const TXWorld* world = LineWorld();
+  const int32_t turns = GrowthTurns(2 * hw, step, world ? world->Width() : 0, world ? world->Height() : 0);
   for (int32_t r = top; r <= bottom; ++r) {
     // Each row grows from its centre to both sides while the sides still
     // see the last station's.
     const TVec3f centre = AddScaled(base, fd, -(float(r - top) * minY_));
     TVec3f ca = centre, cb = centre;
     bool growA = GroundLength(na) > 0, growB = GroundLength(nb) > 0;
-    while (GroundDistance(ca, cb) < 2 * hw && (growA || growB)) {
+    for (int32_t turn = 0; turn < turns && GroundDistance(ca, cb) < 2 * hw && (growA || growB); ++turn) {
       if (growA) {
         ca = AddScaled(ca, na, step);
         growA = IsLineFree(ca, lastA, step);

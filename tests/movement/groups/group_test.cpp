@@ -112,7 +112,7 @@ TEST_F(GroupTest, SettersKeepTheirRules) {
   EXPECT_TRUE(g->FormationChanged);
   // Spacings far beyond any formation's (from a file, a recording or a
   // script) are bounded: moves step across them in half cells.
-  for (const auto [value, kept] : {std::pair{1e6f, 1024.0f}, {-1e30f, -1024.0f}, {1024.0f, 1024.0f}, {3.5f, 3.5f}}) {
+  for (const auto& [value, kept] : {std::pair{1e6f, 1024.0f}, {-1e30f, -1024.0f}, {1024.0f, 1024.0f}, {3.5f, 3.5f}}) {
     g->SetMinX(value);
     g->SetMinY(value);
     EXPECT_EQ(g->MinX(), kept) << value;

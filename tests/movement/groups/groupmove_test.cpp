@@ -517,5 +517,40 @@ TEST_F(GroupMove, AHandedRouteOfFarPointsLaysBoundedStations) {
   }
 }
 
+// A formation far wider than the map (spacings at their bound, many
+// columns), a negative one and one of almost no width: the stations' sides
+// grow on the ground, at their heights, and each growth (narrowed, then
+// widened) no farther than across the map; beyond its edge every line is
+// free, and the sides of a corridor 20,000 units wide took hundreds of
+// thousands of idle steps each.
+TEST_F(GroupMove, StationsOfAnyFormationWidthStayWithinTheMapsReach) {
+  struct Case {
+    int32_t members, cols;
+    float spacing;
+  };
+  // The 32 x 32 unit map's diagonal; the route lies on the map.
+  const float across = std::hypot(32.0f, 32.0f);
+  Block(20, 44, 30, 31);  // a wall across the way (z in [-1, 0)): a route round it
+  for (const Case& c : {Case{20, 20, 1024}, Case{6, 3, 1024}, Case{4, 2, -1024}, Case{4, 2, 1e-30f}}) {
+    SCOPED_TRACE(c.spacing);
+    SCOPED_TRACE(c.cols);
+    group = NewGroup();
+    group->SetRandomOffset(false);
+    Stand(c.members, c.cols, {0, 0, 8}, {0, 0, -1});
+    group->SetMinX(c.spacing);
+    group->SetMinY(c.spacing);
+    group->SetPosition({0, 0, -8});
+    const TXMoveOrder& order = Order();
+    for (int32_t i = 0; i < order.StationCount(); ++i) {
+      const TVec3f& a = order.A[size_t(i)];
+      const TVec3f& b = order.B[size_t(i)];
+      EXPECT_EQ(a.y, 0) << i;
+      EXPECT_EQ(b.y, 0) << i;
+      EXPECT_LE(std::hypot(a.x, a.z), 3 * across) << i;
+      EXPECT_LE(std::hypot(b.x, b.z), 3 * across) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace engine
