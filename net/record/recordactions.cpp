@@ -50,6 +50,11 @@ constexpr uint8_t kGridFormatCount = 4;
 constexpr float kFarthestPlace = 65536;
 bool Plausible(float v) { return std::isfinite(v) && std::fabs(v) <= kFarthestPlace; }
 bool Plausible(const TVec3f& v) { return Plausible(v.x) && Plausible(v.y) && Plausible(v.z); }
+// A formation's spacing, random offset or extra points' distance: finite and
+// within the widest spacing a group keeps (1024 either way). Members are
+// laid rows times such a distance apart, and the grown rows step across it.
+constexpr float kWidestSpacing = 1024;
+bool PlausibleSpacing(float v) { return std::isfinite(v) && std::fabs(v) <= kWidestSpacing; }
 
 void WriteGroupRef(TXPackage& p, const TXGroup* group) {
   const TXPlayer* player = group ? group->GetPlayer() : nullptr;
@@ -585,6 +590,12 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
     return false;
   };
   bool result = true;
+  // A recorded number out of its range refuses the action, naming it; the
+  // rest of the package is dropped.
+  auto outOfRange = [&result](const char* what) {
+    LogPeerFault(std::string("TXRecordManager: a recorded action's ") + what + " is out of range");
+    result = false;
+  };
   try {
     uint8_t id = 0;
     while (result && package.TryReadByte(id)) {
@@ -608,6 +619,14 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
           auto* formation = dynamic_cast<TXFormationGroup*>(group);
           if (!formation) {
             result = false;
+            break;
+          }
+          if (!PlausibleSpacing(minX) || !PlausibleSpacing(minY)) {
+            outOfRange("formation spacing");
+            break;
+          }
+          if (!PlausibleSpacing(offsetX) || !PlausibleSpacing(offsetY)) {
+            outOfRange("formation offset");
             break;
           }
           if (requester) {
@@ -637,6 +656,10 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
           auto* formation = dynamic_cast<TXFormationGroup*>(group);
           if (!formation || format >= kGridFormatCount) {
             result = false;
+            break;
+          }
+          if (cols < 0) {
+            outOfRange("grid column count");
             break;
           }
           if (requester) {
@@ -676,6 +699,10 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
           auto* formation = dynamic_cast<TXFormationGroup*>(group);
           if (!formation || !Plausible(angle) || !Plausible(position)) {
             result = false;
+            break;
+          }
+          if (cols < 0) {
+            outOfRange("stretch column count");
             break;
           }
           if (requester) {
@@ -726,6 +753,10 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
               std::all_of(route.begin(), route.end(), [](const TVec3f& point) { return Plausible(point); });
           if (!formation || !plausible) {
             result = false;
+            break;
+          }
+          if (!PlausibleSpacing(extMin) || !PlausibleSpacing(extMax)) {
+            outOfRange("extra points' distance");
             break;
           }
           if (TXPlayer* player = formation->GetPlayer()) player->RandomKey = randomKey;

@@ -305,6 +305,86 @@ TEST_F(RecordTest, FormationGridAndTrackRecordsHaveTheirBytesAndComeBackOnRealGr
   EXPECT_EQ(int(grid.GridFormat()), 2);
 }
 
+// A formation record's spacings and offsets, a grid's or a stretch's
+// column count and a move's extra points' distances out of their ranges
+// refuse the action with a line that names the field; the group keeps what
+// it had. The widest spacing itself is taken.
+TEST_F(RecordTest, RecordedFormationNumbersOutOfRangeAreRefusedWithTheirName) {
+  Mode(0);
+  TXFormationGroup* group = world.Group(world.blue);
+  for (int32_t i = 0; i < 4; ++i) group->AddGameObject(world.Object(40 + i, float(i), 0));
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  auto formation = [](float minX, float minY, float offsetX, float offsetY) {
+    std::vector<uint8_t> bytes{kActGroupFormation, 1, 0, 0};
+    for (float f : {minX, minY, offsetX, offsetY}) Put(bytes, f);
+    return bytes;
+  };
+  auto grid = [](int16_t cols) {
+    std::vector<uint8_t> bytes{kActGroupGrid, 1, 0};
+    Put<int16_t>(bytes, cols);
+    bytes.push_back(0);
+    Put<int16_t>(bytes, 1);
+    Put<int16_t>(bytes, 100);
+    bytes.insert(bytes.end(), {0, 0});
+    return bytes;
+  };
+  auto stretch = [](int16_t cols) {
+    std::vector<uint8_t> bytes{kActGroupStretch, 1, 0};
+    for (float f : {0.0f, 1.0f, 0.0f, 1.0f}) Put(bytes, f);
+    Put<int16_t>(bytes, cols);
+    bytes.insert(bytes.end(), {0, 0});
+    return bytes;
+  };
+  auto move = [](float extMin, float extMax) {
+    std::vector<uint8_t> bytes{kActGroupMove, 1, 0, 0, 0, 0};
+    for (float f : {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f}) Put(bytes, f);
+    bytes.insert(bytes.end(), {0, 0x10});  // the extra points' bit
+    for (float f : {0.5f, extMin, extMax, 4.0f, 0.0f, 4.0f}) Put(bytes, f);
+    return bytes;
+  };
+  auto refusals = [this](const std::string& line) {
+    const std::vector<std::string> texts = log.Texts();
+    return size_t(std::count_if(texts.begin(), texts.end(),
+                                [&](const std::string& t) { return t.find(line) != std::string::npos; }));
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> record;
+    const char* named;  // empty: taken
+  };
+  const Case cases[] = {
+      {"spacing not a number", formation(nan, 1, 0, 0), "formation spacing"},
+      {"spacing far beyond the widest", formation(1, 1e30f, 0, 0), "formation spacing"},
+      {"offset infinite", formation(1, 1, inf, 0), "formation offset"},
+      {"offset beyond the widest", formation(1, 1, 0, -2000), "formation offset"},
+      {"the widest spacing and offset", formation(1024, -1024, 1024, 0.5f), ""},
+      {"grid of -1 columns", grid(-1), "grid column count"},
+      {"grid of 2 columns", grid(2), ""},
+      {"stretch of -3 columns", stretch(-3), "stretch column count"},
+      {"extra points 5000 apart", move(5000, 1), "extra points' distance"},
+      {"extra points' spread beyond the widest", move(1, -3000), "extra points' distance"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    group->SetMinX(2);
+    group->SetMinY(3);
+    group->SetOffsetX(0.25f);
+    group->SetOffsetY(0);
+    TXPackage package = PackageOf(c.record);
+    const bool taken = *c.named == 0;
+    const std::string line = std::string("action's ") + c.named + " is out of range";
+    const size_t before = refusals(line);
+    EXPECT_EQ(rm.ExecuteActions(package), taken);
+    EXPECT_EQ(refusals(line), before + (taken ? 0 : 1));
+    if (!taken) {
+      EXPECT_EQ(group->MinX(), 2);
+      EXPECT_EQ(group->MinY(), 3);
+      EXPECT_EQ(group->OffsetX(), 0.25f);
+    }
+  }
+  EXPECT_EQ(group->MinY(), 3);
+}
+
 // What a group's orders leave behind: its place and facing, the members'
 // positions and track points, the player's generator.
 std::vector<float> GroupOutcome(TXFormationGroup* group) {
