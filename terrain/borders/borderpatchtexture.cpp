@@ -4,6 +4,8 @@
 #include "terrain/borders/borderpatchtexture.h"
 
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 #include "base/ground/groundgeometry.h"
 #include "content/tiles/seasons.h"
@@ -142,6 +144,19 @@ void TXTerrainBorders::RenderPatchTexture(TRenderContextInfo& ctx, int32_t p) {
   const float ch = cols ? float(BorderPatchTextureSize) / float(cols) : 0;
   const int32_t materials = library ? library->Materials().Count() : 0;
   const bool multi = GLCaps.ARB_multitexture && glMultiTexCoord2fARB;
+
+  // The cells' layers are drawn pass by pass (each cell's layers lowest
+  // first) and, within a pass, material by material. Cells do not overlap,
+  // so a pass may draw its cells in any order, and a material is bound once
+  // a pass instead of once a quad: a bind and an unbind a quad made this the
+  // slowest part of a map's first frame on Mesa.
+  struct TPatchQuad {
+    int32_t Pass;
+    float X0, Y0;
+    TXBorderCellLayer Layer;
+  };
+  std::vector<TPatchQuad> quads;
+  quads.reserve(size_t(rows) * size_t(cols));
   TXBorderCellLayers layers;
   for (int32_t col = 0; col < cols; ++col) {
     const float y0 = float(col) * ch - 256;
@@ -151,34 +166,51 @@ void TXTerrainBorders::RenderPatchTexture(TRenderContextInfo& ctx, int32_t p) {
       for (int32_t n = 0; n < count; ++n) {
         const TXBorderCellLayer& layer = layers[size_t(n)];
         if (layer.Material < 0 || layer.Material >= materials) continue;
-        TKRTLibMaterial* libMaterial = library->Materials().GetItems(layer.Material);
-        if (seasonMatrix)
-          libMaterial->BindWithMatrix(ctx, *seasonMatrix);
-        else
-          libMaterial->BindForRender(ctx);
-        cache.DisableState(TKRTGLState::Lighting);
-        cache.DisableState(TKRTGLState::Fog);
-        // Unit 0 slots 3, 2, 1, 0 and unit 1 slots 0, 1, 2, 3 at the
-        // corners (x0, y0), (x0 + cw, y0), (x0 + cw, y0 + ch), (x0, y0 + ch).
-        const float xs[4] = {x0, x0 + cw, x0 + cw, x0}, ys[4] = {y0, y0, y0 + ch, y0 + ch};
-        glBegin(GL_QUADS);
-        for (int32_t k = 0; k < 4; ++k) {
-          const TTexPoint& t0 = layer.Unit0[size_t(3 - k)];
-          if (multi) {
-            glMultiTexCoord2fARB(GL_TEXTURE0, t0.x, t0.y);
-            if (layer.HasUnit1) glMultiTexCoord2fARB(GL_TEXTURE1, layer.Unit1[size_t(k)].x, layer.Unit1[size_t(k)].y);
-          } else {
-            glTexCoord2f(t0.x, t0.y);
-          }
-          glVertex2f(xs[k], ys[k]);
-        }
-        glEnd();
-        if (seasonMatrix)
-          libMaterial->UnbindWithMatrix(ctx);
-        else
-          libMaterial->UnbindAfterRender(ctx);
+        quads.push_back({n, x0, y0, layer});
       }
     }
+  }
+  auto key = [](const TPatchQuad& q) { return std::tuple(q.Pass, q.Layer.Material, q.Layer.HasUnit1); };
+  std::stable_sort(quads.begin(), quads.end(),
+                   [&key](const TPatchQuad& a, const TPatchQuad& b) { return key(a) < key(b); });
+  // Unlit from the first bind on, so that every bind gives its colour to
+  // an unlit draw (the first cell had been drawn white before).
+  cache.DisableState(TKRTGLState::Lighting);
+  cache.DisableState(TKRTGLState::Fog);
+  for (size_t first = 0; first < quads.size();) {
+    size_t end = first + 1;
+    while (end < quads.size() && key(quads[end]) == key(quads[first])) ++end;
+    TKRTLibMaterial* libMaterial = library->Materials().GetItems(quads[first].Layer.Material);
+    if (seasonMatrix)
+      libMaterial->BindWithMatrix(ctx, *seasonMatrix);
+    else
+      libMaterial->BindForRender(ctx);
+    cache.DisableState(TKRTGLState::Lighting);
+    cache.DisableState(TKRTGLState::Fog);
+    glBegin(GL_QUADS);
+    for (size_t i = first; i < end; ++i) {
+      const TXBorderCellLayer& layer = quads[i].Layer;
+      const float x0 = quads[i].X0, y0 = quads[i].Y0;
+      // Unit 0 slots 3, 2, 1, 0 and unit 1 slots 0, 1, 2, 3 at the corners
+      // (x0, y0), (x0 + cw, y0), (x0 + cw, y0 + ch), (x0, y0 + ch).
+      const float xs[4] = {x0, x0 + cw, x0 + cw, x0}, ys[4] = {y0, y0, y0 + ch, y0 + ch};
+      for (int32_t k = 0; k < 4; ++k) {
+        const TTexPoint& t0 = layer.Unit0[size_t(3 - k)];
+        if (multi) {
+          glMultiTexCoord2fARB(GL_TEXTURE0, t0.x, t0.y);
+          if (layer.HasUnit1) glMultiTexCoord2fARB(GL_TEXTURE1, layer.Unit1[size_t(k)].x, layer.Unit1[size_t(k)].y);
+        } else {
+          glTexCoord2f(t0.x, t0.y);
+        }
+        glVertex2f(xs[k], ys[k]);
+      }
+    }
+    glEnd();
+    if (seasonMatrix)
+      libMaterial->UnbindWithMatrix(ctx);
+    else
+      libMaterial->UnbindAfterRender(ctx);
+    first = end;
   }
 
   cache.ResetMaterialColors();

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "../../render/gl_fixture.h"
@@ -131,6 +132,29 @@ TEST_F(BordersGL, PatchTextureShowsTheTileGridAndIsMipmapped) {
   ASSERT_EQ(width, 256);
   EXPECT_EQ(texel(level1, 256, 200, 150), blue);
   EXPECT_EQ(texel(level1, 256, 50, 50), red);
+}
+
+// A modulating material tints every cell of a patch alike, the first cell
+// too, whatever lighting the frame had on before the patch's pass.
+TEST_F(BordersGL, EveryCellOfAPatchTakesItsMaterialsColourTheFirstToo) {
+  SolidTiles tiles;
+  TKRTMaterial& red = tiles.library.Materials().GetItems(0)->Material();
+  red.Texture().SetTextureMode(tmModulate);
+  red.FrontProperties().Diffuse.SetRGBA(0.5f, 0.5f, 0.5f, 1);
+  TerrainWorld world(256, 256, 128, 16);
+  world.terrain.SetTerrainSet(&tiles.set);
+  world.borders.MTData().FillTiles(0);
+  cache.EnableState(TKRTGLState::Lighting);
+  world.borders.RenderPatchTexture(ctx, bpMT);
+  int width = 0;
+  const std::vector<uint8_t> level0 =
+      ReadTexture(world.borders.PatchMaterial(bpMT).Texture().Handle().Name(), 0, width);
+  ASSERT_EQ(width, 512);
+  for (const auto& [s, t] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{300, 300}, std::pair{511, 511}}) {
+    const uint8_t* p = &level0[size_t((t * 512 + s) * 3)];
+    EXPECT_NEAR(p[0], 128, 2) << s << "," << t;
+    EXPECT_EQ(p[1], 0) << s << "," << t;
+  }
 }
 
 TEST_F(BordersGL, WithoutDisplayListsEveryFrameDrawsEverythingAndAllocatesNoList) {
