@@ -41,9 +41,13 @@ void UseFixedFrames(TXProject& project) {
   clock.RestartClock();
   clock.SetEnabled(true);
   SetAnimationRandomKey(0);
+  StepEveryMapObject(project);
 }
 
-void StepFixedFrame(TXProject& project) { project.Cadencer().Progress(); }
+void StepFixedFrame(TXProject& project) {
+  project.Cadencer().Progress();
+  StepEveryMapObject(project);
+}
 
 bool WriteSampleReplay(TStream& stream, std::string& error, const std::function<void(TXProject&)>& eachFrame) {
   if (!FileStreamExists(kProjectFile) || !FileStreamExists(kSampleMapFile)) {

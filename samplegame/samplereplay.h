@@ -31,20 +31,18 @@ std::string FrameDigest(TXProject& project);
 // found visible only), and its animation advances by the frame's time
 // whether it is drawn or not: a drawn object's proxy would spend the time
 // at the draw, and only then, so that its frames, and the states an
-// animation's end runs, would follow what the view looked at. The program
-// calls it after each frame, before the frame is drawn. The headless
-// copies (LAN members, replays, the lockstep peer) step what their
-// partition steps, and animate nothing, all alike: a LAN member runs only
-// the states its host's packages and its own LAN-client states run, so
-// that objects whose scripts decide alone (the sentry's walk) would part
-// from the host's if every copy stepped them.
+// animation's end runs, would follow what the view looked at. Every copy
+// of a game calls it after each frame, before the frame is drawn: the
+// program, LAN members, recordings and replays, headless or not, so that
+// they step the same objects alike (what each object's scripts decide is
+// kept alike by the record manager: net/record/recordmanager.h).
 void StepEveryMapObject(TXProject& project);
 
 // Puts the project's frame clock under the caller's hand at time 0, every
 // frame 1/kFixedFramesPerSecond of a second whatever the wall clock says,
 // and the game seed at 0: recordings and their replays start alike.
 void UseFixedFrames(TXProject& project);
-// One frame.
+// One frame, then StepEveryMapObject.
 void StepFixedFrame(TXProject& project);
 
 // The sample project (the current folder is the game folder), headless,

@@ -366,10 +366,41 @@ void TXFormationGroup::ThinStations(TXMoveOrder& order) {
 // ---------------------------------------------------------------------------
 // The order
 
+namespace {
+// Move orders that went past the record manager's gate: an order the gate
+// answers false for ran from its recorded bytes at once (a recording in
+// single play), when this count moved meanwhile, or waits (main thread).
+int64_t gGroupMoveOrdersRun = 0;
+}  // namespace
+
 void TXFormationGroup::SetPosition(const TVec3f& targetIn) {
   // A target from a script or a received action that is not a point
   // changes nothing.
   if (!Finite(targetIn)) return;
+  // An order that a recording leaves for the end of the frame (it runs
+  // there from its recorded bytes, as on every other copy) leaves the group
+  // as it was until then: what the order sets on its way to the record
+  // would otherwise steer this copy's members alone for the rest of the
+  // frame.
+  const bool keptFindPath = FindPath, keptDirectPath = DirectPath;
+  const int32_t keptCollecting = collectingIndex_, keptAlign = alignIndex_;
+  TXGameObject* const keptMinAlign = UnitMinAlign;
+  TXGameObject* const keptMaxAlign = UnitMaxAlign;
+  const TVec3f keptCentre = CentralPosition, keptDirection = Direction;
+  const double keptStamp = CentralStamp;
+  const int64_t runsBefore = gGroupMoveOrdersRun;
+  auto leftForLater = [&] {
+    if (gGroupMoveOrdersRun != runsBefore) return;
+    FindPath = keptFindPath;
+    DirectPath = keptDirectPath;
+    collectingIndex_ = keptCollecting;
+    alignIndex_ = keptAlign;
+    UnitMinAlign = keptMinAlign;
+    UnitMaxAlign = keptMaxAlign;
+    CentralPosition = keptCentre;
+    Direction = keptDirection;
+    CentralStamp = keptStamp;
+  };
   TVec3f target = targetIn;
   if (!RoutePoints) FindPath = DirectPath = false;
   SetCollectingIndex(1);
@@ -405,7 +436,8 @@ void TXFormationGroup::SetPosition(const TVec3f& targetIn) {
 
   IXRecordManager* records = RecordManager();
   if (SamePoint(order.Start, target)) {
-    if (records && !records->AllowGroupSetPosition(this, target, RoutePoints)) return;
+    if (records && !records->AllowGroupSetPosition(this, target, RoutePoints)) return leftForLater();
+    ++gGroupMoveOrdersRun;
     FormationPosition = target;
     if (!AdditingMode) ResetMemberTracks();
     ApplyExt();
@@ -426,7 +458,8 @@ void TXFormationGroup::SetPosition(const TVec3f& targetIn) {
     RayCastCorrection();
     return;
   }
-  if (records && !records->AllowGroupSetPosition(this, target, RoutePoints)) return;
+  if (records && !records->AllowGroupSetPosition(this, target, RoutePoints)) return leftForLater();
+  ++gGroupMoveOrdersRun;
   CollectingCount = 0;
   if (!AdditingMode) ResetMemberTracks();
   FindPath = true;

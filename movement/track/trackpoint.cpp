@@ -329,7 +329,12 @@ void TXMovingTrackPoint::SetMovementMode(TXMovementMode mode) {
   IXTrackGroup* group = Group();
   if (group) group->MovementModeChanged(owner, mode);
   MovementMode = mode;
-  if (group) group->RecordTrackPosition(owner);
+  // A change a script or an order makes is recorded (a recording's
+  // readers and LAN members set the object as it was then); the step's
+  // own changes are not: every copy steps the object alike, and a record
+  // of them, read at the end of the frame, would set an index or a place
+  // the step has left behind.
+  if (group && !stepping_) group->RecordTrackPosition(owner);
   IXGameObjectSite* site = GameObjectSiteOf(owner ? owner->GetGamePlayer() : nullptr);
   const double elapsed = owner && site ? site->NewTime() - owner->LastProgressTime : 0.0;
   if (mode == TXMovementMode::mmNone) {
@@ -468,6 +473,11 @@ bool TXMovingTrackPoint::TurnTowardsTarget(double t, float sign) {
 // Plain step
 
 void TXMovingTrackPoint::Progress(double dt) {
+  struct Stepping {
+    bool& on;
+    explicit Stepping(bool& flag) : on(flag) { on = true; }
+    ~Stepping() { on = false; }
+  } stepping(stepping_);
   if (FollowedGroup())
     ProgressFollow(dt);
   else if (CurrentPreset && CurrentPreset->HasMoveInfos())
@@ -545,10 +555,8 @@ void TXMovingTrackPoint::ProgressTrack(double dt) {
       SetMovementMode(mmDoTrackListBounceForward);
     }
     SetCurrentPointIndex(GetNextPointIndex());
-    if (IXTrackGroup* group = Group()) {
+    if (IXTrackGroup* group = Group())
       if (tag != 0) group->MemberReachedCollectingPoint(owner, tag);
-      group->RecordTrackPosition(owner);
-    }
   }
   if (owner && (moved || IsPushed(owner))) TakeMove(owner);
   LeftoverTime = float(t);

@@ -260,6 +260,10 @@ class TXMovingTrackPoint : public TXTrackPoint {
   bool TurnTowardsDirection(TVec3f direction, double t, float sign);
 
  private:
+  // True while the track steps its object (Progress): the changes of its
+  // track state it makes there are the step's own, which every copy of a
+  // game makes alike, and are not recorded.
+  bool stepping_ = false;
   TXGameObject* OwnerObject() const;
   IXTrackGroup* Group() const;
   float IntervalFactor() const;

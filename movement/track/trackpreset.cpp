@@ -390,7 +390,6 @@ void TXMovingTrackPoint::PresetPointReached() {
     RunCachedState(onCollecting_, collectingIndex_);
     group->MemberReachedCollectingPoint(owner, tag);
   }
-  group->RecordTrackPosition(owner);
 }
 
 void TXMovingTrackPoint::ComputeMoveDistances() {

@@ -112,6 +112,13 @@ bool TXPackage::WriteData(const void* source, int32_t count) {
   return true;
 }
 
+void TXPackage::CutBody(int32_t length) {
+  if (!IsComplete() || length < 0 || length >= BodyLength()) return;
+  length_ = kPackageHeaderSize + length;
+  SetBodyLength(length);
+  readPosition_ = std::min(readPosition_, length);
+}
+
 bool TXPackage::WriteAt(const void* source, int32_t count, int32_t index) {
   if (!IsComplete() || index < 0 || index > length_ || count < 0) return false;
   const int64_t end = int64_t(index) + count;

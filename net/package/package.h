@@ -79,6 +79,9 @@ class TXPackage : public TObject {
   // --- Writers: false (nothing written) on an incomplete package.
   // Appends count raw bytes.
   bool WriteData(const void* source, int32_t count);
+  // Drops the body's bytes from length on (a complete package; a length
+  // outside the body changes nothing).
+  void CutBody(int32_t length);
   // Writes count bytes at an absolute index (0 is the first header byte);
   // false when the index lies beyond the bytes held. Writing past the body
   // grows it.

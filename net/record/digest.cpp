@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/classes/format.h"
 #include "content/animations/animation.h"
 #include "objects/gameobject.h"
 #include "project/players/groups.h"
@@ -12,6 +13,14 @@
 namespace engine {
 
 namespace {
+
+// The machine's current state: its index, -1 for none, -2 for no machine.
+int32_t CurrentStateOf(const TXStateMachine* machine) {
+  if (!machine) return -2;
+  for (int i = 0; i < machine->GetStateCount(); ++i)
+    if (machine->GetStateAt(i) == machine->CurrentState) return i;
+  return -1;
+}
 
 // FNV-1a, 64 bits.
 struct Digest {
@@ -24,59 +33,91 @@ struct Digest {
   void Add(const T& v) {
     Add(&v, sizeof v);
   }
-  // The machine's current state: its index, -1 for none, -2 for no machine.
-  void AddMachine(const TXStateMachine* machine) {
-    int32_t current = -2;
-    if (machine) {
-      current = -1;
-      for (int i = 0; i < machine->GetStateCount(); ++i)
-        if (machine->GetStateAt(i) == machine->CurrentState) current = i;
-    }
-    Add(current);
+  void Object(int32_t id, const TXGameObject& object) {
+    const TVec3f p = object.Position().GetAsAffine();
+    Add(id);
+    Add(object.StatesTag);
+    Add(object.GetAnimationIndex());
+    Add(object.GetCurrentFrame());
+    Add(p.x);
+    Add(p.y);
+    Add(p.z);
+    Add(CurrentStateOf(object.GetStateMachine()));
+  }
+  void Player(int32_t index, const TXPlayer& player) {
+    Add(index);
+    Add(CurrentStateOf(&player.GlobalStateMachine()));
+    Add(CurrentStateOf(&player.GroupsStateMachine()));
+    Add(player.Groups().GetCount());
+  }
+  void Group(int32_t, const TXGroup& group) {
+    Add(group.GetCountGameObjects());
+    Add(CurrentStateOf(group.GetStateMachine()));
+  }
+  void Seed(int32_t seed) { Add(seed); }
+};
+
+// The same values as text, a line a part.
+struct Dump {
+  std::string text;
+  void Object(int32_t id, const TXGameObject& object) {
+    const TVec3f p = object.Position().GetAsAffine();
+    text += Format("object %d %s %s: tag %d, animation %d, frame %d, at %s %s %s, state %d\n", int(id),
+                   object.GetBaseName().c_str(), object.GetCustomName().c_str(), int(object.StatesTag),
+                   int(object.GetAnimationIndex()), int(object.GetCurrentFrame()), FloatBits(p.x).c_str(),
+                   FloatBits(p.y).c_str(), FloatBits(p.z).c_str(), int(CurrentStateOf(object.GetStateMachine())));
+  }
+  void Player(int32_t index, const TXPlayer& player) {
+    text += Format("player %d %s: states %d %d, %d groups\n", int(index), player.PlayerName.c_str(),
+                   int(CurrentStateOf(&player.GlobalStateMachine())), int(CurrentStateOf(&player.GroupsStateMachine())),
+                   int(player.Groups().GetCount()));
+  }
+  void Group(int32_t index, const TXGroup& group) {
+    text += Format("  group %d: %d members, state %d\n", int(index), int(group.GetCountGameObjects()),
+                   int(CurrentStateOf(group.GetStateMachine())));
+  }
+  void Seed(int32_t seed) { text += Format("seed %d\n", int(seed)); }
+  // The value and its bits: copies that part by a rounding show it.
+  static std::string FloatBits(float v) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return Format("%.4f(%x)", double(v), bits);
   }
 };
 
-}  // namespace
-
-uint64_t GameStateDigest(const TXPlayers* players, TXSpacePartition* space) {
-  Digest d;
+template <class Sink>
+void WalkGameState(Sink& sink, const TXPlayers* players, TXSpacePartition* space) {
   if (space) {
     const TPersistentObjectList& list = space->UniqueGOList();
-    for (int32_t i = list.Count() - 1; i > 0; --i) {
-      auto* object = dynamic_cast<TXGameObject*>(list[i]);
-      if (!object) continue;
-      const TVec3f p = object->Position().GetAsAffine();
-      d.Add(i);
-      d.Add(object->StatesTag);
-      d.Add(object->GetAnimationIndex());
-      d.Add(object->GetCurrentFrame());
-      d.Add(p.x);
-      d.Add(p.y);
-      d.Add(p.z);
-      d.AddMachine(object->GetStateMachine());
-    }
+    for (int32_t i = list.Count() - 1; i > 0; --i)
+      if (auto* object = dynamic_cast<TXGameObject*>(list[i])) sink.Object(i, *object);
   }
   if (players) {
     for (int32_t i = 0; i < players->GetPlayerCount(); ++i) {
       const TXPlayer* player = players->GetPlayerAt(i);
       if (!player) continue;
-      d.Add(i);
-      d.AddMachine(&player->GlobalStateMachine());
-      d.AddMachine(&player->GroupsStateMachine());
+      sink.Player(i, *player);
       const TXGroups& groups = player->Groups();
-      d.Add(groups.GetCount());
-      for (int32_t g = 0; g < groups.GetCount(); ++g) {
-        const TXGroup* group = groups.GetGroup(g);
-        if (!group) continue;
-        d.Add(group->GetCountGameObjects());
-        d.AddMachine(group->GetStateMachine());
-      }
+      for (int32_t g = 0; g < groups.GetCount(); ++g)
+        if (const TXGroup* group = groups.GetGroup(g)) sink.Group(g, *group);
     }
   }
-  d.Add(GetAnimationRandomKey());
+  sink.Seed(GetAnimationRandomKey());
+}
+
+}  // namespace
+
+uint64_t GameStateDigest(const TXPlayers* players, TXSpacePartition* space) {
+  Digest d;
+  WalkGameState(d, players, space);
   return d.value;
 }
 
+std::string GameStateDump(const TXPlayers* players, TXSpacePartition* space) {
+  Dump dump;
+  WalkGameState(dump, players, space);
+  return dump.text;
+}
 std::string DigestText(uint64_t digest) {
   static const char kHex[] = "0123456789abcdef";
   std::string text(16, '0');

@@ -21,6 +21,10 @@ class TXSpacePartition;
 
 // Either may be nullptr (left out).
 uint64_t GameStateDigest(const TXPlayers* players, TXSpacePartition* space);
+// The same values as text, a line for each object (id, names, values,
+// floats with their bits), player and group, and the seed: the dumps of
+// two copies show the first part where they differ.
+std::string GameStateDump(const TXPlayers* players, TXSpacePartition* space);
 // 16 lowercase hexadecimal digits, and back (false for anything else).
 std::string DigestText(uint64_t digest);
 bool ParseDigestText(const std::string& text, uint64_t& digest);

@@ -143,6 +143,26 @@ void TXLockstep::MapLoading() {
   if (phase_ != TLockstepPhase::lpLoading) return;
   SetAnimationRandomKey(seed_);
   loadSeen_ = true;
+  // Every copy's frame clock starts the game at time 0 with fixed frames:
+  // the map's objects take their times from it, and a step's time is a
+  // difference of two clock readings, whose rounding depends on where the
+  // clock stood (copies that ran different numbers of frames before the
+  // load parted by a rounding in the first frames).
+  UseGameFrames();
+  if (TXProject* project = owner_.Project()) {
+    TKRTCadencer& clock = project->Cadencer();
+    clock.NewTime = 0;
+    clock.RestartClock();
+    project->NewTime = 0;
+  }
+}
+
+void TXLockstep::UseGameFrames() {
+  TXProject* project = owner_.Project();
+  if (!project) return;
+  TKRTCadencer& clock = project->Cadencer();
+  if (savedFPS_ < 0) savedFPS_ = clock.FPS;
+  clock.FPS = Settings.framesPerSecond;
 }
 
 void TXLockstep::GameStarted() {
@@ -154,11 +174,7 @@ void TXLockstep::GameStarted() {
   for (int i = 0; i < owner_.MemberCount(); ++i)
     if (const TXLanClientInfoBase* m = owner_.Member(i); m && m != &owner_.OwnInfo())
       members_[m->ID] = MemberState{0, started_};
-  if (TXProject* project = owner_.Project()) {
-    TKRTCadencer& clock = project->Cadencer();
-    savedFPS_ = clock.FPS;
-    clock.FPS = Settings.framesPerSecond;
-  }
+  UseGameFrames();
   UpdateHold();
 }
 

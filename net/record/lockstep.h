@@ -4,9 +4,9 @@
 //
 // The start. Once every member is ready the host picks the session's game
 // seed and sends it (kLanSessionStart) just before the load order (1111):
-// every copy loads the map with that seed, holds its frames once the map is
-// loaded, and starts on the host's go (1121) at game frame 0, with fixed
-// frames of 1/framesPerSecond s on its frame clock. A copy that asks to
+// every copy loads the map with that seed and with its frame clock at time
+// 0 stepping fixed frames of 1/framesPerSecond s, holds its frames once the
+// map is loaded, and starts on the host's go (1121) at game frame 0. A copy that asks to
 // join after the ready phase is refused with the reason (net/lan/lan.h).
 //
 // The frames. The host plays its frames (at the wall clock's pace, or as
@@ -151,6 +151,9 @@ class TXLockstep {
   };
   void SetNotice(const std::string& text);
   void Send(uint16_t code, int32_t frame, bool withDigest, uint64_t digest);
+  // The frame clock steps fixed frames of the game (its own rate is kept
+  // for the game's end).
+  void UseGameFrames();
   void Hold(bool on);
   void UpdateHold();
   void StartTimer(uint32_t ms);

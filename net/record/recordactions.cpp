@@ -284,7 +284,10 @@ bool TXRecordManager::RecordGroupApply(TXFormationGroup* group, bool extended) {
 
 bool TXRecordManager::RunAtFrameEnd(int32_t start, bool fromBytes) {
   if (recordMode_ == 3) {
+    // Into the frame's package when it runs: the package keeps the order in
+    // which the host ran its actions, which its members run them in.
     deferred_.WriteData(frame_->Body() + start, frame_->BodyLength() - start);
+    frame_->CutBody(start);
     return false;
   }
   // A recording in single play runs the order at once, where the scripts
@@ -565,8 +568,12 @@ void TXRecordManager::SynchStringRegister(int32_t r) {
 void TXRecordManager::EndSynch() {
   if (!synchMachine_) return;
   synch_.WriteByte(kSynchEnd);
-  frame_->AppendBody(synch_);
-  if (synchDeferred_) deferred_.AppendBody(synch_);
+  // A run left for the frame's end goes into the frame's package when it
+  // runs (as the orders left for it do).
+  if (synchDeferred_)
+    deferred_.AppendBody(synch_);
+  else
+    frame_->AppendBody(synch_);
   synchDeferred_ = false;
   synchMachine_ = nullptr;
 }
@@ -760,8 +767,11 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
             break;
           }
           if (TXPlayer* player = formation->GetPlayer()) player->RandomKey = randomKey;
-          formation->CentralPosition = centre;
-          formation->CentralDirection() = direction;
+          // The centre the order was given from, as measured then: the
+          // order starts from it on every copy (a centre measured again at
+          // the end of the frame would have the group's walk of the frame
+          // in it on some copies and not on others).
+          formation->SetCentralPose(centre, direction);
           formation->FormationPosition = place;
           formation->FormationDirection = facing;
           formation->Angle = angle;
@@ -846,9 +856,15 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
             result = false;
             break;
           }
-          TurnToHeading(*object, heading);
+          // Every copy steps its objects alike, so an object mostly stands
+          // where the record says and faces its way already: it is left as
+          // it is then (turned by no angle or put back on the spot, its
+          // facing and height would take other roundings than the
+          // recording copy's, which only wrote them).
+          if (HeadingOf(object->GetTransformedVirtualDirection()) != heading) TurnToHeading(*object, heading);
           if (TXTrackPoint* track = object->TrackPoint()) track->SetCurrentPointIndex(index);
-          PutBack(*object, world, x, z);
+          const TVec3f at = object->Position().GetAsAffine();
+          if (at.x != x || at.z != z) PutBack(*object, world, x, z);
           break;
         }
         case kActSynch: {

@@ -151,7 +151,10 @@ bool TXRecordManager::RecordStateRun(TXStateMachine* machine, int32_t index, boo
 }
 
 void TXRecordManager::RunDeferred() {
-  if (deferred_.BodyLength() > 0) ExecuteActions(deferred_);
+  if (deferred_.BodyLength() > 0) {
+    frame_->AppendBody(deferred_);
+    ExecuteActions(deferred_);
+  }
   deferred_.Clear(kLanActions);
 }
 

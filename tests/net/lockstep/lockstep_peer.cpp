@@ -16,6 +16,10 @@
 //
 //   lockstep_peer GAMEFOLDER replay FRAMES REPLAYFILE
 //
+// With LOCKSTEP_PEER_DUMP=FILE in its environment a copy writes the game
+// state's dump (net/record/digest.h) after every game frame to FILE, each
+// headed "frame N": two copies' files show where they part.
+//
 // The host prints "port N" (its listener's port) first. TIMEOUTMS is the
 // lockstep's timeout for a silent peer. A member whose session ends before
 // its frames are played exits with code 3; any copy whose wait passes
@@ -39,6 +43,7 @@
 #include "movement/groups/group.h"
 #include "net/record/digest.h"
 #include "net/record/recordmanager.h"
+#include "objects/gameobject.h"
 #include "platform/events.h"
 #include "platform/paths.h"
 #include "platform/sockets.h"
@@ -77,8 +82,14 @@ void MoveFirstGroup(TXProject& project, const std::string& playerName, int32_t s
   auto* group = dynamic_cast<TXFormationGroup*>(player->Groups().GetGroup(0));
   if (!group) return;
   OrderFirstGroup(project, playerName, second + 3);
-  group->FastCalcCentralPosition();
-  TVec3f target = group->CentralPosition;
+  // Where its members stand, measured here alone: the group's own centre
+  // is the game's, which only its recorded orders change.
+  TVec3f target{0, 0, 0};
+  for (int32_t i = 0; i < group->CountGameObjects(); ++i) {
+    const TVec3f at = group->GetGameObject(i)->Position().GetAsAffine();
+    target.x += at.x / float(group->CountGameObjects());
+    target.z += at.z / float(group->CountGameObjects());
+  }
   target.x += second / 3 % 2 == 0 ? 12.0f : -12.0f;
   group->SetPosition(target);
 }
@@ -160,7 +171,9 @@ int main(int argc, char** argv) {
   // The program's loop: messages and sockets, a frame when the lockstep
   // lets one run, the sample's LAN step after it.
   std::string notice;
-  int32_t printed = 0, ordered = 0;
+  int32_t printed = 0, ordered = 0, dumped = 0;
+  std::FILE* dump = nullptr;
+  if (const char* dumpFile = std::getenv("LOCKSTEP_PEER_DUMP")) dump = std::fopen(dumpFile, "w");
   bool played = false;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   for (;;) {
@@ -173,6 +186,11 @@ int main(int argc, char** argv) {
     // whatever each did while the session filled.
     if (lan->GameState() >= 2 && lockstep.Frame() < frames) samplegame::StepFixedFrame(*project);
     samplegame::SampleLanStep(*project);
+    if (dump && lockstep.Frame() > dumped) {
+      dumped = lockstep.Frame();
+      std::fprintf(dump, "frame %d\n%s", int(dumped),
+                   GameStateDump(&project->Players(), project->SpacePartition()).c_str());
+    }
     if (lockstep.Phase() == TLockstepPhase::lpRunning) {
       const int32_t second = lockstep.Frame() / samplegame::kFixedFramesPerSecond;
       // Members order (their requests run at the end of the host's next
@@ -200,6 +218,7 @@ int main(int argc, char** argv) {
     if (!host && lan->LanMode() == 0) break;
     if (host && played && lockstep.MembersFrame() >= frames) break;
   }
+  if (dump) std::fclose(dump);
   if (!host) return played ? 0 : 3;
   TMemoryStream replay;
   if (!project->SaveReplayToStream(&replay, samplegame::kSampleLanMap)) return Fail("the replay is not saved");

@@ -327,8 +327,9 @@ TEST_F(PathRequests, TheArcherWalksRoundTheFarmByAThreadedPath) {
   EXPECT_EQ(machine->GetIntValueByName("Arrivals"), 1) << "once";
 }
 
-// The sample's sentry asks the path thread for its way beyond the farm when
-// the game starts and walks it once; the Grove's ranger turns toward it
+// The sample's sentry looks for its way beyond the farm (at once, on the
+// main thread: every copy of a game finds it in the same frame) when the
+// game starts and walks it once; the Grove's ranger turns toward it
 // whenever it comes within 8 units (data/scripts/unit.txt).
 TEST_F(PathRequests, TheSampleSentryWalksBeyondTheFarmAndTheRangerTurnsTowardIt) {
   project->SetMode(TXProjectMode::pmRun);
@@ -347,7 +348,7 @@ TEST_F(PathRequests, TheSampleSentryWalksBeyondTheFarmAndTheRangerTurnsTowardIt)
     Frame(0.05);
     if (i % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_EQ(walker->GetIntValueByName("PathAsked"), 100);
+  EXPECT_EQ(walker->GetIntValueByName("PathAsked"), 1);
   EXPECT_EQ(walker->GetIntValueByName("PathFound"), 1);
   EXPECT_EQ(walker->GetIntValueByName("Arrivals"), 1);
   EXPECT_GE(Track(sentry)->GetPointCount(), 3) << "round the farm";
