@@ -149,12 +149,7 @@ void TXLockstep::MapLoading() {
   // clock stood (copies that ran different numbers of frames before the
   // load parted by a rounding in the first frames).
   UseGameFrames();
-  if (TXProject* project = owner_.Project()) {
-    TKRTCadencer& clock = project->Cadencer();
-    clock.NewTime = 0;
-    clock.RestartClock();
-    project->NewTime = 0;
-  }
+  owner_.RestartGameClock();
 }
 
 void TXLockstep::UseGameFrames() {

@@ -386,6 +386,15 @@ void TXRecordManager::ResetRecording() {
   FreeDestroyRequests();
 }
 
+void TXRecordManager::RestartGameClock() {
+  TXProject* project = Project();
+  if (!project) return;
+  TKRTCadencer& clock = project->Cadencer();
+  clock.NewTime = 0;
+  clock.RestartClock();
+  project->NewTime = 0;
+}
+
 void TXRecordManager::EnableRecording() {
   RecordEnabled = RecordInitializeEnabled;
   // A LAN game's recording keeps the seed its map was loaded with.
@@ -521,6 +530,7 @@ void TXRecordManager::ReadRecordSection(TStream& stream, bool replay) {
     RecordTime = stream.ReadValue<double>();
     if (replay) {
       RecordTime = 0;
+      RestartGameClock();
       // A LAN game's replay loads its map with the seed the game had.
       const int32_t seed = recordParser_->ReadInteger(kSessionSeedKey, -1);
       if (seed >= 0 && seed < kGameSeedModulus) SetAnimationRandomKey(seed);

@@ -195,6 +195,12 @@ class TXRecordManager : public TXLanManager {
     EnableRecording();
   }
   void Reset() override { ResetRecording(); }
+  // The project's frame clock reads 0 again: a LAN game's load and a
+  // replay's start the game there, on every copy and in every replay alike
+  // (the map's objects take their times from the clock, and a step's time
+  // is a difference of two readings, whose rounding depends on where the
+  // clock stood).
+  void RestartGameClock();
   void RestoreProcessing() override { EnableRecording(); }
   // False (nothing kept) for an empty body; else stamped with RecordTime
   // and appended.

@@ -3,8 +3,8 @@
 // and the record manager's lockstep) on fixed frames of 1/60 s, run as
 // fast as the lockstep lets them. It hosts or joins a session on loopback,
 // readies once the session has its members, loads the host's map, plays
-// FRAMES game frames in step and prints every digest the lockstep takes
-// ("frame N DIGEST") and every notice ("notice: TEXT"). Every member
+// FRAMES game frames in step and prints the game state's digest after every
+// game second ("frame N DIGEST") and every notice ("notice: TEXT"). Every member
 // orders its player's first group every three game seconds (a new column
 // count: it asks the host, which runs it for all); the host orders its own
 // first group between its frames every three game seconds as well (a new
@@ -108,11 +108,17 @@ int Replay(const std::string& folder, int32_t frames, const std::string& file) {
   samplegame::StepFixedFrame(*project);
   auto* records = dynamic_cast<TXRecordManager*>(project->RecordManager());
   if (!records || records->RecordMode() != 1) return Fail("the replay does not load");
+  std::FILE* dump = nullptr;
+  if (const char* dumpFile = std::getenv("LOCKSTEP_PEER_DUMP")) dump = std::fopen(dumpFile, "w");
   for (int32_t frame = 1; frame <= frames; ++frame) {
     samplegame::StepFixedFrame(*project);
+    if (dump)
+      std::fprintf(dump, "frame %d\n%s", int(frame),
+                   GameStateDump(&project->Players(), project->SpacePartition()).c_str());
     if (frame % samplegame::kFixedFramesPerSecond == 0)
       std::printf("frame %d %s\n", int(frame), samplegame::FrameDigest(*project).c_str());
   }
+  if (dump) std::fclose(dump);
   std::printf("mismatches %d\n", int(records->ReplayMismatches()));
   return 0;
 }
@@ -204,9 +210,11 @@ int main(int argc, char** argv) {
           OrderFirstGroup(*project, player, second);
       }
     }
-    if (lockstep.LastDigestFrame() > printed) {
-      printed = lockstep.LastDigestFrame();
-      std::printf("frame %d %s\n", int(printed), DigestText(lockstep.LastDigest()).c_str());
+    // The state after the frame every game second, as the replay prints it
+    // (the lockstep compares the digest it takes inside the frame).
+    if (lockstep.Frame() > printed && lockstep.Frame() % samplegame::kFixedFramesPerSecond == 0) {
+      printed = lockstep.Frame();
+      std::printf("frame %d %s\n", int(printed), samplegame::FrameDigest(*project).c_str());
       std::fflush(stdout);
     }
     if (lan->Notice() != notice) {
