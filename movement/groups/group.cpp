@@ -537,16 +537,24 @@ void TXFormationGroup::RunCurrentState() {
 
 void TXFormationGroup::RunStateIndex(int32_t index) {
   if (!machine_) return;
-  machine_->SelectStateIndex(index);
-  TXScenarioRecordScope scope(this);
-  RunCurrentState();
+  RunSelected(index);
 }
 
 void TXFormationGroup::ExecuteState(const std::string& name) {
   if (!machine_) return;
-  machine_->SelectStateByName(name);
+  RunSelected(machine_->IndexOfState(name));
+}
+
+void TXFormationGroup::RunSelected(int32_t index) {
+  // A run the record manager withholds (a LAN member's request, a run left
+  // for the frame's end, a replay's) leaves the group in the state it was
+  // in: the recorded run selects the state where it runs, on every copy
+  // alike, and until then the group's steps run what they ran before.
+  const int32_t before = machine_->CurrentIndex;
+  machine_->SelectStateIndex(index);
   TXScenarioRecordScope scope(this);
-  RunCurrentState();
+  machine_->OwnerObject = this;
+  if (machine_->ExecuteCurrentState() == 0 && machine_->CurrentIndex == index) machine_->SelectStateIndex(before);
 }
 
 void TXFormationGroup::SelectStateWithTarget(const std::string& name, TObject* target, const TVec3f& position) {

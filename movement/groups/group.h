@@ -477,7 +477,8 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   TXStateMachine* GetStateMachine() const override { return machine_.get(); }
   void RunCurrentState() override;
   // Selected, then run inside the scenario's record scope; an unknown name
-  // leaves no state selected.
+  // leaves no state selected. A run the record manager withholds leaves
+  // the state that was selected before.
   void ExecuteState(const std::string& name) override;
   void RunStateIndex(int32_t index) override;
   void ExecuteStateIndex(int32_t index) { RunStateIndex(index); }
@@ -555,6 +556,7 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   void ReadFromStream(TStream& stream, uint8_t version) override;
 
  private:
+  void RunSelected(int32_t index);
   void CancelDelayedState();
   // The placement orders' parts (groupplacement.cpp).
   // (rand - 0.5) x 2 x OffsetX and x OffsetY from the player's generator;

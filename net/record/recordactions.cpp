@@ -164,13 +164,14 @@ TXRecordManager::GoAhead TXRecordManager::WriterRule(uint8_t action) const {
   // runs alike on every side and is not recorded again.
   if (recordMode_ == 2 || (recordMode_ == 3 && Hosting())) return {true, !Executing};
   // A LAN member asks the host for formation, grid and stretch changes and
-  // follows the host's packages for the rest.
+  // follows the host's packages for the rest. A stretch the host's package
+  // applies runs here too: the host runs it from the same bytes at its
+  // frame's end and records nothing of what it changes (the grid).
   switch (action) {
     case kActGroupFormation:
     case kActGroupGrid:
-      return Executing ? GoAhead{true, false} : GoAhead{false, true};
     case kActGroupStretch:
-      return {false, !Executing};
+      return Executing ? GoAhead{true, false} : GoAhead{false, true};
     default:
       return {Executing, false};
   }

@@ -18,6 +18,7 @@
 #include "content/animations/animation.h"
 #include "net/record/digest.h"
 #include "objects/gameobject.h"
+#include "project/managers/questqueries.h"
 #include "project/map/map.h"
 #include "project/players/players.h"
 #include "project/project.h"
@@ -105,10 +106,14 @@ TXRecordManager::Package TXRecordManager::NewFramePackage() {
 
 bool TXRecordManager::AllowStateExecution(TXStateMachine* machine, int stateIndex) {
   if (recordMode_ == 0 || !RecordEnabled) return true;
-  // A trigger's states are never recorded (no action names a trigger):
-  // every copy runs them by its own game clock, the host, every member and
-  // a replay alike. What they run on recorded owners passes the gate again.
-  if (machine && machine->OwnerObject && dynamic_cast<TXTrigger*>(machine->OwnerObject)) return true;
+  // A trigger's states and the quest machine's are never recorded (no
+  // action names their owners): every copy runs them by its own game clock,
+  // the host, every member and a replay alike (a quest that pauses the game
+  // when it is decided pauses it everywhere on the same frame). What they
+  // run on recorded owners passes the gate again.
+  if (machine && machine->OwnerObject &&
+      (dynamic_cast<TXTrigger*>(machine->OwnerObject) || dynamic_cast<TXQueryMachine*>(machine->OwnerObject)))
+    return true;
   const TXBaseState* state = machine ? machine->GetStateAt(stateIndex) : nullptr;
   const uint8_t flags = state ? state->Flags : 0;
   const bool serverRecord = (flags & sfLanServerRecord) != 0;

@@ -3,8 +3,8 @@
 // and the record manager's lockstep) on fixed frames of 1/60 s, run as
 // fast as the lockstep lets them. It hosts or joins a session on loopback,
 // readies once the session has its members, loads the host's map, plays
-// FRAMES game frames in step and prints the game state's digest after every
-// game second ("frame N DIGEST") and every notice ("notice: TEXT"). Every member
+// FRAMES game frames in step and prints every digest the lockstep takes
+// ("frame N DIGEST") and every notice ("notice: TEXT"). Every member
 // orders its player's first group every three game seconds (a new column
 // count: it asks the host, which runs it for all); the host orders its own
 // first group between its frames every three game seconds as well (a new
@@ -16,6 +16,11 @@
 //
 //   lockstep_peer GAMEFOLDER replay FRAMES REPLAYFILE
 //
+// With LOCKSTEP_PEER_ORDERS=battle the copies give the battle's orders
+// instead: at set game seconds each sends its player's groups into the
+// valley as the game's Move command does (Gorwen's warband holds there).
+// Every copy prints its players' losses at its end ("losses NAME N ...").
+//
 // With LOCKSTEP_PEER_DUMP=FILE in its environment a copy writes the game
 // state's dump (net/record/digest.h) after every game frame to FILE, each
 // headed "frame N": two copies' files show where they part.
@@ -25,8 +30,9 @@
 // its frames are played exits with code 3; any copy whose wait passes
 // 120 s with 2. The replay form loads the replay as the program does (in a
 // frame), plays FRAMES frames and prints the digest of every 60th frame
-// after the load's, and "mismatches N" for the recorded digests it met
-// that differed.
+// after the load's (taken at the frame's end, as the lockstep takes it),
+// "mismatches N" for the recorded digests it met that differed, and the
+// players' losses.
 #include <unistd.h>
 
 #include <chrono>
@@ -53,6 +59,7 @@
 #include "samplegame/samplelan.h"
 #include "samplegame/samplemap.h"
 #include "samplegame/samplereplay.h"
+#include "scene/tree/cadencer.h"
 #include "scene/viewers/engineviewer.h"
 
 namespace {
@@ -94,6 +101,46 @@ void MoveFirstGroup(TXProject& project, const std::string& playerName, int32_t s
   group->SetPosition(target);
 }
 
+// A Move order as the game's command gives it to a picked group: the
+// stretch target at (x, z), facing north, applied, then the group's
+// CmdMove state. On a member both travel to the host as requests; the
+// host runs them at the end of its next frame, on every copy alike.
+void OrderGroupTo(TXProject& project, const std::string& playerName, const std::string& groupName, float x, float z) {
+  TXPlayer* player = project.Players().FindPlayerByName(playerName);
+  auto* group = player ? dynamic_cast<TXFormationGroup*>(player->Groups().FindByName(groupName)) : nullptr;
+  if (!group || group->CountGameObjects() == 0) return;
+  group->ResetStretch();
+  group->StretchPosition = {x, 0, z};
+  group->ApplyStretch();
+  group->ExecuteState("CmdMove");
+}
+
+// The battle's orders (LOCKSTEP_PEER_ORDERS=battle): at its game second,
+// each copy sends its player's groups named here into the valley, where
+// Gorwen's warband holds and the other player's groups come too.
+struct BattleOrder {
+  int32_t second;
+  const char* player;
+  const char* group;
+  float x, z;
+};
+constexpr BattleOrder kBattleOrders[] = {
+    {2, "Aldric", "Guard", 8, 8},   {2, "Aldric", "Archers", 4, 10}, {3, "Sylva", "Grove", 9, 5},
+    {20, "Sylva", "Wardens", 8, 7}, {30, "Aldric", "Archers", 7, 9}, {40, "Sylva", "Grove", 10, 9},
+};
+
+// Each player's value Losses, "Aldric 2 Sylva 0 ...".
+std::string LossesText(TXProject& project) {
+  std::string text;
+  for (int32_t i = 0; i < project.Players().GetPlayerCount(); ++i) {
+    TXPlayer* player = project.Players().GetPlayerAt(i);
+    if (player->PlayerName.empty() || player->PlayerName[0] == '@') continue;
+    text += (text.empty() ? "" : " ") + player->PlayerName + " " +
+            std::to_string(player->GlobalStateMachine().GetIntValueByName("Losses"));
+  }
+  return text;
+}
+
 // Loads the replay as the program loads a map (in a frame), plays it.
 int Replay(const std::string& folder, int32_t frames, const std::string& file) {
   if (::chdir(folder.c_str()) != 0) return Fail("no game folder " + folder);
@@ -110,16 +157,22 @@ int Replay(const std::string& folder, int32_t frames, const std::string& file) {
   if (!records || records->RecordMode() != 1) return Fail("the replay does not load");
   std::FILE* dump = nullptr;
   if (const char* dumpFile = std::getenv("LOCKSTEP_PEER_DUMP")) dump = std::fopen(dumpFile, "w");
+  // The digest at the frame's end, where the lockstep takes it.
+  std::string digest;
+  TKRTCadencer& clock = project->Cadencer();
+  clock.OnProgressEnd = [&digest, &project, end = clock.OnProgressEnd](TObject* sender, double dt, double nt) {
+    end(sender, dt, nt);
+    digest = samplegame::FrameDigest(*project);
+  };
   for (int32_t frame = 1; frame <= frames; ++frame) {
     samplegame::StepFixedFrame(*project);
     if (dump)
       std::fprintf(dump, "frame %d\n%s", int(frame),
                    GameStateDump(&project->Players(), project->SpacePartition()).c_str());
-    if (frame % samplegame::kFixedFramesPerSecond == 0)
-      std::printf("frame %d %s\n", int(frame), samplegame::FrameDigest(*project).c_str());
+    if (frame % samplegame::kFixedFramesPerSecond == 0) std::printf("frame %d %s\n", int(frame), digest.c_str());
   }
   if (dump) std::fclose(dump);
-  std::printf("mismatches %d\n", int(records->ReplayMismatches()));
+  std::printf("mismatches %d\nlosses %s\n", int(records->ReplayMismatches()), LossesText(*project).c_str());
   return 0;
 }
 
@@ -181,6 +234,8 @@ int main(int argc, char** argv) {
   std::FILE* dump = nullptr;
   if (const char* dumpFile = std::getenv("LOCKSTEP_PEER_DUMP")) dump = std::fopen(dumpFile, "w");
   bool played = false;
+  const char* orders = std::getenv("LOCKSTEP_PEER_ORDERS");
+  const bool battle = orders && std::string(orders) == "battle";
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   for (;;) {
     if (std::chrono::steady_clock::now() > until)
@@ -202,7 +257,12 @@ int main(int argc, char** argv) {
       // Members order (their requests run at the end of the host's next
       // frame on every copy), and the host between its frames (its orders
       // run at the end of its next frame, on every copy alike).
-      if (second >= ordered + 3 && lockstep.Frame() < frames) {
+      if (battle) {
+        for (const BattleOrder& order : kBattleOrders)
+          if (order.second > ordered && order.second <= second && order.player == player)
+            OrderGroupTo(*project, order.player, order.group, order.x, order.z);
+        ordered = second;
+      } else if (second >= ordered + 3 && lockstep.Frame() < frames) {
         ordered = second;
         if (host)
           MoveFirstGroup(*project, player, second);
@@ -210,11 +270,9 @@ int main(int argc, char** argv) {
           OrderFirstGroup(*project, player, second);
       }
     }
-    // The state after the frame every game second, as the replay prints it
-    // (the lockstep compares the digest it takes inside the frame).
-    if (lockstep.Frame() > printed && lockstep.Frame() % samplegame::kFixedFramesPerSecond == 0) {
-      printed = lockstep.Frame();
-      std::printf("frame %d %s\n", int(printed), samplegame::FrameDigest(*project).c_str());
+    if (lockstep.LastDigestFrame() > printed) {
+      printed = lockstep.LastDigestFrame();
+      std::printf("frame %d %s\n", int(printed), DigestText(lockstep.LastDigest()).c_str());
       std::fflush(stdout);
     }
     if (lan->Notice() != notice) {
@@ -227,6 +285,7 @@ int main(int argc, char** argv) {
     if (host && played && lockstep.MembersFrame() >= frames) break;
   }
   if (dump) std::fclose(dump);
+  std::printf("losses %s\n", LossesText(*project).c_str());
   if (!host) return played ? 0 : 3;
   TMemoryStream replay;
   if (!project->SaveReplayToStream(&replay, samplegame::kSampleLanMap)) return Fail("the replay is not saved");

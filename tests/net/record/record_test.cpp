@@ -1322,7 +1322,7 @@ TEST(RecordLan, AMemberAsksTheHostFollowsItsPackagesAndSendsNothingBack) {
       bool executing, runs, written;
     };
     const Row rows[] = {{0, false, false, true},  {0, true, true, false},   {4, false, false, true},
-                        {4, true, true, false},   {5, false, false, true},  {5, true, false, false},
+                        {4, true, true, false},   {5, false, false, true},  {5, true, true, false},
                         {9, false, false, false}, {9, true, true, false},   {10, false, false, false},
                         {11, true, true, false},  {1, false, false, false}, {1, true, true, false},
                         {2, false, false, false}, {3, true, true, false}};

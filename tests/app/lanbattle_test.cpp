@@ -1,0 +1,98 @@
+// The sample's battle played over LAN: two copies of the program's session
+// code (lockstep_peer, each a process of its own on loopback), one hosting
+// for Aldric and one joining for Sylva as the main menu's LAN page does,
+// play 60 game seconds of the sample map. Both give Move orders as the
+// game's command does (the member's travel to the host as requests):
+// Aldric's Guard and Archers and Sylva's groups march into the valley,
+// where Gorwen's warband holds, and fight there. The two copies' digests
+// are equal at every check the lockstep makes (every game second), neither
+// reports a difference, and units fall on both alike. Every wait is on a
+// process's end or its output, bounded.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support/child_process.h"
+#include "../support/temp_folder.h"
+#include "../support/test_paths.h"
+#include "app_fixture.h"
+
+namespace engine {
+namespace {
+
+constexpr int kLanBattleCapMs = 300000;
+constexpr int32_t kLanBattleFrames = 60 * 60;
+
+// The digests of the "frame N DIGEST" lines in order, N every 60 frames;
+// empty when one is missing or out of order.
+std::vector<std::string> LanBattleDigests(const std::string& out) {
+  std::vector<std::string> digests;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string word, digest;
+    int32_t frame = 0;
+    if (!(words >> word) || word != "frame") continue;
+    if (!(words >> frame >> digest) || frame != int32_t(digests.size() + 1) * 60) return {};
+    digests.push_back(digest);
+  }
+  return digests;
+}
+
+// The units the players lost, summed up from the "losses NAME N ..." line.
+int32_t LanBattleLosses(const std::string& out) {
+  const size_t at = out.find("losses ");
+  if (at == std::string::npos) return -1;
+  std::istringstream words(out.substr(at + 7, out.find('\n', at) - at - 7));
+  std::string name;
+  int32_t n = 0, sum = 0;
+  while (words >> name >> n) sum += n;
+  return sum;
+}
+
+TEST(LanBattle, BothCopiesPlayTheSameBattle) {
+  test::TempFolder folder;
+  std::vector<std::unique_ptr<test::TempFolder>> documents;
+  const auto env = [&] {
+    documents.push_back(std::make_unique<test::TempFolder>());
+    return std::vector<std::string>{"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null", "LOCKSTEP_PEER_ORDERS=battle",
+                                    "XDG_DOCUMENTS_DIR=" + documents.back()->Path(),
+                                    "XDG_DATA_HOME=" + documents.back()->Path()};
+  };
+  const std::string udp = std::to_string(test::TestUdpPort());
+  const std::string frames = std::to_string(kLanBattleFrames);
+  test::ChildProcess host(
+      {LOCKSTEP_PEER, test::kSamples, udp, frames, "60000", "host", "127.0.0.31", "2", folder / "battle.rep"}, env());
+  ASSERT_TRUE(host.Started());
+  // The host's port is its first line's (the game's scripts may write
+  // before it): read once the line has ended.
+  ASSERT_TRUE(host.WaitForOutput("port ", kLanBattleCapMs)) << host.Err();
+  const size_t at = host.Out().find("port ") + 5;
+  for (int waited = 0; host.Out().find('\n', at) == std::string::npos; waited += 50) {
+    ASSERT_LT(waited, kLanBattleCapMs) << host.Out();
+    host.WaitForOutput("\x01", 50);
+  }
+  const std::string port = host.Out().substr(at, host.Out().find('\n', at) - at);
+  test::ChildProcess member(
+      {LOCKSTEP_PEER, test::kSamples, udp, frames, "60000", "join", "127.0.0.32", "127.0.0.31:" + port, "Sylva"},
+      env());
+
+  std::vector<std::vector<std::string>> lists;
+  for (test::ChildProcess* child : {&host, &member}) {
+    const test::ChildProcess::Result result = child->Wait(kLanBattleCapMs);
+    EXPECT_TRUE(result.exited && result.exitCode == 0) << child->Out().substr(0, 2000) << child->Err();
+    EXPECT_EQ(child->Out().find("differs"), std::string::npos) << child->Out();
+    lists.push_back(LanBattleDigests(child->Out()));
+  }
+  ASSERT_EQ(lists[0].size(), size_t(kLanBattleFrames / 60));
+  EXPECT_EQ(lists[1], lists[0]) << "the member's digests are the host's";
+  const int32_t losses = LanBattleLosses(host.Out());
+  EXPECT_GT(losses, 0) << "units fell in the battle";
+  EXPECT_EQ(LanBattleLosses(member.Out()), losses);
+}
+
+}  // namespace
+}  // namespace engine
