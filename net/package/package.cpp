@@ -459,7 +459,7 @@ bool TXPackage::ReceiveFrom(platform::TTcpConnection& connection, int32_t maxBod
 }
 
 bool TXPackage::ReceiveFrom(platform::TTcpConnection& connection, const TBodyCap& cap) {
-  return Receive([&](uint8_t* dest, int32_t count) { return std::max(0, connection.ReceiveBuf(dest, count)); }, cap);
+  return ReceiveFrom([&connection](uint8_t* dest, int32_t count) { return connection.ReceiveBuf(dest, count); }, cap);
 }
 
 bool TXPackage::ReceiveFrom(const TByteSource& read, const TBodyCap& cap) {
