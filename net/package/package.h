@@ -75,6 +75,9 @@ class TXPackage : public TObject {
 
   // A time stamp of the record list; not part of the bytes.
   float Time = 0;
+  // The record manager's frame it was recorded in (-1: not known; a
+  // replay then goes by Time).
+  int32_t RecordFrame = -1;
 
   // --- Writers: false (nothing written) on an incomplete package.
   // Appends count raw bytes.

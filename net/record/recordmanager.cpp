@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <typeinfo>
@@ -179,6 +180,22 @@ bool TXRecordManager::AllowLocalDecisions() const {
 
 void TXRecordManager::AdvanceClock(const TKRTProgressTimes& times) {
   const TXRecordWorld world = World();
+  if (recordMode_ == 1 && replayClock_) {
+    // The step is the recording's; its new time is set as it was read.
+    if (TXProject* project = Project()) {
+      project->NewTime = replayNew_;
+      project->Cadencer().NewTime = replayNew_;
+    }
+  } else if (RecordEnabled && (recordMode_ == 2 || recordMode_ == 3)) {
+    KeepFrameClock(times);
+    // What a recording in single play ran between the frames (the player's
+    // orders) is the last frame's: its replay runs it at that frame's end,
+    // before this frame's steps, where it ran.
+    if (recordMode_ == 2 && recordFrame_ > 0 && AppendRecordPackage(frame_)) {
+      records_.back()->RecordFrame = recordFrame_ - 1;
+      frame_ = NewFramePackage();
+    }
+  }
   if (world.paused) return;
   const float factor = world.speedFactor == 0 ? 200.0f : world.speedFactor;
   RecordTime += double(factor) * times.DeltaTime;
@@ -187,6 +204,7 @@ void TXRecordManager::AdvanceClock(const TKRTProgressTimes& times) {
 bool TXRecordManager::AppendRecordPackage(const Package& package) {
   if (!package || package->BodyLength() <= 0) return false;
   package->Time = float(RecordTime);
+  package->RecordFrame = recordFrame_;
   records_.push_back(package);
   return true;
 }
@@ -196,10 +214,16 @@ void TXRecordManager::AppendAndRenewFrame() {
 }
 
 bool TXRecordManager::ReplayDue() const {
+  if (replayIndex_ >= records_.size()) return false;
+  // A package runs in the frame it was recorded in: the frames step as the
+  // recording's did, and a paused clock stamps every frame's packages with
+  // one time.
+  const TXPackage& next = *records_[replayIndex_];
+  if (next.RecordFrame >= 0) return next.RecordFrame <= recordFrame_;
   // Packages keep their time as a single, rounded to the nearest: compared
   // in the same precision, a package is due in the frame that stamped it
   // even when the rounding went up.
-  return replayIndex_ < records_.size() && float(RecordTime) >= records_[replayIndex_]->Time;
+  return float(RecordTime) >= next.Time;
 }
 
 TXRecordManager::Package TXRecordManager::TakeIncoming() {
@@ -294,6 +318,171 @@ void TXRecordManager::ProcessFrame(const TKRTProgressTimes& /*times*/) {
   FreeDestroyRequests();
   Executing = false;
   EndFrame(world);
+  if (recordMode_ == 1) ReplayNextFrameClock();
+}
+
+// ---------------------------------------------------------------------------
+// The frame clock of a recording and of its replay
+
+void TXRecordManager::KeepFrameClock(const TKRTProgressTimes& times) {
+  // Frames are kept one after the other from the reset's; a gap ends the
+  // keeping (the replay then goes by its own clock).
+  if (clockFrames_ < 0 || recordFrame_ != clockFrames_ + 1) {
+    clockFrames_ = -1;
+    return;
+  }
+  ++clockFrames_;
+  const double step = times.DeltaTime, newTime = times.NewTime;
+  uint8_t kind = 2;
+  if (clockFrames_ > 1 && newTime == clockLastNew_ + step)
+    kind = 0;
+  else if (clockFrames_ > 1 && newTime == clockLastNew_)
+    kind = 1;
+  clockLastNew_ = newTime;
+  if (kind != 2 && !clockRuns_.empty()) {
+    ClockRun& last = clockRuns_.back();
+    if (last.kind == kind && std::memcmp(&last.step, &step, sizeof step) == 0) {
+      ++last.count;
+      return;
+    }
+  }
+  clockRuns_.push_back({step, newTime, 1, kind});
+}
+
+void TXRecordManager::ReplayNextFrameClock() {
+  if (!replayClock_) return;
+  while (replayRun_ < clockRuns_.size() && replayInRun_ >= clockRuns_[replayRun_].count) {
+    ++replayRun_;
+    replayInRun_ = 0;
+  }
+  TXProject* project = Project();
+  if (replayRun_ >= clockRuns_.size() || !project) {
+    ReleaseFrameClock();
+    return;
+  }
+  const ClockRun& run = clockRuns_[replayRun_];
+  ++replayInRun_;
+  TKRTCadencer& clock = project->Cadencer();
+  // Each tick is then one step of exactly the recorded length (its time
+  // multiplier over one frame a second), from the new time the last frame
+  // had.
+  clock.NewTime = replayNew_;
+  replayNew_ = run.kind == 0 ? replayNew_ + run.step : run.kind == 1 ? replayNew_ : run.newTime;
+  clock.FPS = 1;
+  clock.SetTimeMultiplier(run.step > 0 ? run.step : 1e-9);
+}
+
+void TXRecordManager::ReleaseFrameClock() {
+  if (!replayClock_) return;
+  replayClock_ = false;
+  if (TXProject* project = Project()) {
+    // The clock's own steps go on from where the recording's ended.
+    TKRTCadencer& clock = project->Cadencer();
+    clock.FPS = savedClockFPS_;
+    clock.SetTimeMultiplier(1.0);
+    clock.TimeOrigin = clock.GetRawTime() - clock.NewTime;
+  }
+}
+
+std::string TXRecordManager::FrameClockText() const {
+  std::string text;
+  char number[64];
+  auto put = [&](double value) {
+    const auto end = std::to_chars(number, number + sizeof number, value, std::chars_format::hex).ptr;
+    text.append(number, end);
+  };
+  for (const ClockRun& run : clockRuns_) {
+    if (!text.empty()) text += ' ';
+    if (run.kind == 2) {
+      put(run.step);
+      text += '@';
+      put(run.newTime);
+    } else {
+      text += std::to_string(run.count);
+      text += run.kind == 0 ? '*' : '~';
+      put(run.step);
+    }
+  }
+  return text;
+}
+
+bool TXRecordManager::ReadFrameClock(const std::string& text) {
+  clockRuns_.clear();
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  auto number = [&](double& value) {
+    const auto result = std::from_chars(at, end, value, std::chars_format::hex);
+    if (result.ec != std::errc()) return false;
+    at = result.ptr;
+    return true;
+  };
+  while (at < end) {
+    if (*at == ' ') {
+      ++at;
+      continue;
+    }
+    ClockRun run;
+    int32_t count = 0;
+    const auto counted = std::from_chars(at, end, count);
+    if (counted.ec == std::errc() && counted.ptr < end && (*counted.ptr == '*' || *counted.ptr == '~')) {
+      if (count <= 0) return false;
+      run.kind = *counted.ptr == '*' ? 0 : 1;
+      run.count = count;
+      at = counted.ptr + 1;
+      if (!number(run.step)) return false;
+    } else {
+      run.kind = 2;
+      run.count = 1;
+      if (!number(run.step) || at >= end || *at++ != '@' || !number(run.newTime)) return false;
+    }
+    if (!(run.step >= 0) || !(run.step <= 1e6)) return false;
+    clockRuns_.push_back(run);
+  }
+  return true;
+}
+
+std::string TXRecordManager::PackageFramesText() const {
+  // Runs "FIRST+COUNT": COUNT packages of the frames FIRST, FIRST + 1, ...
+  std::string text;
+  int32_t first = -1, count = 0;
+  auto flush = [&] {
+    if (count == 0) return;
+    if (!text.empty()) text += ' ';
+    text += std::to_string(first) + '+' + std::to_string(count);
+  };
+  for (const Package& package : records_) {
+    if (count > 0 && package->RecordFrame == first + count) {
+      ++count;
+      continue;
+    }
+    flush();
+    first = package->RecordFrame;
+    count = 1;
+  }
+  flush();
+  return text;
+}
+
+void TXRecordManager::ReadPackageFrames(const std::string& text) {
+  std::vector<int32_t> frames;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    if (*at == ' ') {
+      ++at;
+      continue;
+    }
+    int32_t first = 0, count = 0;
+    const auto a = std::from_chars(at, end, first);
+    if (a.ec != std::errc() || a.ptr >= end || *a.ptr != '+') return;
+    const auto b = std::from_chars(a.ptr + 1, end, count);
+    if (b.ec != std::errc() || first < 0 || count <= 0 || size_t(count) > records_.size() - frames.size()) return;
+    for (int32_t i = 0; i < count; ++i) frames.push_back(first + i);
+    at = b.ptr;
+  }
+  // Only a list for every package counts.
+  if (frames.size() != records_.size()) return;
+  for (size_t i = 0; i < frames.size(); ++i) records_[i]->RecordFrame = frames[i];
 }
 
 std::string TXRecordManager::DigestKey(int32_t recordFrame) {
@@ -362,11 +551,22 @@ void TXRecordManager::ObjectPass(const TXRecordWorld& world) {
 // ---------------------------------------------------------------------------
 // The recording
 
+void TXRecordManager::Reset() {
+  ResetRecording();
+  // A game's time starts at 0 at its load, recorded or replayed alike.
+  RestartGameClock();
+}
+
 void TXRecordManager::ResetRecording() {
   // A map load starts here: in a LAN game's ready phase with the session's
   // seed.
   lockstep_->MapLoading();
   recordFrame_ = 0;
+  ReleaseFrameClock();
+  clockRuns_.clear();
+  clockRuns_.reserve(kRecordRoom);
+  clockFrames_ = 0;
+  clockLastNew_ = 0;
   replayMismatches_ = firstReplayMismatch_ = 0;
   digests_.clear();
   digests_.reserve(kDigestRoom);
@@ -497,6 +697,17 @@ void TXRecordManager::OnGameStarted() {
 
 void TXRecordManager::WriteRecordSection(TStream& stream) {
   for (const auto& [frame, digest] : digests_) recordParser_->WriteString(DigestKey(frame), DigestText(digest));
+  // A recording whose every frame and package has its frame gives the
+  // replay its frames (a saved game read back holds packages without).
+  const bool framed =
+      clockFrames_ > 0 && clockFrames_ + 1 >= recordFrame_ &&
+      std::all_of(records_.begin(), records_.end(), [](const Package& package) { return package->RecordFrame >= 0; });
+  delete recordParser_->FindPath(kFrameClockKey);
+  delete recordParser_->FindPath(kPackageFramesKey);
+  if (framed) {
+    recordParser_->WriteString(kFrameClockKey, FrameClockText());
+    recordParser_->WriteString(kPackageFramesKey, PackageFramesText());
+  }
   recordParser_->WriteBinary(stream);
   stream.WriteValue<double>(RecordTime);
   StreamWriteZeros(stream, 108);
@@ -561,6 +772,22 @@ void TXRecordManager::ReadRecordSection(TStream& stream, bool replay) {
         throw EReadError("recorded package " + std::to_string(i) + " does not read");
       package->Time = time;
       records_.push_back(std::move(package));
+    }
+    if (replay) {
+      ReadPackageFrames(recordParser_->ReadString(kPackageFramesKey, ""));
+      // The frames step as the recording's did, from the load's frame on.
+      if (ReadFrameClock(recordParser_->ReadString(kFrameClockKey, "")) && !clockRuns_.empty()) {
+        if (TXProject* project = Project()) {
+          replayClock_ = true;
+          replayRun_ = 0;
+          replayInRun_ = 0;
+          replayNew_ = project->Cadencer().NewTime;
+          savedClockFPS_ = project->Cadencer().FPS;
+        }
+      } else {
+        clockRuns_.clear();
+      }
+      clockFrames_ = -1;
     }
   } catch (const Exception& e) {
     LogPeerFault(std::string("TXRecordManager.ReadRecordSection: ") + e.what() + "; the recording is dropped");

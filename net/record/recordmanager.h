@@ -167,6 +167,11 @@ class TXRecordManager : public TXLanManager {
   static std::string DigestKey(int32_t recordFrame);
   static constexpr const char* kDigestsKey = "StateDigests";
   static constexpr const char* kSessionSeedKey = "SessionSeed";
+  // The record tree's keys of the frame clock's steps and of the frames
+  // the recorded packages belong to (a replay steps the same frames and
+  // runs each package in its frame).
+  static constexpr const char* kFrameClockKey = "FrameClock";
+  static constexpr const char* kPackageFramesKey = "PackageFrames";
 
   // What the manager acts on; the project's unless a test set its own.
   TXRecordWorld World() const;
@@ -194,7 +199,8 @@ class TXRecordManager : public TXLanManager {
     ResetRecording();
     EnableRecording();
   }
-  void Reset() override { ResetRecording(); }
+  // A map's load (or generation) also puts the frame clock at 0.
+  void Reset() override;
   // The project's frame clock reads 0 again: a LAN game's load and a
   // replay's start the game there, on every copy and in every replay alike
   // (the map's objects take their times from the clock, and a step's time
@@ -353,6 +359,31 @@ class TXRecordManager : public TXLanManager {
   std::unique_ptr<TXLockstep> lockstep_;
   int32_t recordFrame_ = 0;
   int32_t replayMismatches_ = 0, firstReplayMismatch_ = 0;
+  // The frame clock's steps of the frames since the reset, in runs: kind
+  // 0 a frame whose new time is the last one's plus its step, 1 a frame of
+  // a standing (paused) clock, 2 a frame with a new time of its own.
+  struct ClockRun {
+    double step = 0, newTime = 0;
+    int32_t count = 0;
+    uint8_t kind = 0;
+  };
+  std::vector<ClockRun> clockRuns_;
+  int32_t clockFrames_ = 0;  // frames kept (frame 1 on); -1: the keeping stopped
+  double clockLastNew_ = 0;
+  // A replay: the frames' steps are the recording's while replayClock_.
+  bool replayClock_ = false;
+  size_t replayRun_ = 0;
+  int32_t replayInRun_ = 0;
+  double replayNew_ = 0;
+  int32_t savedClockFPS_ = 0;
+  void KeepFrameClock(const TKRTProgressTimes& times);
+  // A replay, after a frame: the next frame steps as the recording's did.
+  void ReplayNextFrameClock();
+  void ReleaseFrameClock();
+  std::string FrameClockText() const;
+  bool ReadFrameClock(const std::string& text);
+  std::string PackageFramesText() const;
+  void ReadPackageFrames(const std::string& text);
   // The recorded digests by record frame (a recording's, or a replay's read
   // from its tree), and the next one a replay compares.
   static constexpr size_t kDigestRoom = 4096;

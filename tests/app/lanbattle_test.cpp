@@ -6,14 +6,17 @@
 // Aldric's Guard and Archers and Sylva's groups march into the valley,
 // where Gorwen's warband holds, and fight there. The two copies' digests
 // are equal at every check the lockstep makes (every game second), neither
-// reports a difference, and units fall on both alike. Every wait is on a
-// process's end or its output, bounded.
+// reports a difference, units fall on both alike, and the host's
+// recording of the battle replays to the same digests in a fresh process
+// in a decimal-comma locale. Every wait is on a process's end or its
+// output, bounded.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../net/net_fixture.h"
 #include "../support/child_process.h"
 #include "../support/temp_folder.h"
 #include "../support/test_paths.h"
@@ -53,14 +56,16 @@ int32_t LanBattleLosses(const std::string& out) {
   return sum;
 }
 
-TEST(LanBattle, BothCopiesPlayTheSameBattle) {
+TEST(LanBattle, BothCopiesPlayTheSameBattleAndItsRecordingReplaysAlike) {
   test::TempFolder folder;
   std::vector<std::unique_ptr<test::TempFolder>> documents;
-  const auto env = [&] {
+  const auto env = [&](bool decimalComma = false) {
     documents.push_back(std::make_unique<test::TempFolder>());
-    return std::vector<std::string>{"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null", "LOCKSTEP_PEER_ORDERS=battle",
-                                    "XDG_DOCUMENTS_DIR=" + documents.back()->Path(),
-                                    "XDG_DATA_HOME=" + documents.back()->Path()};
+    std::vector<std::string> vars{"SDL_VIDEODRIVER=offscreen", "ALSOFT_DRIVERS=null", "LOCKSTEP_PEER_ORDERS=battle",
+                                  "XDG_DOCUMENTS_DIR=" + documents.back()->Path(),
+                                  "XDG_DATA_HOME=" + documents.back()->Path()};
+    if (decimalComma) vars.push_back("LC_ALL=de_DE.UTF-8");
+    return vars;
   };
   const std::string udp = std::to_string(test::TestUdpPort());
   const std::string frames = std::to_string(kLanBattleFrames);
@@ -92,6 +97,14 @@ TEST(LanBattle, BothCopiesPlayTheSameBattle) {
   const int32_t losses = LanBattleLosses(host.Out());
   EXPECT_GT(losses, 0) << "units fell in the battle";
   EXPECT_EQ(LanBattleLosses(member.Out()), losses);
+
+  // The host's recording, in a fresh process in the decimal-comma locale.
+  test::ChildProcess replay({LOCKSTEP_PEER, test::kSamples, "replay", frames, folder / "battle.rep"}, env(true));
+  const test::ChildProcess::Result result = replay.Wait(kLanBattleCapMs);
+  ASSERT_TRUE(result.exited && result.exitCode == 0) << replay.Err();
+  EXPECT_EQ(LanBattleDigests(replay.Out()), lists[0]);
+  EXPECT_NE(replay.Out().find("mismatches 0\n"), std::string::npos) << replay.Out().substr(0, 2000);
+  EXPECT_EQ(LanBattleLosses(replay.Out()), losses);
 }
 
 }  // namespace

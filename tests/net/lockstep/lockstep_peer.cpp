@@ -15,6 +15,7 @@
 //   lockstep_peer GAMEFOLDER UDPPORT FRAMES TIMEOUTMS join OWNADDRESS HOSTADDRESS:PORT PLAYER
 //
 //   lockstep_peer GAMEFOLDER replay FRAMES REPLAYFILE
+//   lockstep_peer GAMEFOLDER record FRAMES REPLAYFILE
 //
 // With LOCKSTEP_PEER_ORDERS=battle the copies give the battle's orders
 // instead: at set game seconds each sends its player's groups into the
@@ -141,6 +142,60 @@ std::string LossesText(TXProject& project) {
   return text;
 }
 
+// The sample map alone, loaded as the program loads it (in a frame), then
+// played FRAMES frames at an uneven frame rate as the program's frame
+// clock measures it: a clock fed by hand whose steps vary between 1/200 and
+// 1/15 s. The battle's orders are given for both players at their game
+// seconds (counted in sixtieths). Prints the digest at every 60th frame's
+// end and saves the game as a replay.
+int Record(const std::string& folder, int32_t frames, const std::string& file) {
+  if (::chdir(folder.c_str()) != 0) return Fail("no game folder " + folder);
+  platform::SetProgramFolder(std::filesystem::current_path().string());
+  samplegame::RegisterEngineClasses();
+  std::unique_ptr<TXProject> project =
+      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, samplegame::kProjectFile);
+  project->SetMode(TXProjectMode::pmRun);
+  samplegame::UseFixedFrames(*project);
+  project->NeededMapFileName = samplegame::kSampleLanMap;
+  project->NeededMap = true;
+  samplegame::StepFixedFrame(*project);
+  auto* records = dynamic_cast<TXRecordManager*>(project->RecordManager());
+  if (!records || records->RecordMode() != 2) return Fail("the map does not load for a recorded game");
+  TKRTCadencer& clock = project->Cadencer();
+  std::string digest;
+  clock.OnProgressEnd = [&digest, &project, end = clock.OnProgressEnd](TObject* sender, double dt, double nt) {
+    end(sender, dt, nt);
+    digest = samplegame::FrameDigest(*project);
+  };
+  // The clock the program's frame clock reads, fed here.
+  clock.FPS = 0;
+  clock.TimeReference = TKRTCadencerTimeReference::cmExternal;
+  clock.TimeOrigin = 0;
+  double now = clock.NewTime;
+  uint32_t key = 20261217;
+  std::FILE* dump = nullptr;
+  if (const char* dumpFile = std::getenv("LOCKSTEP_PEER_DUMP")) dump = std::fopen(dumpFile, "w");
+  for (int32_t frame = 1; frame <= frames; ++frame) {
+    key = key * 1664525u + 1013904223u;
+    now += 1.0 / 200 + double(key >> 8) / double(1u << 24) * (1.0 / 15 - 1.0 / 200);
+    clock.CurrentTime = now;
+    for (const BattleOrder& order : kBattleOrders)
+      if (order.second * samplegame::kFixedFramesPerSecond == frame)
+        OrderGroupTo(*project, order.player, order.group, order.x, order.z);
+    samplegame::StepFixedFrame(*project);
+    if (dump)
+      std::fprintf(dump, "frame %d\n%s", int(frame),
+                   GameStateDump(&project->Players(), project->SpacePartition()).c_str());
+    if (frame % samplegame::kFixedFramesPerSecond == 0) std::printf("frame %d %s\n", int(frame), digest.c_str());
+  }
+  if (dump) std::fclose(dump);
+  std::printf("losses %s\n", LossesText(*project).c_str());
+  TMemoryStream replay;
+  if (!project->SaveReplayToStream(&replay, samplegame::kSampleLanMap)) return Fail("the replay is not saved");
+  replay.SaveToFile(file);
+  return 0;
+}
+
 // Loads the replay as the program loads a map (in a frame), plays it.
 int Replay(const std::string& folder, int32_t frames, const std::string& file) {
   if (::chdir(folder.c_str()) != 0) return Fail("no game folder " + folder);
@@ -183,6 +238,7 @@ int main(int argc, char** argv) {
   // decimal-comma one).
   std::setlocale(LC_ALL, "");
   if (argc == 5 && std::string(argv[2]) == "replay") return Replay(argv[1], std::atoi(argv[3]), argv[4]);
+  if (argc == 5 && std::string(argv[2]) == "record") return Record(argv[1], std::atoi(argv[3]), argv[4]);
   if (argc != 9) return Fail("wrong arguments");
   const std::string folder = argv[1];
   const auto udpPort = uint16_t(std::atoi(argv[2]));

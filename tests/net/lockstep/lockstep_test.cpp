@@ -12,6 +12,9 @@
 //   - A member stopped mid-game: the host drops it, the others are told
 //     and go on.
 //   - A copy that asks to join a game under way is refused with the reason.
+//   - A game played alone at an uneven frame rate (the battle's orders
+//     given) replays to the same digests at every game second, and no
+//     recorded digest differs, in a fresh process in a decimal-comma locale.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -177,6 +180,28 @@ TEST(Lockstep, AJoinDuringTheGameIsRefusedWithTheReason) {
   s.host->Signal(SIGKILL);
   member.Wait(kCapMs);
   s.host->Wait(kCapMs);
+}
+
+// A recording made at an uneven frame rate: its replay steps the same
+// frames and ends in the same state.
+TEST(Lockstep, AGameRecordedAtAnUnevenFrameRateReplaysAlike) {
+  constexpr int32_t kFrames = 40 * 60;
+  Session s;
+  test::ChildProcess record({LOCKSTEP_PEER, kSamples, "record", std::to_string(kFrames), s.folder / "uneven.rep"},
+                            s.Env(false));
+  const test::ChildProcess::Result recorded = record.Wait(kCapMs);
+  ASSERT_TRUE(recorded.exited && recorded.exitCode == 0) << record.Err();
+  const std::vector<std::string> digests = Digests(record.Out());
+  ASSERT_EQ(digests.size(), size_t(kFrames / 60));
+  test::ChildProcess replay({LOCKSTEP_PEER, kSamples, "replay", std::to_string(kFrames), s.folder / "uneven.rep"},
+                            s.Env(true));
+  const test::ChildProcess::Result replayed = replay.Wait(kCapMs);
+  ASSERT_TRUE(replayed.exited && replayed.exitCode == 0) << replay.Err();
+  EXPECT_EQ(Digests(replay.Out()), digests);
+  EXPECT_NE(replay.Out().find("mismatches 0\n"), std::string::npos) << replay.Out().substr(0, 2000);
+  const size_t lost = record.Out().find("losses ");
+  ASSERT_NE(lost, std::string::npos);
+  EXPECT_NE(replay.Out().find(record.Out().substr(lost, record.Out().find('\n', lost) - lost)), std::string::npos);
 }
 
 }  // namespace

@@ -194,18 +194,21 @@ TEST_F(RecordTest, TheGateRunsRecordsOrWithholdsByModeEnabledExecutingAndFlags) 
     const int before = states[size_t(index)]->runs;
     machine.ExecuteStateIndex(index);
     EXPECT_EQ(states[size_t(index)]->runs - before, row.runs ? 1 : 0);
+    EXPECT_EQ(rm.FramePackage().BodyLength(), 0);
     if (row.recorded) {
-      // A synch of the player (index 0) with the state and the end tag.
-      EXPECT_EQ(BodyOf(rm.FramePackage()), (std::vector<uint8_t>{7, 3, 0, 1, uint8_t(index), 0, 0}));
-    } else {
-      EXPECT_EQ(rm.FramePackage().BodyLength(), 0);
+      // Left for the frame's end, where it runs from its bytes and stays in
+      // the recording: a synch of the player (index 0) with the state and
+      // the end tag.
+      rm.ProcessFrame({0.1, 0.1});
+      EXPECT_EQ(states[size_t(index)]->runs - before, 1);
+      ASSERT_FALSE(rm.RecordPackages().empty());
+      EXPECT_EQ(BodyOf(*rm.RecordPackages().back()), (std::vector<uint8_t>{7, 3, 0, 1, uint8_t(index), 0, 0}));
     }
   }
   rm.Executing = false;
 
   // A recorded run waits for the end of the frame, runs there once from
   // its recorded bytes, as a replay runs it, and stays in the recording.
-  // (The run the table withheld ends its frame first.)
   Mode(2);
   rm.FramePackage().Clear(kLanActions);
   rm.ProcessFrame({0.1, 0.1});
