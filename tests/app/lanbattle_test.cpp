@@ -12,10 +12,10 @@
 // output, bounded.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../net/lockstep/peer_output.h"
 #include "../net/net_fixture.h"
 #include "../support/child_process.h"
 #include "../support/temp_folder.h"
@@ -27,34 +27,6 @@ namespace {
 
 constexpr int kLanBattleCapMs = 300000;
 constexpr int32_t kLanBattleFrames = 60 * 60;
-
-// The digests of the "frame N DIGEST" lines in order, N every 60 frames;
-// empty when one is missing or out of order.
-std::vector<std::string> LanBattleDigests(const std::string& out) {
-  std::vector<std::string> digests;
-  std::istringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string word, digest;
-    int32_t frame = 0;
-    if (!(words >> word) || word != "frame") continue;
-    if (!(words >> frame >> digest) || frame != int32_t(digests.size() + 1) * 60) return {};
-    digests.push_back(digest);
-  }
-  return digests;
-}
-
-// The units the players lost, summed up from the "losses NAME N ..." line.
-int32_t LanBattleLosses(const std::string& out) {
-  const size_t at = out.find("losses ");
-  if (at == std::string::npos) return -1;
-  std::istringstream words(out.substr(at + 7, out.find('\n', at) - at - 7));
-  std::string name;
-  int32_t n = 0, sum = 0;
-  while (words >> name >> n) sum += n;
-  return sum;
-}
 
 TEST(LanBattle, BothCopiesPlayTheSameBattleAndItsRecordingReplaysAlike) {
   test::TempFolder folder;
@@ -90,21 +62,21 @@ TEST(LanBattle, BothCopiesPlayTheSameBattleAndItsRecordingReplaysAlike) {
     const test::ChildProcess::Result result = child->Wait(kLanBattleCapMs);
     EXPECT_TRUE(result.exited && result.exitCode == 0) << child->Out().substr(0, 2000) << child->Err();
     EXPECT_EQ(child->Out().find("differs"), std::string::npos) << child->Out();
-    lists.push_back(LanBattleDigests(child->Out()));
+    lists.push_back(test::PeerSecondDigests(child->Out()));
   }
   ASSERT_EQ(lists[0].size(), size_t(kLanBattleFrames / 60));
   EXPECT_EQ(lists[1], lists[0]) << "the member's digests are the host's";
-  const int32_t losses = LanBattleLosses(host.Out());
+  const int32_t losses = test::PeerLosses(host.Out());
   EXPECT_GT(losses, 0) << "units fell in the battle";
-  EXPECT_EQ(LanBattleLosses(member.Out()), losses);
+  EXPECT_EQ(test::PeerLosses(member.Out()), losses);
 
   // The host's recording, in a fresh process in the decimal-comma locale.
   test::ChildProcess replay({LOCKSTEP_PEER, test::kSamples, "replay", frames, folder / "battle.rep"}, env(true));
   const test::ChildProcess::Result result = replay.Wait(kLanBattleCapMs);
   ASSERT_TRUE(result.exited && result.exitCode == 0) << replay.Err();
-  EXPECT_EQ(LanBattleDigests(replay.Out()), lists[0]);
+  EXPECT_EQ(test::PeerSecondDigests(replay.Out()), lists[0]);
   EXPECT_NE(replay.Out().find("mismatches 0\n"), std::string::npos) << replay.Out().substr(0, 2000);
-  EXPECT_EQ(LanBattleLosses(replay.Out()), losses);
+  EXPECT_EQ(test::PeerLosses(replay.Out()), losses);
 }
 
 }  // namespace

@@ -142,6 +142,50 @@ std::string LossesText(TXProject& project) {
   return text;
 }
 
+// A project of the sample's on fixed frames that loads the file as the
+// program loads a map (in a frame), and keeps the digest at every frame's
+// end (where the lockstep takes it) in digest. Null, with the reason told,
+// when the file does not load in the record mode wanted.
+std::unique_ptr<TXProject> LoadInAFrame(const std::string& folder, const std::string& file, int32_t mode,
+                                        std::string& digest) {
+  if (::chdir(folder.c_str()) != 0) {
+    Fail("no game folder " + folder);
+    return nullptr;
+  }
+  platform::SetProgramFolder(std::filesystem::current_path().string());
+  samplegame::RegisterEngineClasses();
+  std::unique_ptr<TXProject> project =
+      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, samplegame::kProjectFile);
+  project->SetMode(TXProjectMode::pmRun);
+  samplegame::UseFixedFrames(*project);
+  project->NeededMapFileName = file;
+  project->NeededMap = true;
+  samplegame::StepFixedFrame(*project);
+  auto* records = dynamic_cast<TXRecordManager*>(project->RecordManager());
+  if (!records || records->RecordMode() != mode) {
+    Fail(file + " does not load in record mode " + std::to_string(mode));
+    return nullptr;
+  }
+  TKRTCadencer& clock = project->Cadencer();
+  TXProject* loaded = project.get();
+  clock.OnProgressEnd = [&digest, loaded, end = clock.OnProgressEnd](TObject* sender, double dt, double nt) {
+    end(sender, dt, nt);
+    digest = samplegame::FrameDigest(*loaded);
+  };
+  return project;
+}
+
+// Writes the game state's dump of the frame when dump is open.
+void DumpFrame(std::FILE* dump, TXProject& project, int32_t frame) {
+  if (dump)
+    std::fprintf(dump, "frame %d\n%s", int(frame), GameStateDump(&project.Players(), project.SpacePartition()).c_str());
+}
+
+std::FILE* OpenDump() {
+  const char* dumpFile = std::getenv("LOCKSTEP_PEER_DUMP");
+  return dumpFile ? std::fopen(dumpFile, "w") : nullptr;
+}
+
 // The sample map alone, loaded as the program loads it (in a frame), then
 // played FRAMES frames at an uneven frame rate as the program's frame
 // clock measures it: a clock fed by hand whose steps vary between 1/200 and
@@ -149,32 +193,17 @@ std::string LossesText(TXProject& project) {
 // seconds (counted in sixtieths). Prints the digest at every 60th frame's
 // end and saves the game as a replay.
 int Record(const std::string& folder, int32_t frames, const std::string& file) {
-  if (::chdir(folder.c_str()) != 0) return Fail("no game folder " + folder);
-  platform::SetProgramFolder(std::filesystem::current_path().string());
-  samplegame::RegisterEngineClasses();
-  std::unique_ptr<TXProject> project =
-      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, samplegame::kProjectFile);
-  project->SetMode(TXProjectMode::pmRun);
-  samplegame::UseFixedFrames(*project);
-  project->NeededMapFileName = samplegame::kSampleLanMap;
-  project->NeededMap = true;
-  samplegame::StepFixedFrame(*project);
-  auto* records = dynamic_cast<TXRecordManager*>(project->RecordManager());
-  if (!records || records->RecordMode() != 2) return Fail("the map does not load for a recorded game");
-  TKRTCadencer& clock = project->Cadencer();
   std::string digest;
-  clock.OnProgressEnd = [&digest, &project, end = clock.OnProgressEnd](TObject* sender, double dt, double nt) {
-    end(sender, dt, nt);
-    digest = samplegame::FrameDigest(*project);
-  };
+  std::unique_ptr<TXProject> project = LoadInAFrame(folder, samplegame::kSampleLanMap, 2, digest);
+  if (!project) return 2;
   // The clock the program's frame clock reads, fed here.
+  TKRTCadencer& clock = project->Cadencer();
   clock.FPS = 0;
   clock.TimeReference = TKRTCadencerTimeReference::cmExternal;
   clock.TimeOrigin = 0;
   double now = clock.NewTime;
   uint32_t key = 20261217;
-  std::FILE* dump = nullptr;
-  if (const char* dumpFile = std::getenv("LOCKSTEP_PEER_DUMP")) dump = std::fopen(dumpFile, "w");
+  std::FILE* dump = OpenDump();
   for (int32_t frame = 1; frame <= frames; ++frame) {
     key = key * 1664525u + 1013904223u;
     now += 1.0 / 200 + double(key >> 8) / double(1u << 24) * (1.0 / 15 - 1.0 / 200);
@@ -183,9 +212,7 @@ int Record(const std::string& folder, int32_t frames, const std::string& file) {
       if (order.second * samplegame::kFixedFramesPerSecond == frame)
         OrderGroupTo(*project, order.player, order.group, order.x, order.z);
     samplegame::StepFixedFrame(*project);
-    if (dump)
-      std::fprintf(dump, "frame %d\n%s", int(frame),
-                   GameStateDump(&project->Players(), project->SpacePartition()).c_str());
+    DumpFrame(dump, *project, frame);
     if (frame % samplegame::kFixedFramesPerSecond == 0) std::printf("frame %d %s\n", int(frame), digest.c_str());
   }
   if (dump) std::fclose(dump);
@@ -198,32 +225,14 @@ int Record(const std::string& folder, int32_t frames, const std::string& file) {
 
 // Loads the replay as the program loads a map (in a frame), plays it.
 int Replay(const std::string& folder, int32_t frames, const std::string& file) {
-  if (::chdir(folder.c_str()) != 0) return Fail("no game folder " + folder);
-  platform::SetProgramFolder(std::filesystem::current_path().string());
-  samplegame::RegisterEngineClasses();
-  std::unique_ptr<TXProject> project =
-      TXProject::CreateWithProjectFile(nullptr, nullptr, nullptr, TXViewerMode::vmNone, samplegame::kProjectFile);
-  project->SetMode(TXProjectMode::pmRun);
-  samplegame::UseFixedFrames(*project);
-  project->NeededMapFileName = file;
-  project->NeededMap = true;
-  samplegame::StepFixedFrame(*project);
-  auto* records = dynamic_cast<TXRecordManager*>(project->RecordManager());
-  if (!records || records->RecordMode() != 1) return Fail("the replay does not load");
-  std::FILE* dump = nullptr;
-  if (const char* dumpFile = std::getenv("LOCKSTEP_PEER_DUMP")) dump = std::fopen(dumpFile, "w");
-  // The digest at the frame's end, where the lockstep takes it.
   std::string digest;
-  TKRTCadencer& clock = project->Cadencer();
-  clock.OnProgressEnd = [&digest, &project, end = clock.OnProgressEnd](TObject* sender, double dt, double nt) {
-    end(sender, dt, nt);
-    digest = samplegame::FrameDigest(*project);
-  };
+  std::unique_ptr<TXProject> project = LoadInAFrame(folder, file, 1, digest);
+  if (!project) return 2;
+  auto* records = dynamic_cast<TXRecordManager*>(project->RecordManager());
+  std::FILE* dump = OpenDump();
   for (int32_t frame = 1; frame <= frames; ++frame) {
     samplegame::StepFixedFrame(*project);
-    if (dump)
-      std::fprintf(dump, "frame %d\n%s", int(frame),
-                   GameStateDump(&project->Players(), project->SpacePartition()).c_str());
+    DumpFrame(dump, *project, frame);
     if (frame % samplegame::kFixedFramesPerSecond == 0) std::printf("frame %d %s\n", int(frame), digest.c_str());
   }
   if (dump) std::fclose(dump);
@@ -287,8 +296,7 @@ int main(int argc, char** argv) {
   // lets one run, the sample's LAN step after it.
   std::string notice;
   int32_t printed = 0, ordered = 0, dumped = 0;
-  std::FILE* dump = nullptr;
-  if (const char* dumpFile = std::getenv("LOCKSTEP_PEER_DUMP")) dump = std::fopen(dumpFile, "w");
+  std::FILE* dump = OpenDump();
   bool played = false;
   const char* orders = std::getenv("LOCKSTEP_PEER_ORDERS");
   const bool battle = orders && std::string(orders) == "battle";
@@ -305,8 +313,7 @@ int main(int argc, char** argv) {
     samplegame::SampleLanStep(*project);
     if (dump && lockstep.Frame() > dumped) {
       dumped = lockstep.Frame();
-      std::fprintf(dump, "frame %d\n%s", int(dumped),
-                   GameStateDump(&project->Players(), project->SpacePartition()).c_str());
+      DumpFrame(dump, *project, dumped);
     }
     if (lockstep.Phase() == TLockstepPhase::lpRunning) {
       const int32_t second = lockstep.Frame() / samplegame::kFixedFramesPerSecond;

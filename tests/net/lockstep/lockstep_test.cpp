@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,29 +25,13 @@
 #include "../../support/temp_folder.h"
 #include "../../support/test_paths.h"
 #include "../net_fixture.h"
+#include "peer_output.h"
 
 namespace engine {
 namespace {
 
 constexpr int kCapMs = 300000;
 const std::string kSamples = std::string(ENGINE_SOURCE_DIR) + "/samples/";
-
-// The digests of "frame N DIGEST" lines in order (N every 60 frames);
-// empty when one is missing or out of order.
-std::vector<std::string> Digests(const std::string& out) {
-  std::vector<std::string> digests;
-  std::istringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string word, digest;
-    int32_t frame = 0;
-    if (!(words >> word) || word != "frame") continue;
-    if (!(words >> frame >> digest) || frame != int32_t(digests.size() + 1) * 60) return {};
-    digests.push_back(digest);
-  }
-  return digests;
-}
 
 struct Session {
   test::TempFolder folder;
@@ -104,7 +87,7 @@ TEST(Lockstep, FourCopiesPlayTwoMinutesInStepAndTheRecordingReplaysAlike) {
     const test::ChildProcess::Result result = child->Wait(kCapMs);
     EXPECT_TRUE(result.exited && result.exitCode == 0) << child->Out().substr(0, 2000) << child->Err();
     EXPECT_EQ(child->Out().find("differs"), std::string::npos) << child->Out();
-    lists.push_back(Digests(child->Out()));
+    lists.push_back(test::PeerSecondDigests(child->Out()));
   }
   ASSERT_EQ(lists[0].size(), size_t(kFrames / 60));
   for (size_t i = 1; i < lists.size(); ++i) EXPECT_EQ(lists[i], lists[0]) << "member " << i;
@@ -114,7 +97,7 @@ TEST(Lockstep, FourCopiesPlayTwoMinutesInStepAndTheRecordingReplaysAlike) {
                             s.Env(true));
   const test::ChildProcess::Result result = replay.Wait(kCapMs);
   ASSERT_TRUE(result.exited && result.exitCode == 0) << replay.Err();
-  EXPECT_EQ(Digests(replay.Out()), lists[0]);
+  EXPECT_EQ(test::PeerSecondDigests(replay.Out()), lists[0]);
   EXPECT_NE(replay.Out().find("mismatches 0\n"), std::string::npos) << replay.Out().substr(0, 2000);
 }
 
@@ -156,7 +139,7 @@ TEST(Lockstep, AMemberThatStopsIsDroppedAndTheOthersGoOn) {
   b.Signal(SIGSTOP);
   EXPECT_TRUE(s.host->WaitForOutput("Guest", kCapMs) && s.host->WaitForOutput("was dropped", kCapMs)) << s.host->Out();
   EXPECT_TRUE(a.WaitForOutput("notice: Guest left the game", kCapMs)) << a.Out() << a.Err();
-  const size_t frames = Digests(a.Out()).size();
+  const size_t frames = test::PeerSecondDigests(a.Out()).size();
   EXPECT_TRUE(a.WaitForOutput("frame " + std::to_string((frames + 2) * 60) + " ", kCapMs)) << a.Out();
   for (test::ChildProcess* child : {s.host.get(), &a, &b}) {
     child->Signal(SIGKILL);
@@ -175,7 +158,7 @@ TEST(Lockstep, AJoinDuringTheGameIsRefusedWithTheReason) {
   EXPECT_TRUE(result.exited && result.exitCode == 3) << late.Err();
   EXPECT_NE(late.Out().find("notice: The host refused the join: its game has begun"), std::string::npos) << late.Out();
   // The game goes on.
-  const size_t frames = Digests(member.Out()).size();
+  const size_t frames = test::PeerSecondDigests(member.Out()).size();
   EXPECT_TRUE(member.WaitForOutput("frame " + std::to_string((frames + 2) * 60) + " ", kCapMs)) << member.Out();
   s.host->Signal(SIGKILL);
   member.Wait(kCapMs);
@@ -191,17 +174,16 @@ TEST(Lockstep, AGameRecordedAtAnUnevenFrameRateReplaysAlike) {
                             s.Env(false));
   const test::ChildProcess::Result recorded = record.Wait(kCapMs);
   ASSERT_TRUE(recorded.exited && recorded.exitCode == 0) << record.Err();
-  const std::vector<std::string> digests = Digests(record.Out());
+  const std::vector<std::string> digests = test::PeerSecondDigests(record.Out());
   ASSERT_EQ(digests.size(), size_t(kFrames / 60));
   test::ChildProcess replay({LOCKSTEP_PEER, kSamples, "replay", std::to_string(kFrames), s.folder / "uneven.rep"},
                             s.Env(true));
   const test::ChildProcess::Result replayed = replay.Wait(kCapMs);
   ASSERT_TRUE(replayed.exited && replayed.exitCode == 0) << replay.Err();
-  EXPECT_EQ(Digests(replay.Out()), digests);
+  EXPECT_EQ(test::PeerSecondDigests(replay.Out()), digests);
   EXPECT_NE(replay.Out().find("mismatches 0\n"), std::string::npos) << replay.Out().substr(0, 2000);
-  const size_t lost = record.Out().find("losses ");
-  ASSERT_NE(lost, std::string::npos);
-  EXPECT_NE(replay.Out().find(record.Out().substr(lost, record.Out().find('\n', lost) - lost)), std::string::npos);
+  EXPECT_GE(test::PeerLosses(record.Out()), 0);
+  EXPECT_EQ(test::PeerLosses(replay.Out()), test::PeerLosses(record.Out()));
 }
 
 }  // namespace
