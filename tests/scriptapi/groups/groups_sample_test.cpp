@@ -100,6 +100,8 @@ TEST_F(SampleGroups, TheMensMusterLaysTheGuardOutAsALineAndReadiesItTwoGameSecon
   ASSERT_GE(men.IndexOfState("Muster"), 0);
   men.OwnerObject = aldric;
   men.ExecuteStateByName("Muster");
+  // A recorded state runs at the end of the frame, from its recorded bytes.
+  project->RecordManager()->ProcessFrame({0, project->NewTime});
   EXPECT_EQ(Line("IntToStr(GroupGameObjectsGridGetColumnsByHandle(" + h + "))"), "3");
   EXPECT_EQ(Line("IntToStr(GroupGameObjectsGridGetRowsByHandle(" + h + "))"), "1");
   EXPECT_EQ(Line("GroupGameObjectsGridGetGridFormatByHandle(" + h + ")"), "gfLine");
