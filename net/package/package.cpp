@@ -172,13 +172,20 @@ bool TXPackage::WriteVector(const TVec3f& value) {
   return Append<12>(b);
 }
 
-bool TXPackage::WritePackedFloat(float value, float min, float max) {
+uint16_t TXPackage::PackFloat(float value, float min, float max) {
   float t = (value - min) / (max - min);
   if (t > 1) t = 1;
   if (!(t >= 0)) t = 0;  // negative, or not a number (min = max)
   // Round to nearest, ties to even (the default rounding mode).
-  return WriteWord(uint16_t(std::nearbyint(double(t) * 65535.0)));
+  return uint16_t(std::nearbyint(double(t) * 65535.0));
 }
+
+float TXPackage::UnpackFloat(uint16_t word, float min, float max) {
+  // In double: the ends of the range come back exactly.
+  return float(double(min) + (double(max) - double(min)) * word / 65535.0);
+}
+
+bool TXPackage::WritePackedFloat(float value, float min, float max) { return WriteWord(PackFloat(value, min, max)); }
 
 bool TXPackage::WriteString(std::string_view text) {
   const size_t n = std::min<size_t>(text.size(), 65535);
@@ -266,9 +273,7 @@ TVec3f TXPackage::ReadVector() {
 }
 
 float TXPackage::ReadPackedFloat(float min, float max) {
-  const uint16_t word = ReadOrThrow<uint16_t>("ReadPackedFloat");
-  // In double: the ends of the range come back exactly.
-  return float(double(min) + (double(max) - double(min)) * word / 65535.0);
+  return UnpackFloat(ReadOrThrow<uint16_t>("ReadPackedFloat"), min, max);
 }
 
 std::string TXPackage::ReadString() {

@@ -101,6 +101,9 @@ class TXPackage : public TObject {
   // value mapped from [min, max] to a 16-bit word (below min, or not a
   // number, gives 0; above max 65535).
   bool WritePackedFloat(float value, float min, float max);
+  // The word WritePackedFloat writes, and the value ReadPackedFloat gives.
+  static uint16_t PackFloat(float value, float min, float max);
+  static float UnpackFloat(uint16_t word, float min, float max);
   // uint16 length and the bytes; texts past 65,535 bytes are cut.
   bool WriteString(std::string_view text);
   // uint8 length and the bytes; texts past 255 bytes are cut.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -566,14 +567,33 @@ void TXRecordManager::SynchStringRegister(int32_t r) {
   synch_.WriteString(ScriptRegisters().String[r].view());
 }
 
+void TXRecordManager::WriteDeferredOwnerPlaces() {
+  const TXRecordWorld world = World();
+  for (const DeferredOwnerPlace& place : deferredPlaces_) {
+    const TXGameObject* object = ObjectById(place.uniqueId, world);
+    if (!object) continue;
+    const TVec3f at = object->Position().GetAsAffine();
+    const uint16_t words[2] = {TXPackage::PackFloat(at.x, -world.mapWidth / 2, world.mapWidth / 2),
+                               TXPackage::PackFloat(at.z, -world.mapHeight / 2, world.mapHeight / 2)};
+    deferred_.WriteAt(words, 4, place.at);
+  }
+}
+
 void TXRecordManager::EndSynch() {
   if (!synchMachine_) return;
   synch_.WriteByte(kSynchEnd);
   // A run left for the frame's end goes into the frame's package when it
   // runs (as the orders left for it do).
-  if (synchDeferred_)
+  if (synchDeferred_) {
+    // id, kind, the object's unique id, then its place.
+    constexpr int32_t kOwnerIdAt = 2, kOwnerPlaceAt = 6;
+    if (synch_.BodyLength() > kOwnerPlaceAt + 4 && synch_.Body()[1] == kSynchObject) {
+      int32_t uniqueId = 0;
+      std::memcpy(&uniqueId, synch_.Body() + kOwnerIdAt, 4);
+      deferredPlaces_.push_back({deferred_.Length() + kOwnerPlaceAt, uniqueId});
+    }
     deferred_.AppendBody(synch_);
-  else
+  } else
     frame_->AppendBody(synch_);
   synchDeferred_ = false;
   synchMachine_ = nullptr;
@@ -901,13 +921,21 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
             }
             case kSynchObject: {
               TXGameObject* object = ReadObjectRef(package, world);
-              const float x = package.ReadPackedFloat(-world.mapWidth / 2, world.mapWidth / 2);
-              const float z = package.ReadPackedFloat(-world.mapHeight / 2, world.mapHeight / 2);
+              const uint16_t xWord = package.ReadWord(), zWord = package.ReadWord();
               if (object && requester && !OwnedBy(object, requester)) return refuse("another player's object");
               if (object) {
                 machine = object->GetStateMachine();
                 owner = object;
-                PutBack(*object, world, x, z);
+                // An object found where the record says (in the record's
+                // precision) is left as it is: every copy stepped it alike,
+                // and putting it back would round its place and height on
+                // every run of its states.
+                const float halfWidth = world.mapWidth / 2, halfHeight = world.mapHeight / 2;
+                const TVec3f at = object->Position().GetAsAffine();
+                if (TXPackage::PackFloat(at.x, -halfWidth, halfWidth) != xWord ||
+                    TXPackage::PackFloat(at.z, -halfHeight, halfHeight) != zWord)
+                  PutBack(*object, world, TXPackage::UnpackFloat(xWord, -halfWidth, halfWidth),
+                          TXPackage::UnpackFloat(zWord, -halfHeight, halfHeight));
               }
               break;
             }

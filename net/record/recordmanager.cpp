@@ -47,6 +47,7 @@ TXRecordManager::TXRecordManager()
   MakeSpares();
   frame_ = NewFramePackage();
   deferred_.Clear(kLanActions);
+  deferredPlaces_.reserve(kSpareRoom);
   records_.reserve(kRecordRoom);
   FrameSeed = GetAnimationRandomKey();
 }
@@ -158,10 +159,12 @@ bool TXRecordManager::RecordStateRun(TXStateMachine* machine, int32_t index, boo
 
 void TXRecordManager::RunDeferred() {
   if (deferred_.BodyLength() > 0) {
+    WriteDeferredOwnerPlaces();
     frame_->AppendBody(deferred_);
     ExecuteActions(deferred_);
   }
   deferred_.Clear(kLanActions);
+  deferredPlaces_.clear();
 }
 
 bool TXRecordManager::AllowLocalDecisions() const {
@@ -580,6 +583,7 @@ void TXRecordManager::ResetRecording() {
   }
   frame_->Clear(kLanActions);
   deferred_.Clear(kLanActions);
+  deferredPlaces_.clear();
   synchMachine_ = nullptr;
   synchDeferred_ = false;
   recordParser_->Clear();

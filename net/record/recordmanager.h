@@ -356,6 +356,16 @@ class TXRecordManager : public TXLanManager {
   // unique id it does not).
   bool synchOwnerFound_ = false;
   TXPackage deferred_;
+  // The state runs of game objects in deferred_ that this copy left for
+  // the frame's end: where their owner's place is written (the absolute
+  // index of its two packed words) and the owner's unique id. The place is
+  // written anew when the runs run: the owner has stepped since the gate
+  // (its track moved it), as it has on every copy that runs the package.
+  struct DeferredOwnerPlace {
+    int32_t at = 0, uniqueId = 0;
+  };
+  std::vector<DeferredOwnerPlace> deferredPlaces_;
+  void WriteDeferredOwnerPlaces();
   std::unique_ptr<TXLockstep> lockstep_;
   int32_t recordFrame_ = 0;
   int32_t replayMismatches_ = 0, firstReplayMismatch_ = 0;

@@ -868,6 +868,46 @@ TEST_F(RecordTest, SynchBlocksCarryOwnersEntriesAndRegisters) {
   EXPECT_TRUE(Logged(log, "Invalid synch action"));
 }
 
+// A game object's recorded state run left for the frame's end carries the
+// place its owner has there: the object walked on after the gate (its track
+// steps after its states), and every copy that runs the package has it
+// there too. A copy whose object stands on that place leaves it as it is; a
+// copy whose object stands elsewhere puts it back there.
+TEST_F(RecordTest, AnObjectsRunLeftForTheFrameEndCarriesItsPlaceThere) {
+  Mode(2);
+  TXGameObject* walker = world.Object(5, 10, 20);
+  TXStateMachine machine;
+  machine.OwnerObject = walker;
+  std::vector<CountedState*> states = RecordWorld::States(machine, {sfLanServerRecord});
+  rm.FramePackage().Clear(kLanActions);
+  machine.ExecuteStateIndex(0);
+  EXPECT_EQ(states[0]->runs, 0) << "left for the frame's end";
+  walker->Position().SetPoint(12.5f, 0.75f, 21.25f);
+  rm.ProcessFrame({0.1, 0.1});
+  const TVec3f stood = walker->Position().GetAsAffine();
+  EXPECT_EQ(stood.x, 12.5f);
+  EXPECT_EQ(stood.y, 0.75f) << "not put on the ground again";
+  EXPECT_EQ(stood.z, 21.25f);
+  ASSERT_FALSE(rm.RecordPackages().empty());
+  std::vector<uint8_t> golden{kActSynch, kSynchObject};
+  Put<int32_t>(golden, 5);
+  Put<uint16_t>(golden, TXPackage::PackFloat(12.5f, -128, 128));
+  Put<uint16_t>(golden, TXPackage::PackFloat(21.25f, -64, 64));
+  golden.push_back(kSynchState);
+  Put<int16_t>(golden, 0);
+  golden.push_back(kSynchEnd);
+  EXPECT_EQ(BodyOf(*rm.RecordPackages().back()), golden);
+
+  // Its replay elsewhere: the object goes to the recorded place.
+  Mode(0);
+  walker->Position().SetPoint(-3, 0, 4);
+  TXPackage replay = PackageOf(golden);
+  rm.ExecuteActions(replay);
+  const TVec3f back = walker->Position().GetAsAffine();
+  EXPECT_NEAR(back.x, 12.5f, 0.005f);
+  EXPECT_NEAR(back.z, 21.25f, 0.005f);
+}
+
 // A GUI root's recorded state run: a block of owner kind 4 without owner
 // data, run at the end of its frame from its bytes, and run by its replay on
 // another copy's GUI root.
