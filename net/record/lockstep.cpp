@@ -165,6 +165,9 @@ void TXLockstep::GameStarted() {
   phase_ = TLockstepPhase::lpRunning;
   frame_ = 0;
   started_ = heardHost_ = Clock::now();
+  // The loads are over: whom this copy's own load kept it from hearing is
+  // heard from the go on.
+  for (auto& [id, heard] : heardMembers_) heard = started_;
   members_.clear();
   for (int i = 0; i < owner_.MemberCount(); ++i)
     if (const TXLanClientInfoBase* m = owner_.Member(i); m && m != &owner_.OwnInfo())
@@ -389,6 +392,10 @@ void TXLockstep::Service() {
     SetNotice(text);
     waitNotice_ = true;
   };
+  // From the load order to the go the copies load, one after the other on
+  // a busy machine, and hear nobody meanwhile.
+  const bool loading = phase_ == TLockstepPhase::lpLoading || phase_ == TLockstepPhase::lpStarting;
+  const std::chrono::milliseconds silence = loading ? Settings.loadTimeout : Settings.timeout;
   if (host_) {
     // Every joined member is heard from at least every keepalive period;
     // one silent past the timeout is gone, whatever the phase.
@@ -396,8 +403,8 @@ void TXLockstep::Service() {
       const TXLanClientInfoBase* m = owner_.Member(i);
       if (!m || m == &owner_.OwnInfo()) continue;
       auto [it, added] = heardMembers_.try_emplace(m->ID, now);
-      if (!added && now - it->second > Settings.timeout) {
-        SetNotice(Format("%s did not answer for %d s and was dropped", MemberName(m->ID), Seconds(Settings.timeout)));
+      if (!added && now - it->second > silence) {
+        SetNotice(Format("%s did not answer for %d s and was dropped", MemberName(m->ID), Seconds(silence)));
         heardMembers_.erase(it);
         Drop(m->ID);
         return;
@@ -416,8 +423,8 @@ void TXLockstep::Service() {
       SetNotice("");
     }
   } else if (phase_ == TLockstepPhase::lpRunning || phase_ == TLockstepPhase::lpStarting) {
-    if (now - heardHost_ > Settings.timeout) {
-      GiveUp(Format("The host did not answer for %d s: the game is over", Seconds(Settings.timeout)));
+    if (now - heardHost_ > silence) {
+      GiveUp(Format("The host did not answer for %d s: the game is over", Seconds(silence)));
       return;
     }
     if (waiting_ && waitedLong)

@@ -28,7 +28,9 @@
 // not follow each other end the session all the same. Both sides send a
 // keepalive when they have sent nothing for keepAliveEvery. A member that
 // is silent past the timeout, or holds the host back past it, is dropped
-// (the others go on); the host shows a notice while it waits. A member
+// (the others go on); the host shows a notice while it waits. Between the
+// load order and the go every copy waits on the others' loads (the go),
+// bounded by loadTimeout, as a load reads nothing and sends nothing. A member
 // whose host is silent shows a notice, and past the timeout leaves the
 // session: its game is over. A host that leaves ends every member's game
 // with a notice.
@@ -62,6 +64,11 @@ struct TLockstepSettings {
   int32_t maxLead = 120;     // frames the host runs ahead of its slowest member
   std::chrono::milliseconds noticeAfter{2000};
   std::chrono::milliseconds timeout{15000};
+  // While the map loads, on this copy or another, nobody is heard: a copy
+  // that loads reads and sends nothing until its load is over. Between the
+  // load order and the go, a peer is given up only when silent past this
+  // bound; the go (every copy has loaded) starts the timeout's clocks anew.
+  std::chrono::milliseconds loadTimeout{180000};
   std::chrono::milliseconds keepAliveEvery{1000};
 };
 
