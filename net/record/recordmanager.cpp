@@ -35,7 +35,10 @@ namespace engine {
 namespace {
 
 // Spare frame packages made at once, the room each has for its actions, and
-// the recorded packages the record list has room for after a reset.
+// the recorded packages the record list has room for after a reset. A reset
+// (a map's load) makes spares for as many packages as the list has room
+// for: a game whose states are recorded keeps a package nearly every
+// frame, and its first minutes then take no package made in a frame.
 constexpr size_t kSpareBatch = 256;
 constexpr int32_t kSpareRoom = 512;
 constexpr size_t kRecordRoom = 4096;
@@ -44,7 +47,7 @@ constexpr size_t kRecordRoom = 4096;
 
 TXRecordManager::TXRecordManager()
     : recordParser_(std::make_unique<TKRTParserStruct>()), lockstep_(std::make_unique<TXLockstep>(*this)) {
-  MakeSpares();
+  MakeSpares(kSpareBatch);
   frame_ = NewFramePackage();
   deferred_.Clear(kLanActions);
   deferredPlaces_.reserve(kSpareRoom);
@@ -85,9 +88,10 @@ TXRecordWorld TXRecordManager::World() const {
   return world;
 }
 
-void TXRecordManager::MakeSpares() {
+void TXRecordManager::MakeSpares(size_t count) {
   static const std::vector<uint8_t> room(size_t(kSpareRoom), 0);
-  while (spares_.size() < kSpareBatch) {
+  spares_.reserve(std::max(spares_.capacity(), count));
+  while (spares_.size() < count) {
     auto package = std::make_shared<TXPackage>();
     package->Clear(kLanActions);
     package->WriteData(room.data(), kSpareRoom);
@@ -96,7 +100,7 @@ void TXRecordManager::MakeSpares() {
 }
 
 TXRecordManager::Package TXRecordManager::NewFramePackage() {
-  if (spares_.empty()) MakeSpares();
+  if (spares_.empty()) MakeSpares(kSpareBatch);
   Package package = std::move(spares_.back());
   spares_.pop_back();
   package->Clear(kLanActions);
@@ -587,7 +591,7 @@ void TXRecordManager::ResetRecording() {
   synchMachine_ = nullptr;
   synchDeferred_ = false;
   recordParser_->Clear();
-  MakeSpares();
+  MakeSpares(kRecordRoom);
   replayIndex_ = 0;
   RecordTime = 0;
   // A map load frees every object right after: the requested ones go now,

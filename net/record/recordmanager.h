@@ -319,7 +319,8 @@ class TXRecordManager : public TXLanManager {
   // with room for a frame's actions, so that recording frames allocates
   // nothing most of the time.
   Package NewFramePackage();
-  void MakeSpares();
+  // Makes spares until count are there.
+  void MakeSpares(size_t count);
   // Appends the frame package and, when it was kept, starts a new one.
   void AppendAndRenewFrame();
   void ObjectPass(const TXRecordWorld& world);
