@@ -27,6 +27,7 @@
 #include "base/files/platformhelpers.h"
 #include "environment/rendertree.h"
 #include "gui/controls/listbox.h"
+#include "gui/minimap/minimap.h"
 #include "gui/root/basecontrol.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
@@ -512,6 +513,148 @@ TEST(SampleGame, ThePickedGroupsCommandsShowAsButtonsThatTheirKeysPressToo) {
        at = play.run.out.find("GUI command Stop ran", at + 1))
     ++said;
   EXPECT_EQ(said, 2u) << "Stop ran once for the click and once for the key";
+}
+
+// A right click on the minimap sends the picked groups there: the Archers,
+// picked, are sent to the camp's place farthest from them by a right click
+// on the minimap's pixel that shows that place (the minimap's own
+// conversion of a pixel to the map), and they march there and stand about
+// it. Each step waits on the game's state, bounded by frames.
+TEST(SampleGame, ARightClickOnTheMinimapSendsThePickedGroupsThere) {
+  TSamplePlay play;
+  TXFormationGroup *archers = nullptr, *guard = nullptr;
+  TVec3f place{0, 0, 0};
+  float startDistance = 0, endDistance = 0;
+  TPixel pixel;
+  TNewGame newGame;
+  bool started = false, marched = false;
+  play.Run(
+      [&](TSamplePlay& p) {
+        TXProject* running = p.project;
+        if (!started) {
+          if (!newGame.Step(*running, p.window, p.queue)) return;
+          started = true;
+          p.calls = 0;
+          TXPlayer* aldric = running->Players().FindPlayerByName("Aldric");
+          archers = aldric ? dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Archers")) : nullptr;
+          guard = aldric ? dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard")) : nullptr;
+          if (!archers || !guard) return p.Fail("no Archers or Guard");
+          PushKeyPress(p.window, SDL_SCANCODE_F6);
+          return;
+        }
+        switch (p.step) {
+          case 0: {  // the view over the hill, the groups standing: the drag
+            TXCameraTrackList* tracks = running->CameraTrackList();
+            auto* cameras = dynamic_cast<TXCameraList*>(running->CameraList());
+            if ((tracks && tracks->Enabled) || !cameras || cameras->Camera()->MoveToPosition()) break;
+            if (archers->MovementGameObjects != 0 || guard->MovementGameObjects != 0) break;
+            p.queue = DragBesideArchers(*running, *archers, *guard, p.window);
+            p.Next();
+            break;
+          }
+          case 1: {  // picked: the right click on the minimap
+            if (!running->GameManager().PickedObjects().Contains(archers)) break;
+            auto* miniMap = dynamic_cast<TXMiniMap*>(p.gui->MiniMap());
+            if (!miniMap || !miniMap->Visible()) return p.Fail("no minimap shown");
+            archers->CalcCentralPosition();
+            const TVec3f at = archers->CentralPosition;
+            for (const TVec3f& camp : kCampPlaces)
+              if (const float d = std::hypot(camp.x - at.x, camp.z - at.z); d > startDistance)
+                startDistance = d, place = camp;
+            const TKRTSceneBuffer* buffer = running->Viewer().Buffer();
+            float best = 1e9f;
+            for (int32_t y = 0; y < buffer->GetViewportHeight(); ++y)
+              for (int32_t x = 0; x < buffer->GetViewportWidth(); ++x)
+                if (miniMap->ContainsPixel(x, y)) {
+                  const float e = std::hypot(miniMap->ScreenToMapX(x) - place.x, miniMap->ScreenToMapY(y) - place.z);
+                  if (e < best) best = e, pixel = {x, y};
+                }
+            if (best > 0.5f) return p.Fail("no pixel of the minimap shows the place");
+            p.queue = ClickAt(p.window, pixel.x, pixel.y, SDL_BUTTON_RIGHT);
+            p.Next();
+            break;
+          }
+          case 2:  // on their way
+            if (archers->MovementGameObjects == 0) break;
+            marched = true;
+            p.Next();
+            break;
+          case 3:  // there
+            if (archers->MovementGameObjects != 0) break;
+            archers->CalcCentralPosition();
+            endDistance = std::hypot(archers->CentralPosition.x - place.x, archers->CentralPosition.z - place.z);
+            p.Finish(4);
+            break;
+          default:
+            break;
+        }
+      },
+      [&](TXProject& project) { project.Cadencer().MaxDeltaTime = 0.05; });
+  play.ExpectReached(4);
+  EXPECT_GT(startDistance, 6.0f) << "a place of the camp away from the Archers";
+  EXPECT_TRUE(marched) << "the right click on the minimap sent them";
+  EXPECT_LT(endDistance, 2.0f) << "the Archers stand about " << place.x << ", " << place.z << " (minimap pixel "
+                               << pixel.x << ", " << pixel.y << ")\n"
+                               << play.run.out;
+}
+
+// A click on an archer picks the Archers alone, though the Guard stands
+// packed in the row behind them and the view ray through the archer meets
+// knights too: the click is on the archer nearest to the Guard. Each step
+// waits on the game's state, bounded by frames.
+TEST(SampleGame, AClickOnAnArcherPicksTheArchersAlone) {
+  TSamplePlay play;
+  TXFormationGroup *archers = nullptr, *guard = nullptr;
+  std::vector<std::string> picked;
+  TNewGame newGame;
+  bool started = false;
+  play.Run(
+      [&](TSamplePlay& p) {
+        TXProject* running = p.project;
+        if (!started) {
+          if (!newGame.Step(*running, p.window, p.queue)) return;
+          started = true;
+          p.calls = 0;
+          TXPlayer* aldric = running->Players().FindPlayerByName("Aldric");
+          archers = aldric ? dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Archers")) : nullptr;
+          guard = aldric ? dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard")) : nullptr;
+          if (!archers || !guard) return p.Fail("no Archers or Guard");
+          PushKeyPress(p.window, SDL_SCANCODE_F6);
+          return;
+        }
+        TXPickedGameObjects& set = running->GameManager().PickedObjects();
+        switch (p.step) {
+          case 0: {  // the view over the hill, the groups standing: the click
+            TXCameraTrackList* tracks = running->CameraTrackList();
+            auto* cameras = dynamic_cast<TXCameraList*>(running->CameraList());
+            if ((tracks && tracks->Enabled) || !cameras || cameras->Camera()->MoveToPosition()) break;
+            if (archers->MovementGameObjects != 0 || guard->MovementGameObjects != 0) break;
+            guard->CalcCentralPosition();
+            const TVec3f centre = guard->CentralPosition;
+            TVec3f nearest{0, 0, 0};
+            float best = 1e9f;
+            for (TXGameObject* member : archers->GameObjects()) {
+              const TVec3f a = member->AbsolutePosition().xyz();
+              if (const float d = std::hypot(a.x - centre.x, a.z - centre.z); d < best) best = d, nearest = a;
+            }
+            const TPixel px = ScreenPixelOf(*running, {nearest.x, nearest.y + 0.8f, nearest.z});
+            p.queue = ClickAt(p.window, px.x, px.y);
+            p.Next();
+            break;
+          }
+          case 1:  // picked
+            if (set.GetCount() == 0) break;
+            for (int32_t i = 0; i < set.GetCount(); ++i)
+              if (auto* group = dynamic_cast<TXGroup*>(set.GetAt(i))) picked.push_back(group->Name);
+            p.Finish(2);
+            break;
+          default:
+            break;
+        }
+      },
+      [&](TXProject& project) { project.Cadencer().MaxDeltaTime = 0.05; });
+  play.ExpectReached(2);
+  EXPECT_EQ(picked, std::vector<std::string>{"Archers"}) << play.run.out;
 }
 
 namespace {
