@@ -600,12 +600,24 @@ TEST(SampleGame, ARightClickOnTheMinimapSendsThePickedGroupsThere) {
 
 // A click on an archer picks the Archers alone, though the Guard stands
 // packed in the row behind them and the view ray through the archer meets
-// knights too: the click is on the archer nearest to the Guard. Each step
-// waits on the game's state, bounded by frames.
-TEST(SampleGame, AClickOnAnArcherPicksTheArchersAlone) {
+// knights too: the click is on the archer nearest to the Guard. A double
+// click on the same archer then picks every group of the player on screen
+// whose first member is an archer: the Guard too. The double click's two
+// presses come on two frames in a row, each at most MaxDeltaTime of game
+// time, well inside the GUI's double-press time however slow the frames
+// are. Each step waits on the game's state, bounded by frames.
+TEST(SampleGame, AClickOnAnArcherPicksTheArchersAloneAndADoubleClickTheirClassOnScreen) {
   TSamplePlay play;
   TXFormationGroup *archers = nullptr, *guard = nullptr;
-  std::vector<std::string> picked;
+  std::vector<std::string> picked, doublePicked;
+  TPixel px;
+  auto names = [](TXPickedGameObjects& set) {
+    std::vector<std::string> found;
+    for (int32_t i = 0; i < set.GetCount(); ++i)
+      if (auto* group = dynamic_cast<TXGroup*>(set.GetAt(i))) found.push_back(group->Name);
+    std::sort(found.begin(), found.end());
+    return found;
+  };
   TNewGame newGame;
   bool started = false;
   play.Run(
@@ -637,24 +649,33 @@ TEST(SampleGame, AClickOnAnArcherPicksTheArchersAlone) {
               const TVec3f a = member->AbsolutePosition().xyz();
               if (const float d = std::hypot(a.x - centre.x, a.z - centre.z); d < best) best = d, nearest = a;
             }
-            const TPixel px = ScreenPixelOf(*running, {nearest.x, nearest.y + 0.8f, nearest.z});
+            px = ScreenPixelOf(*running, {nearest.x, nearest.y + 0.8f, nearest.z});
             p.queue = ClickAt(p.window, px.x, px.y);
             p.Next();
             break;
           }
-          case 1:  // picked
+          case 1: {  // picked: the double click on the same archer
             if (set.GetCount() == 0) break;
-            for (int32_t i = 0; i < set.GetCount(); ++i)
-              if (auto* group = dynamic_cast<TXGroup*>(set.GetAt(i))) picked.push_back(group->Name);
-            p.Finish(2);
+            picked = names(set);
+            p.queue = ClickAt(p.window, px.x, px.y);
+            const TInputQueue second = ClickAt(p.window, px.x, px.y, SDL_BUTTON_LEFT, 2);
+            p.queue.insert(p.queue.end(), second.begin(), second.end());
+            p.Next();
+            break;
+          }
+          case 2:  // the class picked
+            if (set.GetCount() < 2) break;
+            doublePicked = names(set);
+            p.Finish(3);
             break;
           default:
             break;
         }
       },
       [&](TXProject& project) { project.Cadencer().MaxDeltaTime = 0.05; });
-  play.ExpectReached(2);
+  play.ExpectReached(3);
   EXPECT_EQ(picked, std::vector<std::string>{"Archers"}) << play.run.out;
+  EXPECT_EQ(doublePicked, (std::vector<std::string>{"Archers", "Guard"})) << play.run.out;
 }
 
 namespace {
