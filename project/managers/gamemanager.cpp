@@ -959,10 +959,7 @@ void TXGameManager::ExecuteStep() {
   command_ = nullptr;
   if (!command) return;
   IXGameGuiLink& gui = Gui();
-  // The GUI hears of the command as the selection's list holds it (its
-  // index there), when it is still there.
   TXCmd* listed = commands_->FindCmd(command->Name);
-  const int32_t index = listed ? listed->Index() : -1;
   if (!gui.ConfirmCommand(listed ? listed : command.get())) return;
   const std::string state = command->StateName;
   // A state may change the selection: walk a copy.
@@ -982,7 +979,12 @@ void TXGameManager::ExecuteStep() {
         group->SelectState(state);
     }
   }
-  gui.Notify(TXGameGuiNotice::gnCommandDone, index);
+  // The GUI hears of the command as the selection's list holds it once
+  // the states ran (its index there; -1 when it is gone): a state that
+  // changed the selection rebuilt the list, and an index taken before
+  // would name another command.
+  listed = commands_->FindCmd(command->Name);
+  gui.Notify(TXGameGuiNotice::gnCommandDone, listed ? listed->Index() : -1);
 }
 
 void TXGameManager::CameraSteps() {

@@ -273,6 +273,54 @@ TEST_F(GameManagerTest, ACommandWithoutTargetRunsOnThePickedObjectsNextFrame) {
   EXPECT_EQ(manager().GUICommand(), nullptr);
 }
 
+// The GUI hears of a command done by its index in the list as the states
+// left it: a group's state that drops its group from the selection
+// rebuilds the list, and the index the command had before names another
+// one there.
+TXGameManager* gameManagerUnpicking = nullptr;
+TXGroup* groupUnpicked = nullptr;
+extern "C" void ENGINE_SCRIPT_CALL GameTestUnpick() {
+  if (gameManagerUnpicking && groupUnpicked) gameManagerUnpicking->PickedObjects().Remove(groupUnpicked);
+}
+void RegisterUnpickingNatives(TXDMScript& host) {
+  RegisterGameTestNatives(host);
+  BindNative(host, "procedure Unpick", &GameTestUnpick);
+}
+
+TEST_F(GameManagerTest, TheCommandDoneIndexIsTheCommandsPlaceAfterItsStatesRan) {
+  FreeDMScriptInstance();
+  SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterUnpickingNatives);
+  MemberGroup* first = AddGroup(me, {AddUnit(me, "a", 2, 2)});
+  MemberGroup* second = AddGroup(me, {AddUnit(me, "b", 4, 2)});
+  for (auto [group, name] : {std::pair{first, "Wait"}, {first, "Halt"}, {second, "Halt"}}) {
+    TXCmd* c = group->Commands.AddCmd();
+    c->Name = name;
+    c->StateName = "Do" + std::string(name);
+    c->StateRun = c->Visible = true;
+  }
+  first->Machine.AddScriptState("DoHalt", "Note('first DoHalt'); Unpick;");
+  second->Machine.AddScriptState("DoHalt", "Note('second DoHalt');");
+  gameManagerUnpicking = &manager();
+  groupUnpicked = first;
+  Run();
+  picked().Add(first);
+  picked().Add(second);
+  ASSERT_EQ(manager().GUICommands().FindCmd("Halt")->Index(), 1);
+  manager().SetGUICommand(manager().GUICommands().FindCmd("Halt"));
+  Frame();
+  gameManagerUnpicking = nullptr;
+  groupUnpicked = nullptr;
+  EXPECT_EQ(NoteCount("first DoHalt"), 1);
+  EXPECT_EQ(NoteCount("second DoHalt"), 1);
+  ASSERT_EQ(manager().GUICommands().Count(), 1);
+  ASSERT_EQ(TestGameGui::Count(TXGameGuiNotice::gnCommandDone), 1);
+  for (const auto& [notice, value] : TestGameGui::notices)
+    if (notice == TXGameGuiNotice::gnCommandDone) {
+      EXPECT_EQ(value, 0) << "Halt is the only command left";
+    }
+  SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterGameTestNatives);
+}
+
 // A terrain command: StartBrush takes the ground under the cursor as the
 // target and waits for a right click, which runs the command.
 TEST_F(GameManagerTest, ARightClickGivesTheTerrainTargetAndRunsTheCommand) {
