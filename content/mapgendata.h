@@ -27,7 +27,7 @@ namespace engine {
 class TKRTParserStruct;
 class TXPattern;
 class TXMainWallBlockItem;
-class TXBlockVariationItem;
+struct TXBlockVariationItem;
 
 // ---------------------------------------------------------------------------
 // Owning object lists

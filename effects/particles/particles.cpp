@@ -98,7 +98,9 @@ TKRTParticleFXManager::~TKRTParticleFXManager() {
 
 void TKRTParticleFXManager::RecycleParticle(std::unique_ptr<TKRTParticle> particle) {
   // Only particles of the class NewParticle makes come back as new ones.
-  if (particleType_ && typeid(*particle) == *particleType_) spares_.push_back(std::move(particle));
+  if (!particle || !particleType_) return;
+  const TKRTParticle& back = *particle;
+  if (typeid(back) == *particleType_) spares_.push_back(std::move(particle));
 }
 
 TKRTParticle* TKRTParticleFXManager::CreateParticle() {
@@ -109,7 +111,8 @@ TKRTParticle* TKRTParticleFXManager::CreateParticle() {
     spares_.reserve(size_t(particles_->Count() + batch));
     for (int32_t i = 0; i < batch; ++i) {
       spares_.push_back(NewParticle());
-      particleType_ = &typeid(*spares_.back());
+      const TKRTParticle& made = *spares_.back();
+      particleType_ = &typeid(made);
     }
   }
   TKRTParticle* particle = spares_.back().release();

@@ -38,7 +38,7 @@
 
 namespace engine {
 
-class TXBlockVariationItem;
+struct TXBlockVariationItem;
 class TXCastleCollection;
 class TXDecalSet;
 class TXDecalSetList;
