@@ -22,6 +22,7 @@ TXWaterFields* ScriptWaterFields() {
   return project ? &project->Map().WaterFields() : nullptr;
 }
 
+namespace environment_patterns {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -197,8 +198,9 @@ const auto kRows = Places<63>({
 static_assert(std::size(kRows) == 28, "the light-pattern and water table has 28 rows");
 
 }  // namespace
+}  // namespace environment_patterns
 }  // namespace environmentapi
 
-TApiTable PatternAndWaterRows() { return environmentapi::kRows; }
+TApiTable PatternAndWaterRows() { return environmentapi::environment_patterns::kRows; }
 
 }  // namespace engine::scriptapi

@@ -36,6 +36,7 @@ TXColorTableInterface* ScriptColorTables() {
   return environment ? &environment->ColorTableInterface() : nullptr;
 }
 
+namespace environment_sky {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -220,8 +221,9 @@ const auto kRows = Places<1>({
 static_assert(std::size(kRows) == 62, "the sky table has 62 rows");
 
 }  // namespace
+}  // namespace environment_sky
 }  // namespace environmentapi
 
-TApiTable SkyRows() { return environmentapi::kRows; }
+TApiTable SkyRows() { return environmentapi::environment_sky::kRows; }
 
 }  // namespace engine::scriptapi

@@ -88,6 +88,7 @@ void ReleaseAllItems(TKRTCollection& items) {
   while (items.Count() > 0) ReleaseItem(items, items.Count() - 1);
 }
 
+namespace frame_owners {
 namespace {
 TObject* Owner() { return DMScriptInstanceExists() ? DMScriptInstance().GetCurrentOwner() : nullptr; }
 
@@ -110,14 +111,16 @@ T* LiveOwner() {
   return owner;
 }
 }  // namespace
+}  // namespace frame_owners
 
 // Asked by every routine on the running machine's own object (an init
 // state asks it a few times for each object a map makes): the class test's
 // answer is kept per class, and the last live answer per kind.
-TXGameObject* MyGameObject() { return LiveOwner<TXGameObject>(); }
-TXGroup* CurrentGroup() { return LiveOwner<TXGroup>(); }
-TXPlayer* CurrentPlayer() { return LiveOwner<TXPlayer>(); }
+TXGameObject* MyGameObject() { return frame_owners::LiveOwner<TXGameObject>(); }
+TXGroup* CurrentGroup() { return frame_owners::LiveOwner<TXGroup>(); }
+TXPlayer* CurrentPlayer() { return frame_owners::LiveOwner<TXPlayer>(); }
 
+namespace frame_owners {
 namespace {
 // Withdraws the handles given out on demand when their objects are freed.
 class THandleWatch final : public TComponent {
@@ -128,11 +131,12 @@ class THandleWatch final : public TComponent {
   }
 };
 }  // namespace
+}  // namespace frame_owners
 
 int32_t SceneObjectHandle(TKRTBaseSceneObject* object) {
   if (!object) return 0;
   if (const int32_t handle = ScriptHandleOf(object)) return handle;
-  static THandleWatch watch;
+  static frame_owners::THandleWatch watch;
   const int32_t handle = ScriptHandles().Register(object);
   if (handle) watch.FreeNotification(object);
   return handle;
@@ -197,6 +201,7 @@ void SetScriptVarsCount(TXStateMachine& machine, int32_t count) {
 // ---------------------------------------------------------------------------
 // GUI handles
 
+namespace frame_owners {
 namespace {
 
 // Every row asks for the root, often twice: the exact class is told by its
@@ -243,12 +248,13 @@ bool InLoadingScreen(const TKRTBaseSceneObject* object) {
 }
 
 }  // namespace
+}  // namespace frame_owners
 
 bool IsFixedGuiHandle(int32_t handle) { return handle >= GuiRootHandle && handle <= GuiTopLayerHandle; }
 
 TXBaseControl* ScriptGuiRoot() {
-  if (TXProject* project = BoundProject()) return AsRoot(project->GuiBaseControl());
-  return DMScriptInstanceExists() ? AsRoot(DMScriptInstance().FixedGuiControl(GuiRootHandle)) : nullptr;
+  if (TXProject* project = BoundProject()) return frame_owners::AsRoot(project->GuiBaseControl());
+  return DMScriptInstanceExists() ? frame_owners::AsRoot(DMScriptInstance().FixedGuiControl(GuiRootHandle)) : nullptr;
 }
 
 const TKRTBaseSceneObject* GuiLoadingScreen() {
@@ -273,8 +279,8 @@ TKRTBaseGuiControl* ResolveLiveGuiHandle(TXBaseControl* root, int32_t handle) {
   // The root's own elements and the loading screen's: the engine's other
   // controls (overlays) are owned by code that a script must not pull them
   // from.
-  TKRTBaseGuiControl* control = CachedControl(handle);
-  return control && (root->HoldsElement(control) || InLoadingScreen(control)) ? control : nullptr;
+  TKRTBaseGuiControl* control = frame_owners::CachedControl(handle);
+  return control && (root->HoldsElement(control) || frame_owners::InLoadingScreen(control)) ? control : nullptr;
 }
 
 }  // namespace engine::scriptapi

@@ -13,6 +13,7 @@
 
 namespace engine::scriptapi {
 
+namespace frame_questmachine {
 namespace {
 
 class TQueryMachineKeeper : public TComponent {
@@ -52,6 +53,7 @@ TQueryMachineKeeper* Keeper(bool make) {
 }
 
 }  // namespace
+}  // namespace frame_questmachine
 
 TXResource* BoundResource() {
   if (!DMScriptInstanceExists()) return nullptr;
@@ -67,7 +69,7 @@ TXLocaleTableList* ScriptLocaleTables() {
 }
 
 TXQueryMachine& GetQueryMachine() {
-  TQueryMachineKeeper* keeper = Keeper(true);
+  frame_questmachine::TQueryMachineKeeper* keeper = frame_questmachine::Keeper(true);
   if (TXQueryMachine* machine = keeper->Machine()) return *machine;
   // The bound project owns it (and steps its progress); without one only
   // the keeper does.
@@ -78,12 +80,12 @@ TXQueryMachine& GetQueryMachine() {
 }
 
 TXQueryMachine* ExistingQueryMachine() {
-  TQueryMachineKeeper* keeper = Keeper(false);
+  frame_questmachine::TQueryMachineKeeper* keeper = frame_questmachine::Keeper(false);
   return keeper ? keeper->Machine() : nullptr;
 }
 
 void FreeQueryMachine() {
-  if (TQueryMachineKeeper* keeper = Keeper(false)) keeper->Free();
+  if (frame_questmachine::TQueryMachineKeeper* keeper = frame_questmachine::Keeper(false)) keeper->Free();
 }
 
 }  // namespace engine::scriptapi

@@ -52,6 +52,7 @@
 
 namespace engine::scriptapi {
 
+namespace frame_roles {
 namespace {
 
 // The part that `part` gives of the bound project, as R; none without a
@@ -63,6 +64,7 @@ R* OfBound(F&& part) {
 }
 
 }  // namespace
+}  // namespace frame_roles
 
 // ---------------------------------------------------------------------------
 // A game object's
@@ -194,25 +196,26 @@ TXGroupDataViewer* BoundGroupDataViewer() {
   return project ? GroupDataViewerOf(*project) : nullptr;
 }
 TXSoundManager* BoundSoundManager() {
-  return OfBound<TXSoundManager>([](TXProject& p) { return &p.SoundManager(); });
+  return frame_roles::OfBound<TXSoundManager>([](TXProject& p) { return &p.SoundManager(); });
 }
 TXSoundLibraryCollection* BoundSoundLibraries() {
-  return OfBound<TXSoundLibraryCollection>([](TXProject& p) { return &p.Resource().SoundLibraryCollection(); });
+  return frame_roles::OfBound<TXSoundLibraryCollection>(
+      [](TXProject& p) { return &p.Resource().SoundLibraryCollection(); });
 }
 TXAmbientThreadCollection* BoundAmbientThreads() {
-  return OfBound<TXAmbientThreadCollection>([](TXProject& p) { return &p.Map().AmbientSound(); });
+  return frame_roles::OfBound<TXAmbientThreadCollection>([](TXProject& p) { return &p.Map().AmbientSound(); });
 }
 TXProgressBar* BoundProgressBar() {
-  return OfBound<TXProgressBar>([](TXProject& p) { return p.RenderTree().ProgressBar(); });
+  return frame_roles::OfBound<TXProgressBar>([](TXProject& p) { return p.RenderTree().ProgressBar(); });
 }
 TXCursorLayer* BoundCursorLayer() {
-  return OfBound<TXCursorLayer>([](TXProject& p) { return p.CursorLayer(); });
+  return frame_roles::OfBound<TXCursorLayer>([](TXProject& p) { return p.CursorLayer(); });
 }
 TXPFXSourceLibrary* BoundPFXSourceLibrary() {
-  return OfBound<TXPFXSourceLibrary>([](TXProject& p) { return &p.Resource().PFXSourceLibrary(); });
+  return frame_roles::OfBound<TXPFXSourceLibrary>([](TXProject& p) { return &p.Resource().PFXSourceLibrary(); });
 }
 TXPatternCollection* BoundPatternCollection() {
-  return OfBound<TXPatternCollection>([](TXProject& p) { return &p.PatternCollection(); });
+  return frame_roles::OfBound<TXPatternCollection>([](TXProject& p) { return &p.PatternCollection(); });
 }
 TXPFXRenderer* AsPFXRenderer(TKRTBaseSceneObject* renderer) { return dynamic_cast<TXPFXRenderer*>(renderer); }
 

@@ -13,6 +13,7 @@
 
 namespace engine::scriptapi {
 
+namespace misc_filestream {
 namespace {
 
 std::unique_ptr<TStream>& Stream() { return DMScriptInstance().FileStream; }
@@ -138,6 +139,7 @@ const auto kFileStreamRows = Places<148>({
 });
 
 }  // namespace
+}  // namespace misc_filestream
 
 // The preset's Red, Green and Blue (each held to 0..255); black for a zone
 // or preset index that names none, or without zones.
@@ -149,6 +151,6 @@ uint32_t PresetColour(const TXClimaticZonesCollection* zones, int32_t zone, int3
   return part(p->Red) << 16 | part(p->Green) << 8 | part(p->Blue);
 }
 
-TApiTable MiscFileStreamRows() { return kFileStreamRows; }
+TApiTable MiscFileStreamRows() { return misc_filestream::kFileStreamRows; }
 
 }  // namespace engine::scriptapi

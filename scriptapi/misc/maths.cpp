@@ -16,6 +16,7 @@
 
 namespace engine::scriptapi {
 
+namespace misc_maths {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -300,9 +301,10 @@ static_assert(std::size(kMathsRows) + std::size(kCircleRows) + std::size(kTriang
               "the maths have 45 members");
 
 }  // namespace
+}  // namespace misc_maths
 
-TApiTable MiscMathsRows() { return kMathsRows; }
-TApiTable MiscCircleRows() { return kCircleRows; }
-TApiTable MiscTriangleRows() { return kTriangleRows; }
+TApiTable MiscMathsRows() { return misc_maths::kMathsRows; }
+TApiTable MiscCircleRows() { return misc_maths::kCircleRows; }
+TApiTable MiscTriangleRows() { return misc_maths::kTriangleRows; }
 
 }  // namespace engine::scriptapi

@@ -67,6 +67,7 @@ int32_t TXScriptRegExpr::MatchPos(int32_t index) const { return Took(index) ? en
 int32_t TXScriptRegExpr::MatchLen(int32_t index) const { return Took(index) ? engine_.MatchLen(index) : -1; }
 std::string TXScriptRegExpr::Match(int32_t index) const { return Took(index) ? engine_.Match(index) : std::string(); }
 
+namespace misc_regexpr {
 namespace {
 
 // The live objects; scripts own them until RegExprFree.
@@ -134,7 +135,8 @@ const auto kRegExprRows = Places<162>({
 });
 
 }  // namespace
+}  // namespace misc_regexpr
 
-TApiTable MiscRegExprRows() { return kRegExprRows; }
+TApiTable MiscRegExprRows() { return misc_regexpr::kRegExprRows; }
 
 }  // namespace engine::scriptapi

@@ -7,6 +7,7 @@
 
 namespace engine::scriptapi {
 
+namespace misc_scriptfiles {
 namespace {
 
 bool Acceptable(const std::string& name) {
@@ -23,17 +24,18 @@ std::string InSaveFolder(const std::string& name) {
 }
 
 }  // namespace
+}  // namespace misc_scriptfiles
 
 std::string ScriptReadFileName(const std::string& name) {
-  if (!Acceptable(name)) return {};
-  const std::string saved = InSaveFolder(name);
+  if (!misc_scriptfiles::Acceptable(name)) return {};
+  const std::string saved = misc_scriptfiles::InSaveFolder(name);
   std::error_code error;
   if (std::filesystem::is_regular_file(saved, error)) return saved;
   return name;
 }
 
 std::string ScriptWriteFileName(const std::string& name) {
-  return Acceptable(name) ? InSaveFolder(name) : std::string();
+  return misc_scriptfiles::Acceptable(name) ? misc_scriptfiles::InSaveFolder(name) : std::string();
 }
 
 }  // namespace engine::scriptapi

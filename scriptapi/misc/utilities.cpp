@@ -23,6 +23,7 @@
 
 namespace engine::scriptapi {
 
+namespace misc_utilities {
 namespace {
 
 // Runs a routine's body inside the native guard.
@@ -619,12 +620,13 @@ static_assert(std::size(kUtilityRows) + std::size(kVersionRows) + std::size(kDeb
               "the general utilities have 99 members");
 
 }  // namespace
+}  // namespace misc_utilities
 
-TApiTable MiscUtilityRows() { return kUtilityRows; }
-TApiTable MiscVersionRows() { return kVersionRows; }
-TApiTable MiscDebugValueRows() { return kDebugValueRows; }
-TApiTable MiscFileRows() { return kFileRows; }
-TApiTable MiscLogRows() { return kLogRows; }
+TApiTable MiscUtilityRows() { return misc_utilities::kUtilityRows; }
+TApiTable MiscVersionRows() { return misc_utilities::kVersionRows; }
+TApiTable MiscDebugValueRows() { return misc_utilities::kDebugValueRows; }
+TApiTable MiscFileRows() { return misc_utilities::kFileRows; }
+TApiTable MiscLogRows() { return misc_utilities::kLogRows; }
 
 // ---------------------------------------------------------------------------
 // Declarations after the rows: pi, then the registers in groups of eight.

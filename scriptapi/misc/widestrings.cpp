@@ -29,19 +29,21 @@ std::u16string& WideStringRegister(int32_t number) {
 // the code page is Latin-1. Five bytes of that row are unassigned and map
 // to themselves.
 
+namespace misc_widestrings {
 namespace {
 constexpr char16_t kHighRow[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 }  // namespace
+}  // namespace misc_widestrings
 
 std::u16string CodePageToWide(std::string_view text) {
   std::u16string wide;
   wide.reserve(text.size());
   for (char c : text) {
     const uint8_t b = uint8_t(c);
-    wide.push_back(b >= 0x80 && b < 0xA0 ? kHighRow[b - 0x80] : char16_t(b));
+    wide.push_back(b >= 0x80 && b < 0xA0 ? misc_widestrings::kHighRow[b - 0x80] : char16_t(b));
   }
   return wide;
 }
@@ -56,12 +58,13 @@ std::string WideToCodePage(std::u16string_view text) {
     }
     char out = '?';
     for (int i = 0; i < 32; ++i)
-      if (kHighRow[i] == u) out = char(0x80 + i);
+      if (misc_widestrings::kHighRow[i] == u) out = char(0x80 + i);
     narrow.push_back(out);
   }
   return narrow;
 }
 
+namespace misc_widestrings {
 namespace {
 
 // register := text from the resource, empty without one.
@@ -186,7 +189,8 @@ const auto kWideStringRows = Places<90>({
 static_assert(std::size(kWideStringRows) == 15, "the wide-string registers have 15 members");
 
 }  // namespace
+}  // namespace misc_widestrings
 
-TApiTable MiscWideStringRows() { return kWideStringRows; }
+TApiTable MiscWideStringRows() { return misc_widestrings::kWideStringRows; }
 
 }  // namespace engine::scriptapi

@@ -12,6 +12,7 @@
 
 namespace engine::scriptapi {
 
+namespace tools_achievements {
 namespace {
 
 using TInit = int32_t (*)();
@@ -81,15 +82,17 @@ const auto kRows = Places<1>({
 static_assert(std::size(kRows) == 6, "the achievements family has 6 members");
 
 }  // namespace
+}  // namespace tools_achievements
 
 std::vector<int32_t> AchievementIds(std::string_view list, char delimiter, char quote) {
   std::vector<int32_t> ids;
-  if (AllDigits(list)) {
-    ids.push_back(FieldNumber(list));
+  if (tools_achievements::AllDigits(list)) {
+    ids.push_back(tools_achievements::FieldNumber(list));
     return ids;
   }
   if (!DelimiterCharExists(list, delimiter)) return ids;
-  for (const std::string& field : DelimiterStrings(list, delimiter, quote)) ids.push_back(FieldNumber(field));
+  for (const std::string& field : DelimiterStrings(list, delimiter, quote))
+    ids.push_back(tools_achievements::FieldNumber(field));
   return ids;
 }
 
@@ -98,25 +101,25 @@ bool LoadAchievementBridge(const std::string& name) {
   // Only the bridge's own name, from the program's folder: a script cannot
   // make the engine load any other code.
   if (!name.empty() && name != kAchievementBridgeName) return false;
-  TBridge& bridge = Bridge();
+  tools_achievements::TBridge& bridge = tools_achievements::Bridge();
   bridge.Library = platform::TDynamicLibrary::Open(platform::ProgramFolder() + kAchievementBridgeName);
   if (!bridge.Library) return false;
-  bridge.Init = reinterpret_cast<TInit>(bridge.Library->Symbol("InitSteam"));
-  bridge.Trigger = reinterpret_cast<TIds>(bridge.Library->Symbol("SteamTriggerAchievements"));
-  bridge.Clear = reinterpret_cast<TIds>(bridge.Library->Symbol("SteamClearAchievements"));
+  bridge.Init = reinterpret_cast<tools_achievements::TInit>(bridge.Library->Symbol("InitSteam"));
+  bridge.Trigger = reinterpret_cast<tools_achievements::TIds>(bridge.Library->Symbol("SteamTriggerAchievements"));
+  bridge.Clear = reinterpret_cast<tools_achievements::TIds>(bridge.Library->Symbol("SteamClearAchievements"));
   return true;
 }
 
 void UnloadAchievementBridge() {
-  TBridge& bridge = Bridge();
+  tools_achievements::TBridge& bridge = tools_achievements::Bridge();
   bridge.Init = nullptr;
   bridge.Trigger = bridge.Clear = nullptr;
   bridge.Library.reset();
 }
 
-bool AchievementBridgeLoaded() { return Bridge().Library != nullptr; }
+bool AchievementBridgeLoaded() { return tools_achievements::Bridge().Library != nullptr; }
 
-TApiTable AchievementRows() { return kRows; }
+TApiTable AchievementRows() { return tools_achievements::kRows; }
 std::vector<TApiTable> AchievementTables() { return {AchievementRows()}; }
 
 }  // namespace engine::scriptapi

@@ -13,6 +13,7 @@
 
 namespace engine::scriptapi {
 
+namespace tools_debugdraw {
 namespace {
 
 constexpr int32_t kMaxSphereSteps = 256;
@@ -89,6 +90,7 @@ const auto kRows = Places<1>({
 static_assert(std::size(kRows) == 6, "the debug drawing family has 6 members");
 
 }  // namespace
+}  // namespace tools_debugdraw
 
 void TXDebugTracerParticle::DrawParticle(TRenderContextInfo&, TXTracerFXRenderer&) {
   if (Items.empty()) return;
@@ -107,7 +109,7 @@ TXDebugTracerFXManager::TXDebugTracerFXManager(TComponent* owner) : TXTracerFXMa
 }
 
 void DebugDrawLine(const std::string& name, const TVec3f& a, const TVec3f& b, const TVec3f& rgb) {
-  Add(name, a, b, rgb);
+  tools_debugdraw::Add(name, a, b, rgb);
 }
 
 void DebugDrawBox(const std::string& name, const TVec3f& c, float size, const TVec3f& rgb) {
@@ -118,16 +120,16 @@ void DebugDrawBox(const std::string& name, const TVec3f& c, float size, const TV
     corners[k] = {c.x + (k & 1 ? size : -size), c.y + (k & 2 ? size : -size), c.z + (k & 4 ? size : -size)};
   for (int k = 0; k < 8; ++k)
     for (int bit = 1; bit < 8; bit <<= 1)
-      if (!(k & bit)) Add(name, corners[k], corners[k | bit], rgb);
+      if (!(k & bit)) tools_debugdraw::Add(name, corners[k], corners[k | bit], rgb);
 }
 
 void DebugDrawSphere(const std::string& name, const TVec3f& c, float radius, int32_t slices, int32_t stacks,
                      const TVec3f& rgb) {
   if (stacks <= 0 || slices <= 0) return;
-  slices = std::min(slices, kMaxSphereSteps);
-  stacks = std::min(stacks, kMaxSphereSteps);
+  slices = std::min(slices, tools_debugdraw::kMaxSphereSteps);
+  stacks = std::min(stacks, tools_debugdraw::kMaxSphereSteps);
   const auto point = [&](double latitude, double longitude) {
-    const double phi = latitude * kDegrees, lambda = longitude * kDegrees;
+    const double phi = latitude * tools_debugdraw::kDegrees, lambda = longitude * tools_debugdraw::kDegrees;
     return TVec3f{float(c.x + radius * std::cos(phi) * std::sin(lambda)), float(c.y + radius * std::sin(phi)),
                   float(c.z + radius * std::cos(phi) * std::cos(lambda))};
   };
@@ -137,8 +139,8 @@ void DebugDrawSphere(const std::string& name, const TVec3f& c, float radius, int
     TVec3f previous = point(upper, 0);
     for (int32_t k = 0; k <= slices; ++k) {
       const TVec3f top = point(upper, k * step), bottom = point(lower, k * step);
-      Add(name, previous, top, rgb);
-      Add(name, top, bottom, rgb);
+      tools_debugdraw::Add(name, previous, top, rgb);
+      tools_debugdraw::Add(name, top, bottom, rgb);
       previous = bottom;
     }
   }
@@ -149,11 +151,11 @@ void DebugDrawAxis(const std::string& name, const TVec3f& origin, const TVec3f& 
   if (!(length > 1e-6f)) return;
   DebugDrawBox(name, origin, 0.005f, rgb);
   const TVec3f end{origin.x + direction.x / length, origin.y + direction.y / length, origin.z + direction.z / length};
-  Add(name, origin, end, rgb);
+  tools_debugdraw::Add(name, origin, end, rgb);
 }
 
 void DebugDrawClean(const std::string& name) {
-  TXDebugTracerFXManager* manager = Instance().get();
+  TXDebugTracerFXManager* manager = tools_debugdraw::Instance().get();
   if (!manager) return;
   std::vector<TDebugPoint>& items = manager->DebugParticle().Items;
   if (name.empty()) {
@@ -163,16 +165,17 @@ void DebugDrawClean(const std::string& name) {
   std::erase_if(items, [&](const TDebugPoint& p) { return SameText(p.Name, name); });
 }
 
-TXDebugTracerFXManager* DebugDrawingManager() { return Instance().get(); }
+TXDebugTracerFXManager* DebugDrawingManager() { return tools_debugdraw::Instance().get(); }
 
 void SetDebugDrawingRenderer(TKRTBaseSceneObject* tracerRenderer) {
-  ChosenRenderer() = tracerRenderer;
-  if (TXDebugTracerFXManager* manager = Instance().get()) manager->SetRenderer(AsPFXRenderer(tracerRenderer));
+  tools_debugdraw::ChosenRenderer() = tracerRenderer;
+  if (TXDebugTracerFXManager* manager = tools_debugdraw::Instance().get())
+    manager->SetRenderer(AsPFXRenderer(tracerRenderer));
 }
 
-void FreeDebugDrawingManager() { Instance().reset(); }
+void FreeDebugDrawingManager() { tools_debugdraw::Instance().reset(); }
 
-TApiTable DebugDrawRows() { return kRows; }
+TApiTable DebugDrawRows() { return tools_debugdraw::kRows; }
 std::vector<TApiTable> DebugDrawTables() { return {DebugDrawRows()}; }
 
 }  // namespace engine::scriptapi
