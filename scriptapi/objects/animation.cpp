@@ -18,6 +18,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_animation {
 namespace {
 
 using enum TActorAnimationMode;
@@ -123,7 +124,8 @@ const auto kRows = Places<go_order::Animation + 1>({
 static_assert(std::size(kRows) == 30, "the animation topic has 30 members");
 
 }  // namespace
+}  // namespace objects_animation
 
-TApiTable GameObjectAnimationRows() { return kRows; }
+TApiTable GameObjectAnimationRows() { return objects_animation::kRows; }
 
 }  // namespace engine::scriptapi

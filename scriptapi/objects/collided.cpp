@@ -17,6 +17,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_collided {
 namespace {
 
 int32_t HandleOf(const TXGameObject* o) { return o ? o->ScriptId.Handle() : 0; }
@@ -240,7 +241,8 @@ const auto kRows = Places<go_order::Collided + 1>({
 static_assert(std::size(kRows) == 52, "the collided topic has 52 members");
 
 }  // namespace
+}  // namespace objects_collided
 
-TApiTable GameObjectCollidedRows() { return kRows; }
+TApiTable GameObjectCollidedRows() { return objects_collided::kRows; }
 
 }  // namespace engine::scriptapi

@@ -26,6 +26,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_collisionsettings {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -376,8 +377,9 @@ const auto kExRows = Places<go_order::InertiaEx + 1>({
 static_assert(std::size(kRows) + std::size(kExRows) == 61, "the collision settings topic has 61 members");
 
 }  // namespace
+}  // namespace objects_collisionsettings
 
-TApiTable GameObjectCollisionSettingRows() { return kRows; }
-TApiTable GameObjectCollisionSettingExRows() { return kExRows; }
+TApiTable GameObjectCollisionSettingRows() { return objects_collisionsettings::kRows; }
+TApiTable GameObjectCollisionSettingExRows() { return objects_collisionsettings::kExRows; }
 
 }  // namespace engine::scriptapi

@@ -16,6 +16,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_dressing {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -184,7 +185,8 @@ const auto kRows = Places<go_order::DecalsEx + 1>({
 static_assert(std::size(kRows) == 14, "the seasons, walls and decals topic has 14 members");
 
 }  // namespace
+}  // namespace objects_dressing
 
-TApiTable GameObjectDressingRows() { return kRows; }
+TApiTable GameObjectDressingRows() { return objects_dressing::kRows; }
 
 }  // namespace engine::scriptapi

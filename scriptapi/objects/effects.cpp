@@ -26,6 +26,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_effects {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -430,8 +431,9 @@ const auto kExRows = Places<go_order::EffectsEx + 1>({
 static_assert(std::size(kRows) + std::size(kExRows) == 65, "the effects topic has 65 members");
 
 }  // namespace
+}  // namespace objects_effects
 
-TApiTable GameObjectEffectRows() { return kRows; }
-TApiTable GameObjectEffectExRows() { return kExRows; }
+TApiTable GameObjectEffectRows() { return objects_effects::kRows; }
+TApiTable GameObjectEffectExRows() { return objects_effects::kExRows; }
 
 }  // namespace engine::scriptapi

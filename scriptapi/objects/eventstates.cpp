@@ -17,6 +17,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_eventstates {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -123,7 +124,8 @@ const auto kRows = Places<go_order::EventStates + 1>({
 static_assert(std::size(kRows) == 49, "the event-state topic has 49 members: 12 events of four, and one setter");
 
 }  // namespace
+}  // namespace objects_eventstates
 
-TApiTable GameObjectEventStateRows() { return kRows; }
+TApiTable GameObjectEventStateRows() { return objects_eventstates::kRows; }
 
 }  // namespace engine::scriptapi

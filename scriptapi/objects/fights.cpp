@@ -28,6 +28,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_fights {
 namespace {
 
 // Playable, and of p or a friend of p.
@@ -398,8 +399,9 @@ const auto kExRows = Places<go_order::FriendEnemyEx + 1>({
 static_assert(std::size(kRows) + std::size(kExRows) == 10, "the friend and enemy topic has 10 members");
 
 }  // namespace
+}  // namespace objects_fights
 
-TApiTable GameObjectFightRows() { return kRows; }
-TApiTable GameObjectFightExRows() { return kExRows; }
+TApiTable GameObjectFightRows() { return objects_fights::kRows; }
+TApiTable GameObjectFightExRows() { return objects_fights::kExRows; }
 
 }  // namespace engine::scriptapi

@@ -28,6 +28,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_frames {
 namespace {
 
 TXLODProxyActor& Proxy(TXGameObject& o) { return *o.ProxyActor(); }
@@ -277,8 +278,9 @@ static_assert(std::size(kRows) + std::size(kExRows) == 30,
               "the frames topic has 3 members and 27 registered with the Ex rows");
 
 }  // namespace
+}  // namespace objects_frames
 
-TApiTable GameObjectFrameRows() { return kRows; }
-TApiTable GameObjectFrameExRows() { return kExRows; }
+TApiTable GameObjectFrameRows() { return objects_frames::kRows; }
+TApiTable GameObjectFrameExRows() { return objects_frames::kExRows; }
 
 }  // namespace engine::scriptapi

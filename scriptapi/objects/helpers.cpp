@@ -27,6 +27,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_helpers {
 namespace {
 
 int32_t HandleOf(TXGameObject* o) { return o ? o->ScriptId.Handle() : 0; }
@@ -234,8 +235,9 @@ const auto kExRows = Places<go_order::BehavioursEx + 1>({
 static_assert(std::size(kRows) + std::size(kExRows) == 20, "the helper behaviours' 20 members (the pool has 3 more)");
 
 }  // namespace
+}  // namespace objects_helpers
 
-TApiTable GameObjectHelperBehaviourRows() { return kRows; }
-TApiTable GameObjectHelperBehaviourExRows() { return kExRows; }
+TApiTable GameObjectHelperBehaviourRows() { return objects_helpers::kRows; }
+TApiTable GameObjectHelperBehaviourExRows() { return objects_helpers::kExRows; }
 
 }  // namespace engine::scriptapi

@@ -29,6 +29,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_hierarchy {
 namespace {
 
 int32_t HandleOf(TXGameObject* o) { return o ? o->ScriptId.Handle() : 0; }
@@ -372,8 +373,9 @@ const auto kExRows = Places<go_order::HierarchyEx + 1>({
 static_assert(std::size(kRows) + std::size(kExRows) == 31, "the hierarchy topic has 31 members");
 
 }  // namespace
+}  // namespace objects_hierarchy
 
-TApiTable GameObjectHierarchyRows() { return kRows; }
-TApiTable GameObjectHierarchyExRows() { return kExRows; }
+TApiTable GameObjectHierarchyRows() { return objects_hierarchy::kRows; }
+TApiTable GameObjectHierarchyExRows() { return objects_hierarchy::kExRows; }
 
 }  // namespace engine::scriptapi

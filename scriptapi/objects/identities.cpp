@@ -9,6 +9,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_identities {
 namespace {
 
 TXSpacePartition* SpaceOf(const TXGameObject& o) {
@@ -150,9 +151,10 @@ const auto kExRows = Places<go_order::IdentitiesEx + 1>({
 static_assert(std::size(kRows) + std::size(kExRows) == 25, "the identities topic has 25 members");
 
 }  // namespace
+}  // namespace objects_identities
 
-TApiTable GameObjectIdentitiesRows() { return kRows; }
-TApiTable GameObjectIdentitiesExRows() { return kExRows; }
+TApiTable GameObjectIdentitiesRows() { return objects_identities::kRows; }
+TApiTable GameObjectIdentitiesExRows() { return objects_identities::kExRows; }
 
 std::vector<TApiTable> GameObjectTables() {
   return {GameObjectIdentityRows(),

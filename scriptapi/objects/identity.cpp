@@ -31,6 +31,7 @@ void DropBehavioursAndEffects(TXGameObject& o) {
   DMScriptInstance().HoldWhileRunning(&o, std::move(effects));
 }
 
+namespace objects_identity {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -217,7 +218,8 @@ const auto kRows = Places<go_order::Identity + 1>({
 static_assert(std::size(kRows) == 27, "the identity topic has 27 members");
 
 }  // namespace
+}  // namespace objects_identity
 
-TApiTable GameObjectIdentityRows() { return kRows; }
+TApiTable GameObjectIdentityRows() { return objects_identity::kRows; }
 
 }  // namespace engine::scriptapi

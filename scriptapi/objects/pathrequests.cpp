@@ -15,6 +15,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_pathrequests {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -122,7 +123,8 @@ const auto kRows = Places<go_order::PathsEx + 1>({
 static_assert(std::size(kRows) == 7, "the path requests have 7 members");
 
 }  // namespace
+}  // namespace objects_pathrequests
 
-TApiTable GameObjectPathRequestRows() { return kRows; }
+TApiTable GameObjectPathRequestRows() { return objects_pathrequests::kRows; }
 
 }  // namespace engine::scriptapi

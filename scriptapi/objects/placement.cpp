@@ -16,6 +16,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_placement {
 namespace {
 
 // Writes the first three components into var parameters that are there.
@@ -257,7 +258,8 @@ const auto kRows = Places<go_order::Placement + 1>({
 static_assert(std::size(kRows) == 79, "the placement topic has 79 members");
 
 }  // namespace
+}  // namespace objects_placement
 
-TApiTable GameObjectPlacementRows() { return kRows; }
+TApiTable GameObjectPlacementRows() { return objects_placement::kRows; }
 
 }  // namespace engine::scriptapi

@@ -17,6 +17,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_pool {
 namespace {
 
 const std::string kPoolPlayer = "@pool";
@@ -86,7 +87,8 @@ const auto kRows = Places<go_order::BehavioursEx + 9>({
 static_assert(std::size(kRows) == 3, "the pool has 3 members");
 
 }  // namespace
+}  // namespace objects_pool
 
-TApiTable GameObjectPoolRows() { return kRows; }
+TApiTable GameObjectPoolRows() { return objects_pool::kRows; }
 
 }  // namespace engine::scriptapi

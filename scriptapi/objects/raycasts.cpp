@@ -19,6 +19,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_raycasts {
 namespace {
 
 using Hook = TXGameObject::TFrameChangedHook;
@@ -179,8 +180,9 @@ const auto kExRows = Places<go_order::RayCastsEx + 1>({
 static_assert(std::size(kRows) + std::size(kExRows) == 26, "the ray-cast topic has 26 members");
 
 }  // namespace
+}  // namespace objects_raycasts
 
-TApiTable GameObjectRayCastRows() { return kRows; }
-TApiTable GameObjectRayCastExRows() { return kExRows; }
+TApiTable GameObjectRayCastRows() { return objects_raycasts::kRows; }
+TApiTable GameObjectRayCastExRows() { return objects_raycasts::kExRows; }
 
 }  // namespace engine::scriptapi

@@ -23,6 +23,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_relative {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -253,8 +254,9 @@ const auto kExRows = Places<go_order::RelativeEx + 1>({
 static_assert(std::size(kRows) + std::size(kExRows) == 35, "the relative topic has 35 members");
 
 }  // namespace
+}  // namespace objects_relative
 
-TApiTable GameObjectRelativeRows() { return kRows; }
-TApiTable GameObjectRelativeExRows() { return kExRows; }
+TApiTable GameObjectRelativeRows() { return objects_relative::kRows; }
+TApiTable GameObjectRelativeExRows() { return objects_relative::kExRows; }
 
 }  // namespace engine::scriptapi

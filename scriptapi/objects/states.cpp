@@ -9,6 +9,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_states {
 namespace {
 
 bool Active(TXGameObject& o) { return o.IsStateMachineActive(); }
@@ -93,7 +94,8 @@ const auto kRows = Places<go_order::States + 1>({
 static_assert(std::size(kRows) == 23, "the state topic has 23 members");
 
 }  // namespace
+}  // namespace objects_states
 
-TApiTable GameObjectStateRows() { return kRows; }
+TApiTable GameObjectStateRows() { return objects_states::kRows; }
 
 }  // namespace engine::scriptapi

@@ -20,6 +20,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_switching {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -307,8 +308,9 @@ static_assert(std::size(kRows) + std::size(kExRows) == 47,
               "the switching topic has 43 members and 4 registered with the Ex rows");
 
 }  // namespace
+}  // namespace objects_switching
 
-TApiTable GameObjectSwitchingRows() { return kRows; }
-TApiTable GameObjectSwitchingExRows() { return kExRows; }
+TApiTable GameObjectSwitchingRows() { return objects_switching::kRows; }
+TApiTable GameObjectSwitchingExRows() { return objects_switching::kExRows; }
 
 }  // namespace engine::scriptapi

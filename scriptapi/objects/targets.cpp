@@ -24,6 +24,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_targets {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -327,7 +328,8 @@ const auto kRows = Places<go_order::Targets + 1>({
 static_assert(std::size(kRows) == 32, "the targets topic has 32 members");
 
 }  // namespace
+}  // namespace objects_targets
 
-TApiTable GameObjectTargetRows() { return kRows; }
+TApiTable GameObjectTargetRows() { return objects_targets::kRows; }
 
 }  // namespace engine::scriptapi

@@ -18,6 +18,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_tracks {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -363,8 +364,9 @@ static_assert(std::size(kRows) + std::size(kExRows) == 70,
               "the track topic has 34 list and mode members, 24 of steps and tolerances and 12 of following");
 
 }  // namespace
+}  // namespace objects_tracks
 
-TApiTable GameObjectTrackRows() { return kRows; }
-TApiTable GameObjectTrackExRows() { return kExRows; }
+TApiTable GameObjectTrackRows() { return objects_tracks::kRows; }
+TApiTable GameObjectTrackExRows() { return objects_tracks::kExRows; }
 
 }  // namespace engine::scriptapi

@@ -15,6 +15,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_tracksettings {
 namespace {
 
 template <class R, class F>
@@ -300,8 +301,9 @@ const auto kExRows = Places<go_order::TrackSettingsEx + 1>({
 static_assert(std::size(kRows) + std::size(kExRows) == 48, "the track settings topic has 48 members");
 
 }  // namespace
+}  // namespace objects_tracksettings
 
-TApiTable GameObjectTrackSettingRows() { return kRows; }
-TApiTable GameObjectTrackSettingExRows() { return kExRows; }
+TApiTable GameObjectTrackSettingRows() { return objects_tracksettings::kRows; }
+TApiTable GameObjectTrackSettingExRows() { return objects_tracksettings::kExRows; }
 
 }  // namespace engine::scriptapi

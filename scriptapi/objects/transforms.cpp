@@ -41,6 +41,7 @@ void DestroyGameObject(TXGameObject& o) {
     delete &o;
 }
 
+namespace objects_transforms {
 namespace {
 
 void Store(float* x, float* y, float* z, const TVec3f& v) {
@@ -249,8 +250,9 @@ const auto kExRows = Places<go_order::TransformsEx + 1>({
 static_assert(std::size(kRows) + std::size(kExRows) == 31, "the transforms topic has 31 members");
 
 }  // namespace
+}  // namespace objects_transforms
 
-TApiTable GameObjectTransformRows() { return kRows; }
-TApiTable GameObjectTransformExRows() { return kExRows; }
+TApiTable GameObjectTransformRows() { return objects_transforms::kRows; }
+TApiTable GameObjectTransformExRows() { return objects_transforms::kExRows; }
 
 }  // namespace engine::scriptapi

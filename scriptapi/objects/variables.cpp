@@ -16,6 +16,7 @@
 
 namespace engine::scriptapi {
 
+namespace objects_variables {
 namespace {
 
 // The machine while the property is enabled; none otherwise.
@@ -235,8 +236,9 @@ const auto kExRows = Places<go_order::VariablesEx + 1>({
 static_assert(std::size(kRows) + std::size(kExRows) == 43, "the variable topic has 43 members");
 
 }  // namespace
+}  // namespace objects_variables
 
-TApiTable GameObjectVariableRows() { return kRows; }
-TApiTable GameObjectVariableExRows() { return kExRows; }
+TApiTable GameObjectVariableRows() { return objects_variables::kRows; }
+TApiTable GameObjectVariableExRows() { return objects_variables::kExRows; }
 
 }  // namespace engine::scriptapi
