@@ -62,6 +62,7 @@ int32_t LabelWalkableAreas(int32_t rows, int32_t columns, const std::vector<uint
   return next;
 }
 
+namespace control_airegions {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -501,7 +502,8 @@ const auto kRows = Places<project_order::AIRegions + 1>({
 static_assert(std::size(kRows) == 49, "the AI-region topic has 49 members");
 
 }  // namespace
+}  // namespace control_airegions
 
-TApiTable ProjectAIRegionRows() { return kRows; }
+TApiTable ProjectAIRegionRows() { return control_airegions::kRows; }
 
 }  // namespace engine::scriptapi

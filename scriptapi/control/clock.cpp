@@ -21,6 +21,7 @@
 
 namespace engine::scriptapi {
 
+namespace control_clock {
 namespace {
 
 // What the host keeps for scripts alone: never saved, read by nothing else.
@@ -214,7 +215,8 @@ const auto kRows = Places<project_order::Clock + 1>({
 static_assert(std::size(kRows) == 36, "the clock, scenario and inertia topic has 36 members");
 
 }  // namespace
+}  // namespace control_clock
 
-TApiTable ProjectClockRows() { return kRows; }
+TApiTable ProjectClockRows() { return control_clock::kRows; }
 
 }  // namespace engine::scriptapi

@@ -20,6 +20,7 @@
 
 namespace engine::scriptapi {
 
+namespace control_decals {
 namespace {
 
 TXDecalManager* Decals() {
@@ -282,7 +283,8 @@ const auto kRows = Places<project_order::Decals + 1>({
 static_assert(std::size(kRows) == 27, "the decal topic has 27 members");
 
 }  // namespace
+}  // namespace control_decals
 
-TApiTable ProjectDecalRows() { return kRows; }
+TApiTable ProjectDecalRows() { return control_decals::kRows; }
 
 }  // namespace engine::scriptapi

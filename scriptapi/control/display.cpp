@@ -64,6 +64,7 @@ bool AvailableResolutionsToActiveParser(bool wide, int32_t minWidth, int32_t min
   return true;
 }
 
+namespace control_display {
 namespace {
 
 template <class R = void, class F>
@@ -394,7 +395,8 @@ const auto kRows = Places<project_order::Display + 1>({
 static_assert(std::size(kRows) == 51, "the display and frame topic has 51 members");
 
 }  // namespace
+}  // namespace control_display
 
-TApiTable ProjectDisplayRows() { return kRows; }
+TApiTable ProjectDisplayRows() { return control_display::kRows; }
 
 }  // namespace engine::scriptapi

@@ -30,6 +30,7 @@
 
 namespace engine::scriptapi {
 
+namespace control_lodactors {
 namespace {
 
 TXLODActorLibrary* Library() {
@@ -617,7 +618,8 @@ const auto kRows = Places<project_order::LodActors + 1>({
 static_assert(std::size(kRows) == 48, "the LOD actor tuning topic has 48 members");
 
 }  // namespace
+}  // namespace control_lodactors
 
-TApiTable ProjectLodActorRows() { return kRows; }
+TApiTable ProjectLodActorRows() { return control_lodactors::kRows; }
 
 }  // namespace engine::scriptapi

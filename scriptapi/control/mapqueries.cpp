@@ -46,6 +46,7 @@ TXTerrain* ScriptTerrain() {
   return terrain && terrain->TerrainData() ? terrain : nullptr;
 }
 
+namespace control_mapqueries {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -493,7 +494,8 @@ const auto kRows = Places<project_order::MapQueries + 1>({
 static_assert(std::size(kRows) == 34, "the map-query topic has 34 members");
 
 }  // namespace
+}  // namespace control_mapqueries
 
-TApiTable ProjectMapQueryRows() { return kRows; }
+TApiTable ProjectMapQueryRows() { return control_mapqueries::kRows; }
 
 }  // namespace engine::scriptapi

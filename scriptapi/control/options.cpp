@@ -38,6 +38,7 @@ namespace engine::scriptapi {
 // ---------------------------------------------------------------------------
 // Value texts
 
+namespace control_options {
 namespace {
 std::string Trimmed(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
@@ -45,9 +46,10 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
 }
 }  // namespace
+}  // namespace control_options
 
 std::optional<bool> OptionTextToBoolean(std::string_view text) {
-  const std::string trimmed = Trimmed(text);
+  const std::string trimmed = control_options::Trimmed(text);
   if (SameText(trimmed, "true")) return true;
   if (SameText(trimmed, "false")) return false;
   long double number = 0;
@@ -56,7 +58,7 @@ std::optional<bool> OptionTextToBoolean(std::string_view text) {
 }
 
 std::optional<int32_t> OptionTextToInteger(std::string_view text) {
-  const std::string trimmed = Trimmed(text);
+  const std::string trimmed = control_options::Trimmed(text);
   const char* first = trimmed.data();
   const char* last = first + trimmed.size();
   if (first != last && *first == '+') ++first;
@@ -67,7 +69,7 @@ std::optional<int32_t> OptionTextToInteger(std::string_view text) {
 }
 
 std::optional<float> OptionTextToFloat(std::string_view text) {
-  const std::string trimmed = Trimmed(text);
+  const std::string trimmed = control_options::Trimmed(text);
   long double number = 0;
   if (trimmed.empty() || !TextToFloat(trimmed, number)) return std::nullopt;
   return float(number);
@@ -77,6 +79,7 @@ const std::string_view kAntiAliasingValueNames[6] = {"aaDefault", "aaNone", "aa2
 static_assert(std::size(kAntiAliasingValueNames) == size_t(TKRTAntiAliasing::aa4xHQ) + 1,
               "anti-aliasing names out of step");
 
+namespace control_options {
 namespace {
 
 std::string BooleanText(bool value) { return value ? "-1" : "0"; }
@@ -285,15 +288,16 @@ const TOption* FindOption(std::string_view name) {
 }
 
 }  // namespace
+}  // namespace control_options
 
 std::string ProjectOptionText(TXProject& project, std::string_view option) {
-  const TOption* row = FindOption(option);
+  const control_options::TOption* row = control_options::FindOption(option);
   return row ? row->Get(project) : std::string();
 }
 
 bool SetProjectOptionText(TXProject& project, std::string_view option, std::string_view value) {
-  const TOption* row = FindOption(option);
-  return row && row->Set(project, value) && row->Kind == TOptionKind::FileName;
+  const control_options::TOption* row = control_options::FindOption(option);
+  return row && row->Set(project, value) && row->Kind == control_options::TOptionKind::FileName;
 }
 
 void SetProjectModeByName(TXProject& project, std::string_view name) {
@@ -317,6 +321,7 @@ void SetProjectModeByName(TXProject& project, std::string_view name) {
   }
 }
 
+namespace control_options {
 namespace {
 
 template <class R = void, class F>
@@ -423,7 +428,8 @@ const auto kRows = Places<project_order::Options + 1>({
 static_assert(std::size(kRows) == 18, "the mode and options topic has 18 members");
 
 }  // namespace
+}  // namespace control_options
 
-TApiTable ProjectOptionRows() { return kRows; }
+TApiTable ProjectOptionRows() { return control_options::kRows; }
 
 }  // namespace engine::scriptapi

@@ -32,6 +32,7 @@
 
 namespace engine::scriptapi {
 
+namespace control_picking {
 namespace {
 
 TVec3f Minus(const TVec3f& a, const TVec3f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -388,7 +389,8 @@ const auto kRows = Places<project_order::Picking + 1>({
 static_assert(std::size(kRows) == 38, "the picking topic has 38 members");
 
 }  // namespace
+}  // namespace control_picking
 
-TApiTable ProjectPickingRows() { return kRows; }
+TApiTable ProjectPickingRows() { return control_picking::kRows; }
 
 }  // namespace engine::scriptapi

@@ -21,6 +21,7 @@
 
 namespace engine::scriptapi {
 
+namespace control_races {
 namespace {
 
 TXRaces* ScriptRaces() {
@@ -203,7 +204,8 @@ const auto kRows = Places<project_order::Races + 1>({
 static_assert(std::size(kRows) == 21, "the races and locale topic has 21 members");
 
 }  // namespace
+}  // namespace control_races
 
-TApiTable ProjectRaceRows() { return kRows; }
+TApiTable ProjectRaceRows() { return control_races::kRows; }
 
 }  // namespace engine::scriptapi

@@ -33,6 +33,7 @@ std::string ScriptMapFileName(const std::string& fileNameGameMap, const std::str
   return name;
 }
 
+namespace control_requests {
 namespace {
 
 template <class R = void, class F>
@@ -304,8 +305,9 @@ const auto kRows = Places<project_order::Requests + 1>({
 static_assert(std::size(kRows) == 18, "the requests topic has 18 members");
 
 }  // namespace
+}  // namespace control_requests
 
-TApiTable ProjectRequestRows() { return kRows; }
+TApiTable ProjectRequestRows() { return control_requests::kRows; }
 
 std::vector<TApiTable> ProjectTables() {
   return {ProjectOptionRows(),  ProjectDisplayRows(),  ProjectAIRegionRows(), ProjectClockRows(),

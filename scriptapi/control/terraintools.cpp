@@ -49,6 +49,7 @@
 
 namespace engine::scriptapi {
 
+namespace control_terraintools {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -461,7 +462,8 @@ const auto kRows = Places<project_order::Terrain + 1>({
 static_assert(std::size(kRows) == 34, "the terrain topic has 34 members");
 
 }  // namespace
+}  // namespace control_terraintools
 
-TApiTable ProjectTerrainRows() { return kRows; }
+TApiTable ProjectTerrainRows() { return control_terraintools::kRows; }
 
 }  // namespace engine::scriptapi

@@ -15,6 +15,7 @@
 
 namespace engine::scriptapi {
 
+namespace lan_recording {
 namespace {
 
 TXRecordManager* Recorder() { return BoundRecordManager(); }
@@ -146,8 +147,9 @@ const auto kRows = Places<lan_order::Recording + 1>({
 static_assert(std::size(kRows) == 25, "the recording topic has 25 members");
 
 }  // namespace
+}  // namespace lan_recording
 
-TApiTable LanRecordingRows() { return kRows; }
+TApiTable LanRecordingRows() { return lan_recording::kRows; }
 
 std::vector<TApiTable> LanTables() { return {LanSessionRows(), LanRecordingRows()}; }
 

@@ -33,6 +33,7 @@
 
 namespace engine::scriptapi {
 
+namespace lan_sessions {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -526,8 +527,9 @@ const auto kRows = Places<lan_order::Sessions + 1>({
 static_assert(std::size(kRows) == 82, "the sessions topic has 82 members");
 
 }  // namespace
+}  // namespace lan_sessions
 
-TApiTable LanSessionRows() { return kRows; }
+TApiTable LanSessionRows() { return lan_sessions::kRows; }
 
 // ---------------------------------------------------------------------------
 // Declarations

@@ -33,6 +33,7 @@ TXStateMachineLibrary* ScriptMachineLibrary() {
   return project ? project->Resource().Races().GetStateMachineLibrary() : nullptr;
 }
 
+namespace machines_byhandle {
 namespace {
 
 template <class R, class F>
@@ -244,6 +245,7 @@ int32_t VarsCount(int32_t handle) {
 int32_t CurrentMachineHandle() { return HandleOf(RunningMachine()); }
 
 }  // namespace
+}  // namespace machines_byhandle
 
 // ---------------------------------------------------------------------------
 // Programs and reloads
@@ -273,11 +275,12 @@ void ReloadMachineFromFile(TXStateMachine& machine, const std::string& fileName)
   TXStateMachineStack variables;
   variables.AssignFrom(*machine.Variables);
   const std::string current = machine.GetCurrentStateName();
-  KeepingOwner(machine, [&] { machine.LoadFromFile(fileName); });
+  machines_byhandle::KeepingOwner(machine, [&] { machine.LoadFromFile(fileName); });
   machine.Variables->AssignFrom(variables);
   machine.SelectStateByName(current);
 }
 
+namespace machines_byhandle {
 namespace {
 
 void LibraryFlush() {
@@ -492,7 +495,8 @@ const auto kRows = Places<machine_order::ByHandle + 1>({
 static_assert(std::size(kRows) == 52, "machines by handle, the library, globals and evaluation have 52 members");
 
 }  // namespace
+}  // namespace machines_byhandle
 
-TApiTable MachinesByHandleRows() { return kRows; }
+TApiTable MachinesByHandleRows() { return machines_byhandle::kRows; }
 
 }  // namespace engine::scriptapi

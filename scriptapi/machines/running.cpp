@@ -24,6 +24,7 @@ void ResetScriptArrays(TXDMScript& host) {
   host.VectorArray.RemoveAllItems();
 }
 
+namespace machines_running {
 namespace {
 
 template <class R, class F>
@@ -320,8 +321,9 @@ const auto kRows = Places<machine_order::Running + 1>({
 static_assert(std::size(kRows) == 54, "the running machine's topic has 54 members");
 
 }  // namespace
+}  // namespace machines_running
 
-TApiTable RunningMachineRows() { return kRows; }
+TApiTable RunningMachineRows() { return machines_running::kRows; }
 
 std::vector<TApiTable> StateMachineTables() { return {RunningMachineRows(), MachinesByHandleRows()}; }
 

@@ -35,6 +35,7 @@ TXCollisionMask& ScriptCustomMask() {
   return mask;
 }
 
+namespace map_collision {
 namespace {
 
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
@@ -321,7 +322,8 @@ const auto kRows = Places<map_order::Collision + 1>({
 static_assert(std::size(kRows) == 22, "the collision topic has 22 members");
 
 }  // namespace
+}  // namespace map_collision
 
-TApiTable MapCollisionRows() { return kRows; }
+TApiTable MapCollisionRows() { return map_collision::kRows; }
 
 }  // namespace engine::scriptapi

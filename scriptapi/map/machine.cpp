@@ -21,6 +21,7 @@ TXMap* CurrentMap() {
   return project ? &project->Map() : nullptr;
 }
 
+namespace map_machine {
 namespace {
 
 // Runs body on the current map's machine; the default without a map.
@@ -219,8 +220,9 @@ const auto kRows = Places<map_order::Machine + 1>({
 static_assert(std::size(kRows) == 44, "the map's machine topic has 44 members");
 
 }  // namespace
+}  // namespace map_machine
 
-TApiTable MapMachineRows() { return kRows; }
+TApiTable MapMachineRows() { return map_machine::kRows; }
 
 std::vector<TApiTable> MapTables() {
   return {MapPathThreadRows(), MapMachineRows(), MapTrackNodeRows(), MapCollisionRows()};

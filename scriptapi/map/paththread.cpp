@@ -20,6 +20,7 @@
 
 namespace engine::scriptapi {
 
+namespace map_paththread {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -110,7 +111,8 @@ const auto kRows = Places<map_order::PathThread + 1>({
 static_assert(std::size(kRows) == 13, "the path thread has 13 members");
 
 }  // namespace
+}  // namespace map_paththread
 
-TApiTable MapPathThreadRows() { return kRows; }
+TApiTable MapPathThreadRows() { return map_paththread::kRows; }
 
 }  // namespace engine::scriptapi

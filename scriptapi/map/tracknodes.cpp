@@ -23,6 +23,7 @@
 
 namespace engine::scriptapi {
 
+namespace map_tracknodes {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -327,7 +328,8 @@ const auto kRows = Places<map_order::TrackNodes + 1>({
 static_assert(std::size(kRows) == 45, "the track-node topic has 45 members");
 
 }  // namespace
+}  // namespace map_tracknodes
 
-TApiTable MapTrackNodeRows() { return kRows; }
+TApiTable MapTrackNodeRows() { return map_tracknodes::kRows; }
 
 }  // namespace engine::scriptapi

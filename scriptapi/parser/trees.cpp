@@ -31,6 +31,7 @@ namespace engine::scriptapi {
 // ---------------------------------------------------------------------------
 // Handles and the active parser
 
+namespace parser_trees {
 namespace {
 
 // Every freed node: its handle is withdrawn, and it stops being the active
@@ -41,9 +42,10 @@ void NodeFreed(TKRTParserStruct* node) {
 }
 
 }  // namespace
+}  // namespace parser_trees
 
 void WatchParserNodes(TXDMScript& host) {
-  SetParserNodeFreedHook(&NodeFreed);
+  SetParserNodeFreedHook(&parser_trees::NodeFreed);
   // Trees that outlive the handle registry at program end (statics made
   // before it) must not reach it: the watch ends before the registry does.
   static const bool unwatchAtExit = std::atexit([] { SetParserNodeFreedHook(nullptr); }) == 0;
@@ -65,6 +67,7 @@ int32_t SetActiveParser(TKRTParserStruct* node) {
   return handle;
 }
 
+namespace parser_trees {
 namespace {
 
 TKRTParserStruct* Root() { return DMScriptInstance().ParserRoot.get(); }
@@ -95,19 +98,20 @@ void FreeHeldNode(TKRTParserStruct* node) {
 }
 
 }  // namespace
+}  // namespace parser_trees
 
 // ---------------------------------------------------------------------------
 // Named trees
 
 int32_t ParserCreate(const std::string& name) {
-  return Select([&]() -> TKRTParserStruct* {
+  return parser_trees::Select([&]() -> TKRTParserStruct* {
     if (name.empty()) return nullptr;
-    TKRTParserStruct* node = Root()->ForcePath(name);
+    TKRTParserStruct* node = parser_trees::Root()->ForcePath(name);
     node->Clear();
     return node;
   });
 }
-void ParserFreeByHandle(int32_t handle) { FreeHeldNode(ByParserHandle(handle)); }
+void ParserFreeByHandle(int32_t handle) { parser_trees::FreeHeldNode(ByParserHandle(handle)); }
 int32_t ParserSelectByHandle(int32_t handle) { return SetActiveParser(ByParserHandle(handle)); }
 int32_t ParserSelectByHandleByIndex(int32_t handle, int32_t index) {
   TKRTParserStruct* node = ByParserHandle(handle);
@@ -118,6 +122,7 @@ int32_t ParserGetCountByHandle(int32_t handle) {
   return node ? node->ChildCount() : 0;
 }
 
+namespace parser_trees {
 namespace {
 
 int32_t Create(TScriptStringRef name) { return ParserCreate(name.str()); }
@@ -213,10 +218,12 @@ int32_t CreateMachine(int32_t handle) { return SelectAttached(CheckStateMachineH
 void FreeMachine(int32_t handle) { FreeAttached(CheckStateMachineHandle(handle)); }
 
 }  // namespace
+}  // namespace parser_trees
 
 // ---------------------------------------------------------------------------
 // Copies
 
+namespace parser_trees {
 namespace {
 bool AncestorOrSelf(const TKRTParserStruct* a, const TKRTParserStruct* b) {
   for (const TKRTParserStruct* n = b; n; n = n->Parent())
@@ -224,12 +231,13 @@ bool AncestorOrSelf(const TKRTParserStruct* a, const TKRTParserStruct* b) {
   return false;
 }
 }  // namespace
+}  // namespace parser_trees
 
 void CopyTreeChildren(TKRTParserStruct& target, const TKRTParserStruct& source) {
   // Clearing the target frees the source when it lies below it, and the
   // merge would read the target's own new children when the source lies
   // above it: related nodes are copied from a snapshot.
-  if (AncestorOrSelf(&target, &source) || AncestorOrSelf(&source, &target)) {
+  if (parser_trees::AncestorOrSelf(&target, &source) || parser_trees::AncestorOrSelf(&source, &target)) {
     TKRTParserStruct snapshot;
     snapshot.MergeTree(&source, true);
     target.Clear();
@@ -240,6 +248,7 @@ void CopyTreeChildren(TKRTParserStruct& target, const TKRTParserStruct& source) 
   target.MergeTree(&source, true);
 }
 
+namespace parser_trees {
 namespace {
 
 bool CopyFromKey(TScriptStringRef name) {
@@ -516,9 +525,10 @@ static_assert(std::size(kTreeRows) + std::size(kCountRows) == 29 + 9 + 12,
               "trees, files and structure have 50 members");
 
 }  // namespace
+}  // namespace parser_trees
 
-TApiTable ParserTreeRows() { return kTreeRows; }
-TApiTable ParserCountRows() { return kCountRows; }
+TApiTable ParserTreeRows() { return parser_trees::kTreeRows; }
+TApiTable ParserCountRows() { return parser_trees::kCountRows; }
 
 std::vector<TApiTable> ParserTables() { return {ParserTreeRows(), ParserCountRows(), ParserValueRows()}; }
 

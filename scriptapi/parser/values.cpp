@@ -12,6 +12,7 @@
 
 namespace engine::scriptapi {
 
+namespace parser_values {
 namespace {
 
 // Both forms of a body R(N&, A...): on the active parser, on a handle's node.
@@ -208,8 +209,9 @@ const auto kValueRows = Places<parser_order::Values + 1>({
 static_assert(std::size(kValueRows) == 35, "values by key and by index have 35 members");
 
 }  // namespace
+}  // namespace parser_values
 
-TApiTable ParserValueRows() { return kValueRows; }
+TApiTable ParserValueRows() { return parser_values::kValueRows; }
 
 std::string ParserGetValueByKey(const std::string& key) {
   TKRTParserStruct* active = ActiveParser();

@@ -14,6 +14,7 @@
 
 namespace engine::scriptapi {
 
+namespace triggers_family {
 namespace {
 
 template <class R = void, class F>
@@ -147,8 +148,9 @@ const auto kRows = Places<1>({
 static_assert(std::size(kRows) == 15, "the trigger family has 15 members");
 
 }  // namespace
+}  // namespace triggers_family
 
-TApiTable TriggerRows() { return kRows; }
+TApiTable TriggerRows() { return triggers_family::kRows; }
 std::vector<TApiTable> TriggerTables() { return {TriggerRows()}; }
 
 }  // namespace engine::scriptapi
