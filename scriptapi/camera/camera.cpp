@@ -14,6 +14,7 @@ TXGameManager* ScriptGameManager() {
   return project ? project->GameManagerIfAny() : nullptr;
 }
 
+namespace camera_family {
 namespace {
 
 using namespace cameraapi;
@@ -225,8 +226,9 @@ const auto kRows = Places<1>({
 static_assert(std::size(kRows) == 146, "the camera family has 146 members");
 
 }  // namespace
+}  // namespace camera_family
 
-TApiTable CameraRows() { return kRows; }
+TApiTable CameraRows() { return camera_family::kRows; }
 std::vector<TApiTable> CameraTables() { return {CameraRows()}; }
 
 }  // namespace engine::scriptapi

@@ -18,6 +18,7 @@
 
 namespace engine::scriptapi::cameraapi {
 
+namespace camera_control {
 namespace {
 
 void Put(const TVec3f& v, float* x, float* y, float* z) {
@@ -35,6 +36,7 @@ float GroundAt(TXProject& project, float x, float z) {
 }
 
 }  // namespace
+}  // namespace camera_control
 
 // --- Control mode and wheel
 
@@ -83,27 +85,27 @@ void MoveToTargetXZ(float x, float z) noexcept {
 // pitches about, forward the horizontal view direction.
 
 void LeftDirection(float* x, float* y, float* z) noexcept {
-  OnCamera([&](TXCamera& c) { Put(c.PitchAxis(), x, y, z); });
+  OnCamera([&](TXCamera& c) { camera_control::Put(c.PitchAxis(), x, y, z); });
 }
 void RightDirection(float* x, float* y, float* z) noexcept {
-  OnCamera([&](TXCamera& c) { Put(Vec3fNegate(c.PitchAxis()), x, y, z); });
+  OnCamera([&](TXCamera& c) { camera_control::Put(Vec3fNegate(c.PitchAxis()), x, y, z); });
 }
 void ForwardDirection(float* x, float* y, float* z) noexcept {
-  OnCamera([&](TXCamera& c) { Put(c.ForwardDirection(), x, y, z); });
+  OnCamera([&](TXCamera& c) { camera_control::Put(c.ForwardDirection(), x, y, z); });
 }
 void BackwardDirection(float* x, float* y, float* z) noexcept {
-  OnCamera([&](TXCamera& c) { Put(Vec3fNegate(c.ForwardDirection()), x, y, z); });
+  OnCamera([&](TXCamera& c) { camera_control::Put(Vec3fNegate(c.ForwardDirection()), x, y, z); });
 }
 void AbsolutePosition(float* x, float* y, float* z) noexcept {
-  OnCamera([&](TXCamera& c) { Put(c.AbsolutePosition().xyz(), x, y, z); });
+  OnCamera([&](TXCamera& c) { camera_control::Put(c.AbsolutePosition().xyz(), x, y, z); });
 }
 void RelativePosition(float* x, float* y, float* z) noexcept {
-  OnCamera([&](TXCamera& c) { Put(c.Position().GetAsAffine(), x, y, z); });
+  OnCamera([&](TXCamera& c) { camera_control::Put(c.Position().GetAsAffine(), x, y, z); });
 }
 // Without a target object the variables stay as they were.
 void TargetPosition(float* x, float* y, float* z) noexcept {
   OnCamera([&](TXCamera& c) {
-    if (TKRTBaseSceneObject* target = c.TargetObject()) Put(target->Position().GetAsAffine(), x, y, z);
+    if (TKRTBaseSceneObject* target = c.TargetObject()) camera_control::Put(target->Position().GetAsAffine(), x, y, z);
   });
 }
 float DistanceToTarget() noexcept {
@@ -148,13 +150,14 @@ int32_t ElasticTarget() noexcept {
 }
 
 float AbsoluteHeight(float x, float z) noexcept {
-  return Act<float>(BoundProject(), [&](TXProject& p) { return GroundAt(p, x, z); });
+  return Act<float>(BoundProject(), [&](TXProject& p) { return camera_control::GroundAt(p, x, z); });
 }
 // The ground plus the elastic eye height over a point at offset (x, z)
 // from the target.
 float ElasticAbsoluteHeight(float x, float z) noexcept {
   TXProject* project = BoundProject();
-  return OnCamera<float>([&](TXCamera& c) { return (project ? GroundAt(*project, x, z) : 0) + c.ElasticHeight(x, z); });
+  return OnCamera<float>(
+      [&](TXCamera& c) { return (project ? camera_control::GroundAt(*project, x, z) : 0) + c.ElasticHeight(x, z); });
 }
 
 // --- The mark
@@ -275,10 +278,10 @@ void FrustumQuadrangle(float* x0, float* y0, float* z0, float* x1, float* y1, fl
   TXSpacePartition* space = BoundProject() ? BoundProject()->SpacePartition() : nullptr;
   Act<void>(space, [&](TXSpacePartition& s) {
     const TQuadCorners& q = s.ViewQuad();
-    Put(q[0], x0, y0, z0);
-    Put(q[1], x1, y1, z1);
-    Put(q[2], x2, y2, z2);
-    Put(q[3], x3, y3, z3);
+    camera_control::Put(q[0], x0, y0, z0);
+    camera_control::Put(q[1], x1, y1, z1);
+    camera_control::Put(q[2], x2, y2, z2);
+    camera_control::Put(q[3], x3, y3, z3);
   });
 }
 

@@ -15,6 +15,7 @@
 
 namespace engine::scriptapi::cameraapi {
 
+namespace camera_tracks {
 namespace {
 
 template <class R = void, class F>
@@ -53,23 +54,24 @@ void SetPoint(TXCameraTrackPoint& point, float tx, float ty, float tz, float ex,
 }
 
 }  // namespace
+}  // namespace camera_tracks
 
 // --- The list
 
 int32_t CurrentTrackIndex() noexcept {
-  return OnTracks<int32_t>([](TXCameraTrackList& l) { return l.CurrentTrackIndex(); });
+  return camera_tracks::OnTracks<int32_t>([](TXCameraTrackList& l) { return l.CurrentTrackIndex(); });
 }
 void SetCurrentTrackIndex(int32_t index) noexcept {
-  OnTracks([&](TXCameraTrackList& l) { l.SetCurrentTrackIndex(index); });
+  camera_tracks::OnTracks([&](TXCameraTrackList& l) { l.SetCurrentTrackIndex(index); });
 }
 int32_t TrackCount() noexcept {
-  return OnTracks<int32_t>([](TXCameraTrackList& l) { return l.TrackCount(); });
+  return camera_tracks::OnTracks<int32_t>([](TXCameraTrackList& l) { return l.TrackCount(); });
 }
 void ClearTracks() noexcept {
-  OnTracks([](TXCameraTrackList& l) { l.ClearTracks(); });
+  camera_tracks::OnTracks([](TXCameraTrackList& l) { l.ClearTracks(); });
 }
 void DeleteTrack(int32_t index) noexcept {
-  OnTracks([&](TXCameraTrackList& l) { l.DeleteTrack(index); });
+  camera_tracks::OnTracks([&](TXCameraTrackList& l) { l.DeleteTrack(index); });
 }
 void TrackNameAt(TScriptString* result, int32_t index) noexcept {
   ActText(result, BoundCameraTracks(), [&](TXCameraTrackList& l) {
@@ -98,22 +100,24 @@ int32_t AddTrack() noexcept {
 // --- A track's points
 
 void ClearTrack(TScriptStringRef name) noexcept {
-  OnTrack(name, [](TXCameraTrack& t) { EditPoints(t, [&] { t.ClearPoints(); }); });
+  camera_tracks::OnTrack(name, [](TXCameraTrack& t) { camera_tracks::EditPoints(t, [&] { t.ClearPoints(); }); });
 }
 void DeleteTrackPoint(TScriptStringRef name, int32_t index) noexcept {
-  OnTrack(name, [&](TXCameraTrack& t) {
-    if (index >= 0 && index < t.PointCount()) EditPoints(t, [&] { t.DeletePoint(index); });
+  camera_tracks::OnTrack(name, [&](TXCameraTrack& t) {
+    if (index >= 0 && index < t.PointCount()) camera_tracks::EditPoints(t, [&] { t.DeletePoint(index); });
   });
 }
 void AddTrackPoint(TScriptStringRef name, float tx, float ty, float tz, float ex, float ey, float ez) noexcept {
-  OnTrack(name, [&](TXCameraTrack& t) { EditPoints(t, [&] { SetPoint(*t.AddPoint(), tx, ty, tz, ex, ey, ez); }); });
+  camera_tracks::OnTrack(name, [&](TXCameraTrack& t) {
+    camera_tracks::EditPoints(t, [&] { camera_tracks::SetPoint(*t.AddPoint(), tx, ty, tz, ex, ey, ez); });
+  });
 }
 // Before an existing point only: appending is AddTrackPoint.
 void InsertTrackPoint(TScriptStringRef name, int32_t index, float tx, float ty, float tz, float ex, float ey,
                       float ez) noexcept {
-  OnTrack(name, [&](TXCameraTrack& t) {
+  camera_tracks::OnTrack(name, [&](TXCameraTrack& t) {
     if (index >= 0 && index < t.PointCount())
-      EditPoints(t, [&] { SetPoint(*t.InsertPoint(index), tx, ty, tz, ex, ey, ez); });
+      camera_tracks::EditPoints(t, [&] { camera_tracks::SetPoint(*t.InsertPoint(index), tx, ty, tz, ex, ey, ez); });
   });
 }
 
@@ -121,7 +125,8 @@ void InsertTrackPoint(TScriptStringRef name, int32_t index, float tx, float ty, 
 
 // An unknown name gives mmNone.
 void SetTrackMovementMode(TScriptStringRef name, TScriptStringRef mode) noexcept {
-  OnTrack(name, [&](TXCameraTrack& t) { t.SetMovementMode(EnumFromName(mode.view(), TXMovementMode::mmNone)); });
+  camera_tracks::OnTrack(
+      name, [&](TXCameraTrack& t) { t.SetMovementMode(EnumFromName(mode.view(), TXMovementMode::mmNone)); });
 }
 void TrackMovementMode(TScriptString* result, TScriptStringRef name) noexcept {
   TXCameraTrackList* tracks = BoundCameraTracks();
@@ -129,41 +134,41 @@ void TrackMovementMode(TScriptString* result, TScriptStringRef name) noexcept {
           [](TXCameraTrack& t) { return std::string(EnumToName(t.MovementMode())); });
 }
 void SetTrackAccelerationFactor(TScriptStringRef name, float factor) noexcept {
-  OnTrack(name, [&](TXCameraTrack& t) { t.AccelerationFactor = factor; });
+  camera_tracks::OnTrack(name, [&](TXCameraTrack& t) { t.AccelerationFactor = factor; });
 }
 void SetTrackMoveStepInterval(TScriptStringRef name, int32_t milliseconds) noexcept {
-  OnTrack(name, [&](TXCameraTrack& t) { t.SmoothMoveStepInterval = milliseconds; });
+  camera_tracks::OnTrack(name, [&](TXCameraTrack& t) { t.SmoothMoveStepInterval = milliseconds; });
 }
 void SetTrackMoveStep(TScriptStringRef name, float step) noexcept {
-  OnTrack(name, [&](TXCameraTrack& t) { t.SmoothMoveStep = step; });
+  camera_tracks::OnTrack(name, [&](TXCameraTrack& t) { t.SmoothMoveStep = step; });
 }
 void SetTrackLocalMoveStepInterval(TScriptStringRef name, int32_t milliseconds) noexcept {
-  OnTrack(name, [&](TXCameraTrack& t) { t.SmoothLocalMoveStepInterval = milliseconds; });
+  camera_tracks::OnTrack(name, [&](TXCameraTrack& t) { t.SmoothLocalMoveStepInterval = milliseconds; });
 }
 void SetTrackLocalMoveStep(TScriptStringRef name, float step) noexcept {
-  OnTrack(name, [&](TXCameraTrack& t) { t.SmoothLocalMoveStep = step; });
+  camera_tracks::OnTrack(name, [&](TXCameraTrack& t) { t.SmoothLocalMoveStep = step; });
 }
 void SetTrackSmooth(TScriptStringRef name, int32_t smooth) noexcept {
-  OnTrack(name, [&](TXCameraTrack& t) { t.SetSmooth(ArgBool(smooth)); });
+  camera_tracks::OnTrack(name, [&](TXCameraTrack& t) { t.SetSmooth(ArgBool(smooth)); });
 }
 bool TrackSmooth(TScriptStringRef name) noexcept {
-  return OnTrack<bool>(name, [](TXCameraTrack& t) { return t.Smooth(); });
+  return camera_tracks::OnTrack<bool>(name, [](TXCameraTrack& t) { return t.Smooth(); });
 }
 
 // Travel times in seconds: setting one sets the step that makes the
 // smooth travel last that long (ignored without points, for a track of
 // length 0 and for times not above 0); reading gives 0.0 without points.
 void SetTrackMoveTime(TScriptStringRef name, float seconds) noexcept {
-  OnTrack(name, [&](TXCameraTrack& t) { t.SetSmoothMoveTime(seconds); });
+  camera_tracks::OnTrack(name, [&](TXCameraTrack& t) { t.SetSmoothMoveTime(seconds); });
 }
 void SetTrackLocalMoveTime(TScriptStringRef name, float seconds) noexcept {
-  OnTrack(name, [&](TXCameraTrack& t) { t.SetSmoothLocalMoveTime(seconds); });
+  camera_tracks::OnTrack(name, [&](TXCameraTrack& t) { t.SetSmoothLocalMoveTime(seconds); });
 }
 float TrackMoveTime(TScriptStringRef name) noexcept {
-  return OnTrack<float>(name, [](TXCameraTrack& t) { return t.GetSmoothMoveTime(); });
+  return camera_tracks::OnTrack<float>(name, [](TXCameraTrack& t) { return t.GetSmoothMoveTime(); });
 }
 float TrackLocalMoveTime(TScriptStringRef name) noexcept {
-  return OnTrack<float>(name, [](TXCameraTrack& t) { return t.GetSmoothLocalMoveTime(); });
+  return camera_tracks::OnTrack<float>(name, [](TXCameraTrack& t) { return t.GetSmoothLocalMoveTime(); });
 }
 
 }  // namespace engine::scriptapi::cameraapi

@@ -12,6 +12,7 @@
 
 namespace engine::scriptapi::cameraapi {
 
+namespace camera_views {
 namespace {
 
 bool Busy(const TXCamera& c) { return c.Tracking() || c.MoveToMarkObject() || c.TurnToMarkObject(); }
@@ -30,6 +31,7 @@ R OnView(TScriptStringRef name, F&& body) noexcept {
 }
 
 }  // namespace
+}  // namespace camera_views
 
 void AddView(TScriptStringRef name) noexcept {
   OnCameraList([&](TXCameraList& l) { l.AddCameraInfo(name.str()); });
@@ -50,17 +52,17 @@ void DeleteView(TScriptStringRef name) noexcept {
 }
 
 void SaveViewFromCamera(TScriptStringRef name) noexcept {
-  OnView(name, [](TXCameraList& l, TXCameraInfo& view) {
-    if (TXCamera* camera = l.Camera(); camera && !Busy(*camera)) camera->SaveToCameraInfo(&view);
+  camera_views::OnView(name, [](TXCameraList& l, TXCameraInfo& view) {
+    if (TXCamera* camera = l.Camera(); camera && !camera_views::Busy(*camera)) camera->SaveToCameraInfo(&view);
   });
 }
 void NormalizeViewToElastic(TScriptStringRef name) noexcept {
-  OnView(name, [](TXCameraList& l, TXCameraInfo& view) {
+  camera_views::OnView(name, [](TXCameraList& l, TXCameraInfo& view) {
     if (TXCamera* camera = l.Camera()) camera->NormalizeInfoToElastic(view);
   });
 }
 void NormalizeViewToFreeRotation(TScriptStringRef name) noexcept {
-  OnView(name, [](TXCameraList& l, TXCameraInfo& view) {
+  camera_views::OnView(name, [](TXCameraList& l, TXCameraInfo& view) {
     if (TXCamera* camera = l.Camera()) camera->NormalizeInfoToFreeRotation(view);
   });
 }
@@ -70,7 +72,7 @@ void NormalizeViewToFreeRotation(TScriptStringRef name) noexcept {
 bool LookFromAt(float tx, float ty, float tz, float cx, float cy, float cz) noexcept {
   return OnCameraList<bool>([&](TXCameraList& l) {
     TXCamera* camera = l.Camera();
-    if (!camera || Busy(*camera)) return false;
+    if (!camera || camera_views::Busy(*camera)) return false;
     const TVec3f target{tx, ty, tz}, offset = Vec3fSub({cx, cy, cz}, target);
     if (l.SmoothingChange) {
       camera->MoveEndTarget = target;
@@ -86,7 +88,7 @@ bool LookFromAt(float tx, float ty, float tz, float cx, float cy, float cz) noex
 
 // The view filled from the camera, then its target t and its eye c.
 bool SaveViewWith(TScriptStringRef name, float tx, float ty, float tz, float cx, float cy, float cz) noexcept {
-  return OnView<bool>(name, [&](TXCameraList& l, TXCameraInfo& view) {
+  return camera_views::OnView<bool>(name, [&](TXCameraList& l, TXCameraInfo& view) {
     if (TXCamera* camera = l.Camera()) camera->SaveToCameraInfo(&view);
     view.TargetX = tx, view.TargetY = ty, view.TargetZ = tz;
     view.PosX = cx - tx, view.PosY = cy - ty, view.PosZ = cz - tz;
@@ -94,7 +96,7 @@ bool SaveViewWith(TScriptStringRef name, float tx, float ty, float tz, float cx,
   });
 }
 bool ReadView(TScriptStringRef name, float* tx, float* ty, float* tz, float* cx, float* cy, float* cz) noexcept {
-  return OnView<bool>(name, [&](TXCameraList&, TXCameraInfo& view) {
+  return camera_views::OnView<bool>(name, [&](TXCameraList&, TXCameraInfo& view) {
     *tx = view.TargetX, *ty = view.TargetY, *tz = view.TargetZ;
     *cx = view.TargetX + view.PosX, *cy = view.TargetY + view.PosY, *cz = view.TargetZ + view.PosZ;
     return true;
@@ -102,14 +104,14 @@ bool ReadView(TScriptStringRef name, float* tx, float* ty, float* tz, float* cx,
 }
 
 void ApplyView(TScriptStringRef name) noexcept {
-  OnView(name, [](TXCameraList& l, TXCameraInfo& view) {
-    if (TXCamera* camera = l.Camera(); !camera || !Busy(*camera)) l.ApplyCameraInfo(&view);
+  camera_views::OnView(name, [](TXCameraList& l, TXCameraInfo& view) {
+    if (TXCamera* camera = l.Camera(); !camera || !camera_views::Busy(*camera)) l.ApplyCameraInfo(&view);
   });
 }
 // from's values into name's view, which keeps its own name.
 void CopyView(TScriptStringRef name, TScriptStringRef from) noexcept {
-  OnView(name, [&](TXCameraList& l, TXCameraInfo& view) {
-    if (TXCameraInfo* source = Named(l, from)) TXCameraList::CopyCameraInfo(source, &view);
+  camera_views::OnView(name, [&](TXCameraList& l, TXCameraInfo& view) {
+    if (TXCameraInfo* source = camera_views::Named(l, from)) TXCameraList::CopyCameraInfo(source, &view);
   });
 }
 
@@ -121,10 +123,10 @@ void SetSmoothingTime(float milliseconds) noexcept {
 }
 
 float ViewDepthOfView(TScriptStringRef name) noexcept {
-  return OnView<float>(name, [](TXCameraList&, TXCameraInfo& view) { return view.DepthOfView; });
+  return camera_views::OnView<float>(name, [](TXCameraList&, TXCameraInfo& view) { return view.DepthOfView; });
 }
 void SetViewDepthOfView(TScriptStringRef name, float depth) noexcept {
-  OnView(name, [&](TXCameraList&, TXCameraInfo& view) { view.DepthOfView = depth; });
+  camera_views::OnView(name, [&](TXCameraList&, TXCameraInfo& view) { view.DepthOfView = depth; });
 }
 
 }  // namespace engine::scriptapi::cameraapi

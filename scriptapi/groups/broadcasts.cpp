@@ -32,6 +32,7 @@
 
 namespace engine::scriptapi {
 
+namespace groups_broadcasts {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -316,7 +317,8 @@ const auto kRows = Places<group_order::Broadcasts + 1>({
 static_assert(std::size(kRows) == 22, "the broadcast topic has 22 members");
 
 }  // namespace
+}  // namespace groups_broadcasts
 
-TApiTable GroupBroadcastRows() { return kRows; }
+TApiTable GroupBroadcastRows() { return groups_broadcasts::kRows; }
 
 }  // namespace engine::scriptapi

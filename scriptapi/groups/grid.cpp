@@ -17,6 +17,7 @@
 
 namespace engine::scriptapi {
 
+namespace groups_grid {
 namespace {
 
 TXGameObjectsGrid& Grid(TXFormationGroup& g) { return g.GameObjectsGrid(); }
@@ -266,7 +267,8 @@ const auto kRows = Places<group_order::Grid + 1>({
 static_assert(std::size(kRows) == 62, "the grid topic has 62 members");
 
 }  // namespace
+}  // namespace groups_grid
 
-TApiTable GroupGridRows() { return kRows; }
+TApiTable GroupGridRows() { return groups_grid::kRows; }
 
 }  // namespace engine::scriptapi

@@ -23,6 +23,7 @@ namespace engine::scriptapi {
 TXFormationGroup* FormationGroupByHandle(int32_t handle) { return AsFormationGroup(ResolveGroupHandle(handle)); }
 TXFormationGroup* CurrentFormationGroup() { return AsFormationGroup(CurrentGroup()); }
 
+namespace groups_membership {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -461,8 +462,9 @@ const auto kRows = Places<group_order::Membership + 1>({
 static_assert(std::size(kRows) == 80, "the membership topic has 80 members");
 
 }  // namespace
+}  // namespace groups_membership
 
-TApiTable GroupMembershipRows() { return kRows; }
+TApiTable GroupMembershipRows() { return groups_membership::kRows; }
 
 std::vector<TApiTable> GroupTables() {
   return {GroupMembershipRows(), GroupGridRows(),      GroupPositionRows(),

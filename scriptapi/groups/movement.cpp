@@ -26,6 +26,7 @@
 
 namespace engine::scriptapi {
 
+namespace groups_movement {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -295,7 +296,8 @@ const auto kRows = Places<group_order::Movement + 1>({
 static_assert(std::size(kRows) == 58, "the movement topic has 58 members");
 
 }  // namespace
+}  // namespace groups_movement
 
-TApiTable GroupMovementRows() { return kRows; }
+TApiTable GroupMovementRows() { return groups_movement::kRows; }
 
 }  // namespace engine::scriptapi

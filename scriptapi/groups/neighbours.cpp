@@ -29,6 +29,7 @@
 
 namespace engine::scriptapi {
 
+namespace groups_neighbours {
 namespace {
 
 constexpr float kFar = TXGroupTable::NoDistance;
@@ -419,9 +420,10 @@ const auto kRows = Places<group_order::Neighbours + 1>({
 static_assert(std::size(kRows) == 60, "the neighbourhood topic has 60 members");
 
 }  // namespace
+}  // namespace groups_neighbours
 
-TApiTable GroupNeighbourRows() { return kRows; }
+TApiTable GroupNeighbourRows() { return groups_neighbours::kRows; }
 
-void ResetGroupList(TXDMScript&) { GroupList().Clear(); }
+void ResetGroupList(TXDMScript&) { groups_neighbours::GroupList().Clear(); }
 
 }  // namespace engine::scriptapi

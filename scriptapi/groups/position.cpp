@@ -19,6 +19,7 @@
 
 namespace engine::scriptapi {
 
+namespace groups_position {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -264,7 +265,8 @@ const auto kRows = Places<group_order::Position + 1>({
 static_assert(std::size(kRows) == 56, "the position topic has 56 members");
 
 }  // namespace
+}  // namespace groups_position
 
-TApiTable GroupPositionRows() { return kRows; }
+TApiTable GroupPositionRows() { return groups_position::kRows; }
 
 }  // namespace engine::scriptapi

@@ -30,6 +30,7 @@
 
 namespace engine::scriptapi {
 
+namespace players_armies {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -725,7 +726,8 @@ const auto kRows = Places<player_order::Armies + 1>({
 static_assert(std::size(kRows) == 73, "the armies topic has 73 members");
 
 }  // namespace
+}  // namespace players_armies
 
-TApiTable PlayerArmyRows() { return kRows; }
+TApiTable PlayerArmyRows() { return players_armies::kRows; }
 
 }  // namespace engine::scriptapi

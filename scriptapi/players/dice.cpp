@@ -23,6 +23,7 @@
 
 namespace engine::scriptapi {
 
+namespace players_dice {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -308,7 +309,8 @@ const auto kRows = Places<player_order::Dice + 1>({
 static_assert(std::size(kRows) == 10, "the dice, castles and logic paths topic has 10 members");
 
 }  // namespace
+}  // namespace players_dice
 
-TApiTable PlayerDiceRows() { return kRows; }
+TApiTable PlayerDiceRows() { return players_dice::kRows; }
 
 }  // namespace engine::scriptapi

@@ -37,6 +37,7 @@ void DeletePlayerSafely(TXPlayers& players, TXPlayer& player) {
   DMScriptInstance().HoldWhileRunning(&players, players.ExtractPlayer(index));
 }
 
+namespace players_family {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -491,8 +492,9 @@ const auto kRows = Places<player_order::Players + 1>({
 static_assert(std::size(kRows) == 80, "the players topic has 80 members");
 
 }  // namespace
+}  // namespace players_family
 
-TApiTable PlayerRows() { return kRows; }
+TApiTable PlayerRows() { return players_family::kRows; }
 
 std::vector<TApiTable> PlayerTables() {
   return {PlayerStretchRows(), PlayerArmyRows(), PlayerRows(), PlayerDiceRows()};

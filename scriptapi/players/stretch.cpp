@@ -21,6 +21,7 @@
 
 namespace engine::scriptapi {
 
+namespace players_stretch {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -417,7 +418,8 @@ const auto kRows = Places<player_order::Stretch + 1>({
 static_assert(std::size(kRows) == 61, "the stretch brush and formation logics topic has 61 members");
 
 }  // namespace
+}  // namespace players_stretch
 
-TApiTable PlayerStretchRows() { return kRows; }
+TApiTable PlayerStretchRows() { return players_stretch::kRows; }
 
 }  // namespace engine::scriptapi

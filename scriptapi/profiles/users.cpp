@@ -41,6 +41,7 @@ std::string ProfileFileDateText(const std::string& fileName) {
   return ProfileDateText(st.st_mtime);
 }
 
+namespace profiles_users {
 namespace {
 
 template <class R = void, class F>
@@ -349,8 +350,9 @@ const auto kRows = Places<1>({
 static_assert(std::size(kRows) == 59, "the user profile family has 59 members");
 
 }  // namespace
+}  // namespace profiles_users
 
-TApiTable UserProfileRows() { return kRows; }
+TApiTable UserProfileRows() { return profiles_users::kRows; }
 std::vector<TApiTable> UserProfileTables() { return {UserProfileRows()}; }
 
 }  // namespace engine::scriptapi

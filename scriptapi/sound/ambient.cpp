@@ -18,6 +18,7 @@
 
 namespace engine::scriptapi {
 
+namespace sound_ambient {
 namespace {
 
 using Thread = TXAmbientThreadItem;
@@ -259,9 +260,10 @@ const auto kAmbientManagerRows = Places<94>({
 static_assert(std::size(kRows) + std::size(kAmbientManagerRows) == 40, "the ambient threads have 40 members");
 
 }  // namespace
+}  // namespace sound_ambient
 
-TApiTable SoundAmbientRows() { return kRows; }
-TApiTable SoundAmbientManagerRows() { return kAmbientManagerRows; }
+TApiTable SoundAmbientRows() { return sound_ambient::kRows; }
+TApiTable SoundAmbientManagerRows() { return sound_ambient::kAmbientManagerRows; }
 
 std::vector<TApiTable> SoundTables() {
   return {SoundAmbientRows(), SoundAmbientManagerRows(), SoundEmitterRows(), SoundRequestRows()};

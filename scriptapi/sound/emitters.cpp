@@ -20,6 +20,7 @@
 
 namespace engine::scriptapi {
 
+namespace sound_emitters {
 namespace {
 
 using Emitter = TKRTBSoundEmitter;
@@ -368,8 +369,9 @@ const auto kRequestRows = Places<101>({
 static_assert(std::size(kRows) + std::size(kRequestRows) == 61, "the emitters and the sound manager have 61 members");
 
 }  // namespace
+}  // namespace sound_emitters
 
-TApiTable SoundEmitterRows() { return kRows; }
-TApiTable SoundRequestRows() { return kRequestRows; }
+TApiTable SoundEmitterRows() { return sound_emitters::kRows; }
+TApiTable SoundRequestRows() { return sound_emitters::kRequestRows; }
 
 }  // namespace engine::scriptapi
