@@ -28,15 +28,17 @@ namespace engine::scriptapi {
 // ---------------------------------------------------------------------------
 // Handles and targets
 
+namespace behaviours_items {
 namespace {
 
 void ItemFreed(TKRTBaseBehaviour* item) { ScriptHandles().Unregister(item); }
 
 }  // namespace
+}  // namespace behaviours_items
 
 void WatchBehaviourItems(TXDMScript& host) {
   (void)host;
-  SetBehaviourFreedHook(&ItemFreed);
+  SetBehaviourFreedHook(&behaviours_items::ItemFreed);
   // Items that outlive the handle registry at program end must not reach
   // it: the watch ends before the registry does.
   static const bool unwatchAtExit = std::atexit([] { SetBehaviourFreedHook(nullptr); }) == 0;
@@ -45,6 +47,7 @@ void WatchBehaviourItems(TXDMScript& host) {
 
 int32_t BehaviourHandle(TKRTBaseBehaviour* item) { return item ? ScriptHandles().Register(item) : 0; }
 
+namespace behaviours_items {
 namespace {
 
 // A script sets several properties of one item in a row: the item of the
@@ -515,8 +518,9 @@ const auto kRows = Places<behaviour_order::Items + 1>({
 static_assert(std::size(kRows) == 68, "the behaviour and effect rows");
 
 }  // namespace
+}  // namespace behaviours_items
 
-TApiTable BehaviourItemRows() { return kRows; }
+TApiTable BehaviourItemRows() { return behaviours_items::kRows; }
 
 std::vector<TApiTable> BehaviourTables() { return {BehaviourItemRows(), PFXManagerRows()}; }
 

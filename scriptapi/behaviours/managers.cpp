@@ -33,6 +33,7 @@ namespace engine::scriptapi {
 // ---------------------------------------------------------------------------
 // The collection and the families
 
+namespace behaviours_managers {
 namespace {
 
 TXPFXItem* ItemNamed(TScriptStringRef name) {
@@ -449,7 +450,8 @@ const auto kRows = Places<behaviour_order::Managers + 1>({
 static_assert(std::size(kRows) == 101, "the particle-effect manager rows");
 
 }  // namespace
+}  // namespace behaviours_managers
 
-TApiTable PFXManagerRows() { return kRows; }
+TApiTable PFXManagerRows() { return behaviours_managers::kRows; }
 
 }  // namespace engine::scriptapi

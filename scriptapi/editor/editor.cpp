@@ -16,6 +16,7 @@
 
 namespace engine::scriptapi {
 
+namespace editor_family {
 namespace {
 
 IXScriptProfiler*& Profiler() {
@@ -207,10 +208,11 @@ const auto kRows = Places<1>({
 static_assert(std::size(kRows) == 35, "the editor family has 35 members");
 
 }  // namespace
+}  // namespace editor_family
 
-void SetScriptProfiler(IXScriptProfiler* profiler) { Profiler() = profiler; }
+void SetScriptProfiler(IXScriptProfiler* profiler) { editor_family::Profiler() = profiler; }
 
-TApiTable EditorRows() { return kRows; }
+TApiTable EditorRows() { return editor_family::kRows; }
 std::vector<TApiTable> EditorTables() { return {EditorRows()}; }
 
 }  // namespace engine::scriptapi

@@ -9,6 +9,7 @@
 
 namespace engine::scriptapi {
 
+namespace editor_executeform {
 namespace {
 
 constexpr int32_t kLeft = 16;
@@ -30,6 +31,7 @@ bool ReadsTrue(const std::string& value) {
 }
 
 }  // namespace
+}  // namespace editor_executeform
 
 void TExecuteForm::Clear(const std::string& caption) {
   controls_.clear();
@@ -37,8 +39,8 @@ void TExecuteForm::Clear(const std::string& caption) {
   nextTop_ = 0;
   clientHeight_ = kEmptyClientHeight;
   caption_ = caption;
-  buttons_[0] = {"Ok", true, kOkLeft, 7};
-  buttons_[1] = {"Cancel", true, kCancelLeft, 7};
+  buttons_[0] = {"Ok", true, editor_executeform::kOkLeft, 7};
+  buttons_[1] = {"Cancel", true, editor_executeform::kCancelLeft, 7};
 }
 
 TExecuteForm::TControl* TExecuteForm::Find(const std::string& key) {
@@ -62,7 +64,7 @@ bool TExecuteForm::AddControl(const std::string& key, const std::string& label, 
     k = TKind::Check;
   else
     return false;
-  if (!IsIdentifier(key) || Find(key)) return false;
+  if (!editor_executeform::IsIdentifier(key) || Find(key)) return false;
   TControl c;
   c.Key = key;
   c.Kind = k;
@@ -114,7 +116,7 @@ bool TExecuteForm::SetValue(const std::string& value) {
   TControl* c = Current();
   if (!c) return false;
   if (c->Kind == TKind::Check)
-    c->Checked = ReadsTrue(value);
+    c->Checked = editor_executeform::ReadsTrue(value);
   else
     c->Text = value;
   return true;
@@ -144,8 +146,8 @@ bool TExecuteForm::Execute() {
   TButton& cancel = buttons_[1];
   ok.Top = cancel.Top = line;
   if (ok.Visible && cancel.Visible) {
-    ok.Left = kOkLeft;
-    cancel.Left = kCancelLeft;
+    ok.Left = editor_executeform::kOkLeft;
+    cancel.Left = editor_executeform::kCancelLeft;
   } else if (ok.Visible) {
     ok.Left = centre;
   } else {
@@ -162,17 +164,36 @@ bool TExecuteForm::Execute() {
   for (size_t i = 0; i < controls_.size(); ++i) {
     const TControl& c = controls_[i];
     if (c.Kind != TKind::Check)
-      layout.Fields.push_back({platform::TFormField::Label, kLeft, c.LabelTop, kFieldWidth, c.Label, {}, false});
+      layout.Fields.push_back({platform::TFormField::Label,
+                               editor_executeform::kLeft,
+                               c.LabelTop,
+                               editor_executeform::kFieldWidth,
+                               c.Label,
+                               {},
+                               false});
     valueField[i] = layout.Fields.size();
     switch (c.Kind) {
       case TKind::Edit:
-        layout.Fields.push_back({platform::TFormField::Edit, kLeft, c.Top, kFieldWidth, c.Text, {}, false});
+        layout.Fields.push_back({platform::TFormField::Edit,
+                                 editor_executeform::kLeft,
+                                 c.Top,
+                                 editor_executeform::kFieldWidth,
+                                 c.Text,
+                                 {},
+                                 false});
         break;
       case TKind::List:
-        layout.Fields.push_back({platform::TFormField::Combo, kLeft, c.Top, kFieldWidth, c.Text, c.Items, false});
+        layout.Fields.push_back({platform::TFormField::Combo, editor_executeform::kLeft, c.Top,
+                                 editor_executeform::kFieldWidth, c.Text, c.Items, false});
         break;
       case TKind::Check:
-        layout.Fields.push_back({platform::TFormField::Check, kLeft, c.Top, kFieldWidth, c.Label, {}, c.Checked});
+        layout.Fields.push_back({platform::TFormField::Check,
+                                 editor_executeform::kLeft,
+                                 c.Top,
+                                 editor_executeform::kFieldWidth,
+                                 c.Label,
+                                 {},
+                                 c.Checked});
         break;
     }
   }

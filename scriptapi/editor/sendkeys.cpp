@@ -33,6 +33,7 @@
 
 namespace engine::scriptapi {
 
+namespace editor_sendkeys {
 namespace {
 
 using namespace engine::platform;
@@ -145,26 +146,28 @@ class TTyper {
 };
 
 }  // namespace
+}  // namespace editor_sendkeys
 
 int32_t SendKeysKeyCode(std::string_view name) {
-  auto it = std::lower_bound(kKeyNames.begin(), kKeyNames.end(), name,
-                             [](const TKeyName& k, std::string_view n) { return std::string_view(k.Name) < n; });
-  return it != kKeyNames.end() && name == it->Name ? it->Code : 0;
+  auto it = std::lower_bound(
+      editor_sendkeys::kKeyNames.begin(), editor_sendkeys::kKeyNames.end(), name,
+      [](const editor_sendkeys::TKeyName& k, std::string_view n) { return std::string_view(k.Name) < n; });
+  return it != editor_sendkeys::kKeyNames.end() && name == it->Name ? it->Code : 0;
 }
 
 bool SendKeys(std::string_view text, bool wait) {
-  TTyper typer(wait);
+  editor_sendkeys::TTyper typer(wait);
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     switch (c) {
       case '+':
-        typer.Modifier(VK_SHIFT);
+        typer.Modifier(platform::VK_SHIFT);
         continue;
       case '^':
-        typer.Modifier(VK_CONTROL);
+        typer.Modifier(platform::VK_CONTROL);
         continue;
       case '%':
-        typer.Modifier(VK_MENU);
+        typer.Modifier(platform::VK_MENU);
         continue;
       case '(':
         typer.OpenGroup();
@@ -173,12 +176,12 @@ bool SendKeys(std::string_view text, bool wait) {
         typer.CloseGroup();
         continue;
       case '~':
-        typer.Type(VK_RETURN, 0);
+        typer.Type(platform::VK_RETURN, 0);
         continue;
       case '{':
         break;
       default:
-        if (!typer.TypeChar(c)) Show("Invalid KeyName");
+        if (!typer.TypeChar(c)) editor_sendkeys::Show("Invalid KeyName");
         continue;
     }
     // A braced name: "{{}" and "{}}" type the braces.
@@ -189,7 +192,7 @@ bool SendKeys(std::string_view text, bool wait) {
     }
     const size_t close = text.find('}', i + 1);
     if (close == std::string_view::npos) {
-      Show("No Close");
+      editor_sendkeys::Show("No Close");
       return false;
     }
     std::string inside(text.substr(i + 1, close - i - 1));
@@ -203,22 +206,22 @@ bool SendKeys(std::string_view text, bool wait) {
       if (error == std::errc::result_out_of_range) times = kMaxSendKeysRepeat;
       inside.resize(blank);
     }
-    if (inside.empty() || inside.size() > kMaxNameLength) {
-      Show("Invalid Key Name");
+    if (inside.empty() || inside.size() > editor_sendkeys::kMaxNameLength) {
+      editor_sendkeys::Show("Invalid Key Name");
       continue;
     }
     if (inside.size() == 1) {
-      if (!typer.TypeChar(inside[0], times)) Show("Invalid Key Name");
+      if (!typer.TypeChar(inside[0], times)) editor_sendkeys::Show("Invalid Key Name");
       continue;
     }
     for (char& ch : inside) ch = char(std::toupper(static_cast<unsigned char>(ch)));
     const int32_t code = SendKeysKeyCode(inside);
     if (!code) {
-      Show("Invalid Key Name");
+      editor_sendkeys::Show("Invalid Key Name");
       continue;
     }
-    if (code == VK_NUMLOCK) {
-      for (int32_t k = 0; k < times; ++k) ToggleNumLock();
+    if (code == platform::VK_NUMLOCK) {
+      for (int32_t k = 0; k < times; ++k) platform::ToggleNumLock();
       continue;
     }
     typer.Type(uint8_t(code), 0, times);

@@ -17,6 +17,7 @@
 
 namespace engine::scriptapi {
 
+namespace gui_appearance {
 namespace {
 
 using TextEl = TKRTBaseGuiTextControl;
@@ -261,7 +262,8 @@ const auto kRows = Places<gui_order::Appearance + 1>({
 static_assert(std::size(kRows) == 38, "the appearance rows");
 
 }  // namespace
+}  // namespace gui_appearance
 
-TApiTable GuiAppearanceRows() { return kRows; }
+TApiTable GuiAppearanceRows() { return gui_appearance::kRows; }
 
 }  // namespace engine::scriptapi

@@ -22,6 +22,7 @@
 
 namespace engine::scriptapi {
 
+namespace gui_controls {
 namespace {
 
 using Edit = TXEditControl;
@@ -292,7 +293,8 @@ const auto kRows = Places<gui_order::Controls + 1>({
 static_assert(std::size(kRows) == 32, "the button, edit field, scroll bar and background rows");
 
 }  // namespace
+}  // namespace gui_controls
 
-TApiTable GuiControlRows() { return kRows; }
+TApiTable GuiControlRows() { return gui_controls::kRows; }
 
 }  // namespace engine::scriptapi

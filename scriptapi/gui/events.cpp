@@ -14,6 +14,7 @@
 
 namespace engine::scriptapi {
 
+namespace gui_events {
 namespace {
 
 constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind::Gui, argument); }
@@ -287,7 +288,8 @@ const auto kRows = Places<gui_order::Events + 1>({
 static_assert(std::size(kRows) == 99, "the event-state and timed-execution rows");
 
 }  // namespace
+}  // namespace gui_events
 
-TApiTable GuiEventRows() { return kRows; }
+TApiTable GuiEventRows() { return gui_events::kRows; }
 
 }  // namespace engine::scriptapi

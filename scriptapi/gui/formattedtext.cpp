@@ -21,6 +21,7 @@
 
 namespace engine::scriptapi {
 
+namespace gui_formattedtext {
 namespace {
 
 using TextEl = TKRTBaseGuiTextControl;
@@ -327,7 +328,8 @@ const auto kRows = Places<gui_order::Formatted + 1>({
 static_assert(std::size(kRows) == 44, "the formatted-text rows");
 
 }  // namespace
+}  // namespace gui_formattedtext
 
-TApiTable GuiFormattedRows() { return kRows; }
+TApiTable GuiFormattedRows() { return gui_formattedtext::kRows; }
 
 }  // namespace engine::scriptapi

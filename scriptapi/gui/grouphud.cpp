@@ -14,6 +14,7 @@
 
 namespace engine::scriptapi {
 
+namespace gui_grouphud {
 namespace {
 
 using Hud = TXGroupHUDCollection;
@@ -168,7 +169,8 @@ const auto kRows = Places<gui_order::GroupHUD + 1>({
 static_assert(std::size(kRows) == 25, "the family's group HUD block: settings, items, restrict lines");
 
 }  // namespace
+}  // namespace gui_grouphud
 
-TApiTable GuiGroupHUDRows() { return kRows; }
+TApiTable GuiGroupHUDRows() { return gui_grouphud::kRows; }
 
 }  // namespace engine::scriptapi

@@ -15,6 +15,7 @@
 
 namespace engine::scriptapi {
 
+namespace gui_groupviewer {
 namespace {
 
 constexpr TApiFailure GroupArg() { return HandleArg(THandleKind::Group); }
@@ -330,7 +331,8 @@ const auto kRows = Places<gui_order::GroupData + 1>({
 static_assert(std::size(kRows) == 59, "the family's group data viewer block: values, marks, zones, selections");
 
 }  // namespace
+}  // namespace gui_groupviewer
 
-TApiTable GuiGroupViewerRows() { return kRows; }
+TApiTable GuiGroupViewerRows() { return gui_groupviewer::kRows; }
 
 }  // namespace engine::scriptapi

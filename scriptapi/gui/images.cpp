@@ -48,6 +48,7 @@
 
 namespace engine::scriptapi {
 
+namespace gui_images {
 namespace {
 
 constexpr int32_t kMaxShotSide = 8192;
@@ -99,28 +100,31 @@ std::string Two(int32_t value) {
 }
 
 }  // namespace
+}  // namespace gui_images
 
-void SetScreenshotClock(TScreenshotClock clock) { Clock() = std::move(clock); }
+void SetScreenshotClock(TScreenshotClock clock) { gui_images::Clock() = std::move(clock); }
 
-void ResetGuiImages(TXDMScript&) { LastShotName().clear(); }
+void ResetGuiImages(TXDMScript&) { gui_images::LastShotName().clear(); }
 
 std::string ScreenshotWriteName(const std::string& fileName) {
-  const bool gameRoot = SaveToGameRoot();
-  const std::string save = WithSlash(platform::SlashPath(GetSaveDirectory()));
-  if (IsRelativeInsideName(fileName)) return (gameRoot ? GameScreenshotFolder() : save) + platform::SlashPath(fileName);
+  const bool gameRoot = gui_images::SaveToGameRoot();
+  const std::string save = gui_images::WithSlash(platform::SlashPath(GetSaveDirectory()));
+  if (IsRelativeInsideName(fileName))
+    return (gameRoot ? gui_images::GameScreenshotFolder() : save) + platform::SlashPath(fileName);
   if (!fileName.empty() && fileName.find('\0') == std::string::npos) {
     const std::string path = platform::SlashPath(fileName);
-    if (StrictlyBelow(path, save)) return path;
+    if (gui_images::StrictlyBelow(path, save)) return path;
     if (gameRoot) {
       std::error_code error;
-      const std::string game = WithSlash(std::filesystem::current_path(error).string()) + "screenshots/";
-      if (!error && StrictlyBelow(path, game)) return path;
+      const std::string game = gui_images::WithSlash(std::filesystem::current_path(error).string()) + "screenshots/";
+      if (!error && gui_images::StrictlyBelow(path, game)) return path;
     }
   }
   LogError("Picture file refused: " + fileName);
   return {};
 }
 
+namespace gui_images {
 namespace {
 
 // Makes a rendering context current for a scope when none is: the scene
@@ -158,17 +162,19 @@ class GLScope {
 };
 
 }  // namespace
+}  // namespace gui_images
 
 int32_t MaxTextureSide() {
   static int32_t known = 0;
   if (known > 0) return known;
-  GLScope gl;
+  gui_images::GLScope gl;
   GLint side = 0;
   if (gl.Ready()) glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
   if (side > 0) known = side;
   return side > 0 ? side : 8192;
 }
 
+namespace gui_images {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -414,7 +420,8 @@ const auto kRows = Places<gui_order::Images + 1>({
 static_assert(std::size(kRows) == 11, "the screenshot and picture rows");
 
 }  // namespace
+}  // namespace gui_images
 
-TApiTable GuiImageRows() { return kRows; }
+TApiTable GuiImageRows() { return gui_images::kRows; }
 
 }  // namespace engine::scriptapi

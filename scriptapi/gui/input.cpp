@@ -35,6 +35,7 @@
 
 namespace engine::scriptapi {
 
+namespace gui_input {
 namespace {
 
 constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind::Gui, argument); }
@@ -374,7 +375,8 @@ const auto kRows = Places<gui_order::Input + 1>({
 static_assert(std::size(kRows) == 57, "the family's input block: keys, cursors, presses, short-cuts, mouse, pointer");
 
 }  // namespace
+}  // namespace gui_input
 
-TApiTable GuiInputRows() { return kRows; }
+TApiTable GuiInputRows() { return gui_input::kRows; }
 
 }  // namespace engine::scriptapi

@@ -18,6 +18,7 @@
 
 namespace engine::scriptapi {
 
+namespace gui_layout {
 namespace {
 
 using TextEl = TKRTBaseGuiTextControl;
@@ -323,7 +324,8 @@ const auto kRows = Places<gui_order::Layout + 1>({
 static_assert(std::size(kRows) == 46, "the layout rows");
 
 }  // namespace
+}  // namespace gui_layout
 
-TApiTable GuiLayoutRows() { return kRows; }
+TApiTable GuiLayoutRows() { return gui_layout::kRows; }
 
 }  // namespace engine::scriptapi

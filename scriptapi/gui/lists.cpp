@@ -28,6 +28,7 @@
 
 namespace engine::scriptapi {
 
+namespace gui_lists {
 namespace {
 
 using List = TXGuiListBox;
@@ -472,7 +473,8 @@ const auto kRows = Places<gui_order::Lists + 1>({
 static_assert(std::size(kRows) == 51, "the list box, combo box and page control rows");
 
 }  // namespace
+}  // namespace gui_lists
 
-TApiTable GuiListRows() { return kRows; }
+TApiTable GuiListRows() { return gui_lists::kRows; }
 
 }  // namespace engine::scriptapi

@@ -22,6 +22,7 @@
 
 namespace engine::scriptapi {
 
+namespace gui_minimap {
 namespace {
 
 // The root's minimap, for a bound project only.
@@ -261,7 +262,8 @@ const auto kRows = Places<gui_order::MiniMap + 1>({
 static_assert(std::size(kRows) == 41, "the minimap rows");
 
 }  // namespace
+}  // namespace gui_minimap
 
-TApiTable GuiMiniMapRows() { return kRows; }
+TApiTable GuiMiniMapRows() { return gui_minimap::kRows; }
 
 }  // namespace engine::scriptapi

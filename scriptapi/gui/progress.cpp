@@ -24,6 +24,7 @@
 
 namespace engine::scriptapi {
 
+namespace gui_progress {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -236,7 +237,8 @@ const auto kRows = Places<gui_order::Screens + 1>({
 static_assert(std::size(kRows) == 31, "the family's screens block: loading screens, stretch brush, commands, player");
 
 }  // namespace
+}  // namespace gui_progress
 
-TApiTable GuiScreenRows() { return kRows; }
+TApiTable GuiScreenRows() { return gui_progress::kRows; }
 
 }  // namespace engine::scriptapi

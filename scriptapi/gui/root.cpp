@@ -46,6 +46,7 @@ std::string GuiFileReadName(const std::string& name) {
   return ScriptSafeFileName(name);
 }
 
+namespace gui_root {
 namespace {
 
 constexpr TApiFailure GuiArg(int8_t argument = 0) { return HandleArg(THandleKind::Gui, argument); }
@@ -396,8 +397,9 @@ const auto kRows = Places<gui_order::Root + 1>({
 static_assert(std::size(kRows) == 51, "the root, values and element tree rows");
 
 }  // namespace
+}  // namespace gui_root
 
-TApiTable GuiRootRows() { return kRows; }
+TApiTable GuiRootRows() { return gui_root::kRows; }
 
 std::vector<TApiTable> GuiTables() {
   return {GuiRootRows(),   GuiLayoutRows(),   GuiAppearanceRows(), GuiControlRows(),   GuiEventRows(),

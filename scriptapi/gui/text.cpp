@@ -53,6 +53,7 @@ void GiveFontByName(TKRTBaseGuiTextControl& text, const GuiFont& font) {
   text.SetSpaceText(font.Outline);
 }
 
+namespace gui_text {
 namespace {
 
 using TextEl = TKRTBaseGuiTextControl;
@@ -285,7 +286,8 @@ const auto kRows = Places<gui_order::Texts + 1>({
 static_assert(std::size(kRows) == 30, "the text and font rows");
 
 }  // namespace
+}  // namespace gui_text
 
-TApiTable GuiTextRows() { return kRows; }
+TApiTable GuiTextRows() { return gui_text::kRows; }
 
 }  // namespace engine::scriptapi

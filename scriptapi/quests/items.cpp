@@ -14,6 +14,7 @@
 
 namespace engine::scriptapi {
 
+namespace quests_items {
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -490,7 +491,8 @@ const auto kRows = Places<36>({
 static_assert(std::size(kRows) == 136, "the items' places are 36 to 171");
 
 }  // namespace
+}  // namespace quests_items
 
-TApiTable QueryItemRows() { return kRows; }
+TApiTable QueryItemRows() { return quests_items::kRows; }
 
 }  // namespace engine::scriptapi

@@ -21,6 +21,7 @@ namespace engine::scriptapi {
 // ---------------------------------------------------------------------------
 // Helpers
 
+namespace quests_machine {
 namespace {
 
 template <class R = void, class F>
@@ -284,9 +285,10 @@ const auto kQuestRows = Places<172>({
 static_assert(std::size(kRows) + std::size(kQuestRows) == 35 + 39, "the machine's places are 1 to 35 and 172 to 210");
 
 }  // namespace
+}  // namespace quests_machine
 
-TApiTable QueryMachineRows() { return kRows; }
-TApiTable QueryMachineQuestRows() { return kQuestRows; }
+TApiTable QueryMachineRows() { return quests_machine::kRows; }
+TApiTable QueryMachineQuestRows() { return quests_machine::kQuestRows; }
 std::vector<TApiTable> QueryMachineTables() { return {QueryMachineRows(), QueryMachineQuestRows(), QueryItemRows()}; }
 
 }  // namespace engine::scriptapi
