@@ -538,6 +538,7 @@ class TXAnimationController : public TObject {
   void ExecuteItemAction(TXAnimationCycleItem& step);
   void SeekItem(int32_t index);
   void SeekFBItem(int32_t index);
+  void StartMainCycles(TXAnimationCycles& cycles, TXAnimationControllerSwitchAnimation randomCycles, bool randomFrame);
   // The step the walk ends on (an animation step) or past the end, running
   // the action steps passed on the way.
   int32_t SeekAnimationStep(TXAnimationCycles& cycles, int32_t index);

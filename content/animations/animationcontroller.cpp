@@ -207,6 +207,26 @@ void TXAnimationController::StopFBAnimationCycles() {
 // ---------------------------------------------------------------------------
 // Switches
 
+// The main cycles just set: their action, their first step (at random
+// where asked) and its animation, or their end when they have none.
+void TXAnimationController::StartMainCycles(TXAnimationCycles& cycles, TSwitch randomCycles, bool randomFrame) {
+  ExecuteItemAction(cycles);
+  if (!animationCycles_) return;
+  if (RandomStart(randomCycles, cycles)) {
+    int32_t start = cycles.PickRandomItem(ItemCounter);
+    SeekItem(start);
+  } else {
+    ItemCounter = 1;
+    SeekItem(0);
+  }
+  if (animationCycles_ && animationCycles_->GetItem(ItemIndex)) {
+    if (gameObject_) gameObject_->SwitchToAnimationIndex(GetCurrentAnimationIndex(), randomFrame, true);
+    RunState(OnStateStartCyclesReached);
+  } else {
+    StopAnimationCycles();
+  }
+}
+
 void TXAnimationController::SwitchToAnimationCycles(TXAnimationCycles* cycles, TSwitch randomCycles,
                                                     TSwitch randomFrame) {
   if (cycles) cycles = cycles->Resolve();
@@ -217,21 +237,7 @@ void TXAnimationController::SwitchToAnimationCycles(TXAnimationCycles* cycles, T
   if (!cycles) return;
   const bool frame = RandomFrame(randomFrame, *cycles);
   States = frame ? uint8_t(States | StateRandomFrame) : uint8_t(States & ~StateRandomFrame);
-  ExecuteItemAction(*cycles);
-  if (!animationCycles_) return;
-  if (RandomStart(randomCycles, *cycles)) {
-    int32_t start = cycles->PickRandomItem(ItemCounter);
-    SeekItem(start);
-  } else {
-    ItemCounter = 1;
-    SeekItem(0);
-  }
-  if (animationCycles_ && animationCycles_->GetItem(ItemIndex)) {
-    if (gameObject_) gameObject_->SwitchToAnimationIndex(GetCurrentAnimationIndex(), frame, true);
-    RunState(OnStateStartCyclesReached);
-  } else {
-    StopAnimationCycles();
-  }
+  StartMainCycles(*cycles, randomCycles, frame);
 }
 
 void TXAnimationController::SwitchToAnimationCycles(std::string_view name, TSwitch randomCycles, TSwitch randomFrame) {
@@ -317,21 +323,7 @@ void TXAnimationController::SwitchToTreeAnimationCycles(TXAnimationCycles* cycle
     }
   }
 
-  ExecuteItemAction(*cycles);
-  if (!animationCycles_) return;
-  if (RandomStart(randomCycles, *cycles)) {
-    int32_t start = cycles->PickRandomItem(ItemCounter);
-    SeekItem(start);
-  } else {
-    ItemCounter = 1;
-    SeekItem(0);
-  }
-  if (animationCycles_ && animationCycles_->GetItem(ItemIndex)) {
-    if (gameObject_) gameObject_->SwitchToAnimationIndex(GetCurrentAnimationIndex(), frame, true);
-    RunState(OnStateStartCyclesReached);
-  } else {
-    StopAnimationCycles();
-  }
+  StartMainCycles(*cycles, randomCycles, frame);
 }
 
 void TXAnimationController::SwitchToTreeAnimationCycles(std::string_view name, TSwitch randomCycles,
