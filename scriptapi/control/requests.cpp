@@ -119,39 +119,6 @@ void GenerateMapNeeded(TScriptStringRef file, TScriptStringRef zone, TScriptStri
                        ""});
   });
 }
-void GenerateMapNeededExt(TScriptStringRef file, TScriptStringRef zone, TScriptStringRef preset, int32_t w, int32_t h,
-                          int32_t c, int32_t k0, int32_t k1, int32_t setInd, int32_t seasInd, int32_t watInd,
-                          TScriptStringRef mapInf, TScriptStringRef trig, TScriptStringRef sndVol,
-                          TScriptStringRef ambSnd, TScriptStringRef iniMach, TScriptStringRef iniMachState,
-                          TScriptStringRef gui, TScriptStringRef guiState, TScriptStringRef light,
-                          TScriptStringRef castle) {
-  OnProject([&](TXProject& p) {
-    PostGeneration(p, {file.str(),
-                       zone.str(),
-                       preset.str(),
-                       w,
-                       h,
-                       c,
-                       k0,
-                       k1,
-                       setInd,
-                       false,
-                       seasInd,
-                       watInd,
-                       mapInf.str(),
-                       trig.str(),
-                       sndVol.str(),
-                       ambSnd.str(),
-                       iniMach.str(),
-                       iniMachState.str(),
-                       gui.str(),
-                       guiState.str(),
-                       light.str(),
-                       castle.str(),
-                       true,
-                       ""});
-  });
-}
 void GenerateMapNeededExtBorder(TScriptStringRef file, TScriptStringRef zone, TScriptStringRef preset, int32_t w,
                                 int32_t h, int32_t c, int32_t k0, int32_t k1, int32_t setInd, int32_t seasInd,
                                 int32_t watInd, TScriptStringRef mapInf, TScriptStringRef trig, TScriptStringRef sndVol,
@@ -184,6 +151,15 @@ void GenerateMapNeededExtBorder(TScriptStringRef file, TScriptStringRef zone, TS
                        ArgBool(border),
                        postState.str()});
   });
+}
+void GenerateMapNeededExt(TScriptStringRef file, TScriptStringRef zone, TScriptStringRef preset, int32_t w, int32_t h,
+                          int32_t c, int32_t k0, int32_t k1, int32_t setInd, int32_t seasInd, int32_t watInd,
+                          TScriptStringRef mapInf, TScriptStringRef trig, TScriptStringRef sndVol,
+                          TScriptStringRef ambSnd, TScriptStringRef iniMach, TScriptStringRef iniMachState,
+                          TScriptStringRef gui, TScriptStringRef guiState, TScriptStringRef light,
+                          TScriptStringRef castle) {
+  GenerateMapNeededExtBorder(file, zone, preset, w, h, c, k0, k1, setInd, seasInd, watInd, mapInf, trig, sndVol, ambSnd,
+                             iniMach, iniMachState, gui, guiState, light, castle, TScriptStringRef{}, 1);
 }
 void RegenerateMapNeeded() {
   OnProject([](TXProject& p) { p.NeededGenMap = true; });
