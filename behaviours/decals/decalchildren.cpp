@@ -7,6 +7,7 @@
 #include "base/files/persistent.h"
 #include "base/files/tree.h"
 #include "behaviours/core/behaviourlinks.h"
+#include "behaviours/core/rawvectors.h"
 #include "core/exception.h"
 #include "objects/gameobject.h"
 #include "render/materials/material.h"
@@ -136,7 +137,7 @@ namespace {
 
 // The fewest bytes one entry of the record takes: a short string's tag and
 // length, and the 12 bytes of the offset.
-constexpr int64_t kMinEntryBytes = 2 + 12;
+constexpr int64_t kMinChildEntryBytes = 2 + 12;
 
 }  // namespace
 
@@ -149,8 +150,7 @@ void TXDecalChildrenBehaviour::SaveItemData(TVirtualWriter& writer) const {
   for (const TXDecalChild& entry : children_) {
     TXDecal* decal = entry.Decal.Get();
     writer.WriteStrValue(decal ? decal->Name : std::string());
-    const float offset[3] = {entry.Offset.x, entry.Offset.y, entry.Offset.z};
-    writer.WriteRaw(offset, int32_t(sizeof offset));
+    WriteRawVector(writer, entry.Offset);
   }
 }
 
@@ -161,14 +161,12 @@ void TXDecalChildrenBehaviour::LoadItemData(TVirtualReader& reader) {
   reader.ReadIntValue();  // the data version
   const bool doClean = reader.ReadBoolValue();
   const int32_t count = reader.ReadIntValue();
-  if (count < 0 || count > reader.Stream().Remaining() / kMinEntryBytes)
+  if (count < 0 || count > reader.Stream().Remaining() / kMinChildEntryBytes)
     throw EReadError("TXDecalChildrenBehaviour: decal count " + std::to_string(count) + " exceeds the record");
   std::vector<std::pair<std::string, TVec3f>> stored;
   for (int32_t i = 0; i < count; ++i) {
     std::string name = reader.ReadStrValue();
-    float offset[3];
-    reader.ReadRaw(offset, int32_t(sizeof offset));
-    stored.emplace_back(std::move(name), TVec3f{offset[0], offset[1], offset[2]});
+    stored.emplace_back(std::move(name), ReadRawVector(reader));
   }
   Clean();
   DoCleanOnDestroy = doClean;

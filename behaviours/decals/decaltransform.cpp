@@ -2,6 +2,8 @@
 
 #include "base/files/persistent.h"
 #include "base/files/tree.h"
+#include "base/maths/vectorgeometry.h"
+#include "behaviours/core/rawvectors.h"
 #include "terrain/decals/decal.h"
 
 namespace engine {
@@ -11,18 +13,16 @@ namespace {
 // The phases' key prefixes, in record and tree order.
 constexpr std::string_view kPhases[] = {"Start", "Life", "End"};
 
-TVec3f Lerp(const TVec3f& a, const TVec3f& b, float k) {
-  return {a.x + (b.x - a.x) * k, a.y + (b.y - a.y) * k, a.z + (b.z - a.z) * k};
-}
-float Lerp(float a, float b, float k) { return a + (b - a) * k; }
+// a + (b - a) * k in single precision.
+float SingleLerp(float a, float b, float k) { return a + (b - a) * k; }
 
 // from blended towards to by k (not clamped).
 TXDecalTransformValues Blend(const TXDecalTransformValues& from, const TXDecalTransformValues& to, float k) {
   TXDecalTransformValues v;
-  v.Scale = Lerp(from.Scale, to.Scale, k);
-  v.Width = Lerp(from.Width, to.Width, k);
-  v.Height = Lerp(from.Height, to.Height, k);
-  v.TexRoll = Lerp(from.TexRoll, to.TexRoll, k);
+  v.Scale = Vec3fLerp(from.Scale, to.Scale, k);
+  v.Width = SingleLerp(from.Width, to.Width, k);
+  v.Height = SingleLerp(from.Height, to.Height, k);
+  v.TexRoll = SingleLerp(from.TexRoll, to.TexRoll, k);
   return v;
 }
 
@@ -49,8 +49,7 @@ void TXDecalTransformBehaviour::SaveItemData(TVirtualWriter& writer) const {
   writer.WriteIntValue(0);
   for (const TXDecalTransformValues* phase : {&Start, &Life, &End}) {
     writer.WriteFloatValue(phase->Time);
-    const float xyz[3] = {phase->Scale.x, phase->Scale.y, phase->Scale.z};
-    writer.WriteRaw(xyz, int32_t(sizeof xyz));
+    WriteRawVector(writer, phase->Scale);
     writer.WriteFloatValue(phase->Width);
     writer.WriteFloatValue(phase->Height);
     writer.WriteFloatValue(phase->TexRoll);
@@ -66,9 +65,7 @@ void TXDecalTransformBehaviour::LoadItemData(TVirtualReader& reader) {
   reader.ReadIntValue();  // the data version
   for (TXDecalTransformValues* phase : {&Start, &Life, &End}) {
     phase->Time = float(reader.ReadFloatValue());
-    float xyz[3];
-    reader.ReadRaw(xyz, int32_t(sizeof xyz));
-    phase->Scale = {xyz[0], xyz[1], xyz[2]};
+    phase->Scale = ReadRawVector(reader);
     phase->Width = float(reader.ReadFloatValue());
     phase->Height = float(reader.ReadFloatValue());
     phase->TexRoll = float(reader.ReadFloatValue());

@@ -5,6 +5,7 @@
 #include "base/files/persistent.h"
 #include "base/files/tree.h"
 #include "base/maths/vectorgeometry.h"
+#include "behaviours/core/rawvectors.h"
 #include "objects/gameobject.h"
 #include "scene/tree/sceneobject.h"
 
@@ -25,17 +26,14 @@ bool Usable(const TVec3f& v) {
 }
 
 void WriteWheel(TVirtualWriter& writer, const TXRayCastBehaviourWheel& wheel) {
-  const float xyz[3] = {wheel.Position.x, wheel.Position.y, wheel.Position.z};
-  writer.WriteRaw(xyz, int32_t(sizeof xyz));
+  WriteRawVector(writer, wheel.Position);
   writer.WriteFloatValue(wheel.Min);
   writer.WriteFloatValue(wheel.Max);
   writer.WriteFloatValue(wheel.Stiffness);
 }
 
 void ReadWheel(TVirtualReader& reader, TXRayCastBehaviourWheel& wheel) {
-  float xyz[3];
-  reader.ReadRaw(xyz, int32_t(sizeof xyz));
-  wheel.Position = {xyz[0], xyz[1], xyz[2]};
+  wheel.Position = ReadRawVector(reader);
   wheel.Min = float(reader.ReadFloatValue());
   wheel.Max = float(reader.ReadFloatValue());
   wheel.Stiffness = float(reader.ReadFloatValue());

@@ -153,7 +153,7 @@ namespace {
 constexpr int32_t kGameObjectKind = 0, kDecalKind = 1, kOtherKind = -1;
 // The fewest bytes one entry takes: the kind (a one-byte integer and its
 // tag) and the delay as a Float value (tag and 10 bytes).
-constexpr int64_t kMinEntryBytes = 2 + 11;
+constexpr int64_t kMinDelayEntryBytes = 2 + 11;
 
 }  // namespace
 
@@ -184,7 +184,7 @@ void TXDelayDestroyListBehaviour::LoadItemData(TVirtualReader& reader) {
   reader.ReadIntValue();  // the data version
   const bool cleanOnDestroy = reader.ReadBoolValue();
   const int32_t count = reader.ReadIntValue();
-  if (count < 0 || count > reader.Stream().Remaining() / kMinEntryBytes)
+  if (count < 0 || count > reader.Stream().Remaining() / kMinDelayEntryBytes)
     throw EReadError("TXDelayDestroyListBehaviour: entry count " + std::to_string(count) + " exceeds the record");
   struct TStored {
     int32_t kind;

@@ -3,6 +3,7 @@
 #include "base/files/persistent.h"
 #include "base/files/tree.h"
 #include "base/files/typedlists.h"
+#include "behaviours/core/rawvectors.h"
 #include "behaviours/objecteffects/effectshared.h"
 #include "mesh/meshobjects.h"
 #include "objects/actors/lodactor.h"
@@ -290,33 +291,33 @@ auto States(Effect& e) {
 }
 // The settings at the head of a tree node, in their order there: the
 // states, flags and Singles above, then the animation filter.
-constexpr std::string_view kNodeKeys[] = {"OnInStartReachedState",
-                                          "OnInEndReachedState",
-                                          "OnOutStartReachedState",
-                                          "OnOutEndReachedState",
-                                          "OnInEndReachedDisable",
-                                          "OnInEndReachedFreeEffect",
-                                          "OnInEndReachedFreeOwner",
-                                          "OnOutEndReachedDisable",
-                                          "OnOutEndReachedFreeEffect",
-                                          "OnOutEndReachedFreeOwner",
-                                          "OnInEndReachedInvisible",
-                                          "OnOutEndReachedInvisible",
-                                          "InEnabled",
-                                          "OutEnabled",
-                                          "InStartTime",
-                                          "InEndTime",
-                                          "InStartAlpha",
-                                          "InEndAlpha",
-                                          "OutStartTime",
-                                          "OutEndTime",
-                                          "OutStartAlpha",
-                                          "OutEndAlpha",
-                                          "IgnoreFrameBlend",
-                                          "AnimNameOnly",
-                                          "AnimIndOnly",
-                                          "AnimStartFrame",
-                                          "AnimEndFrame"};
+constexpr std::string_view kAlphaFadeKeys[] = {"OnInStartReachedState",
+                                               "OnInEndReachedState",
+                                               "OnOutStartReachedState",
+                                               "OnOutEndReachedState",
+                                               "OnInEndReachedDisable",
+                                               "OnInEndReachedFreeEffect",
+                                               "OnInEndReachedFreeOwner",
+                                               "OnOutEndReachedDisable",
+                                               "OnOutEndReachedFreeEffect",
+                                               "OnOutEndReachedFreeOwner",
+                                               "OnInEndReachedInvisible",
+                                               "OnOutEndReachedInvisible",
+                                               "InEnabled",
+                                               "OutEnabled",
+                                               "InStartTime",
+                                               "InEndTime",
+                                               "InStartAlpha",
+                                               "InEndAlpha",
+                                               "OutStartTime",
+                                               "OutEndTime",
+                                               "OutStartAlpha",
+                                               "OutEndAlpha",
+                                               "IgnoreFrameBlend",
+                                               "AnimNameOnly",
+                                               "AnimIndOnly",
+                                               "AnimStartFrame",
+                                               "AnimEndFrame"};
 
 }  // namespace
 
@@ -332,7 +333,7 @@ void TXAlphaFadeAnimationEffect::SaveItemData(TVirtualWriter& writer) const {
   writer.WriteIntValue(AnimStartFrame);
   writer.WriteIntValue(AnimEndFrame);
   for (bool flag : {ZWrite, UseBlend, UseAlpha, UseColor, UseCull}) writer.WriteBoolValue(flag);
-  writer.WriteRaw(&Color.x, 16);
+  WriteRawVector4(writer, Color);
   writer.WriteBoolValue(useOwnerAlpha_);
 }
 
@@ -348,13 +349,13 @@ void TXAlphaFadeAnimationEffect::LoadItemData(TVirtualReader& reader) {
   AnimStartFrame = reader.ReadIntValue();
   AnimEndFrame = reader.ReadIntValue();
   for (bool* flag : {&ZWrite, &UseBlend, &UseAlpha, &UseColor, &UseCull}) *flag = reader.ReadBoolValue();
-  reader.ReadRaw(&Color.x, 16);
+  Color = ReadRawVector4(reader);
   if (version > 0) SetUseOwnerAlpha(reader.ReadBoolValue());
 }
 
 bool TXAlphaFadeAnimationEffect::LoadFromParserStruct(const TKRTParserStruct* node) {
   if (!TKRTBaseBehaviour::LoadFromParserStruct(node)) return false;
-  LoadPropertiesFromNode(Properties(), *this, *node, kNodeKeys);
+  LoadPropertiesFromNode(Properties(), *this, *node, kAlphaFadeKeys);
   ZWrite = node->ReadBoolean("ZWrite", ZWrite);
   ZWrite = node->ReadBoolean("UseZWrite", ZWrite);  // wins when both are there
   UseBlend = node->ReadBoolean("UseBlend", UseBlend);
@@ -369,7 +370,7 @@ bool TXAlphaFadeAnimationEffect::LoadFromParserStruct(const TKRTParserStruct* no
 
 bool TXAlphaFadeAnimationEffect::SaveToParserStruct(TKRTParserStruct* node) const {
   if (!TKRTBaseBehaviour::SaveToParserStruct(node)) return false;
-  SavePropertiesToNode(Properties(), *this, *node, kNodeKeys);
+  SavePropertiesToNode(Properties(), *this, *node, kAlphaFadeKeys);
   node->WriteBoolean("UseZWrite", ZWrite);
   node->WriteBoolean("UseBlend", UseBlend);
   node->WriteBoolean("UseAlpha", UseAlpha);

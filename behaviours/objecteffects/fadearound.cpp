@@ -261,16 +261,16 @@ void TXAlphaFadeAroundEffect::Assign(const TPersistent* source) {
 namespace {
 
 // The plain settings at the head of a tree node, in their order there.
-constexpr std::string_view kNodeKeys[] = {"KeyEff",           "Enable",          "DistXZ",           "DistBoundingObj",
-                                          "ScaleBoundingObj", "DistBoundingOwn", "ScaleBoundingOwn", "LerpTime",
-                                          "StartAlpha",       "MinAlpha",        "MaxAlpha",         "MinDist",
-                                          "MaxDist",          "Radius",          "FadeChildren",     "FilterVisible"};
+constexpr std::string_view kFadeAroundKeys[] = {
+    "KeyEff",           "Enable",   "DistXZ",       "DistBoundingObj", "ScaleBoundingObj", "DistBoundingOwn",
+    "ScaleBoundingOwn", "LerpTime", "StartAlpha",   "MinAlpha",        "MaxAlpha",         "MinDist",
+    "MaxDist",          "Radius",   "FadeChildren", "FilterVisible"};
 
 }  // namespace
 
 bool TXAlphaFadeAroundEffect::LoadFromParserStruct(const TKRTParserStruct* node) {
   if (!TKRTBaseBehaviour::LoadFromParserStruct(node)) return false;
-  LoadPropertiesFromNode(Properties(), *this, *node, kNodeKeys);
+  LoadPropertiesFromNode(Properties(), *this, *node, kFadeAroundKeys);
   if (node->HasPath("FilterRaceTag")) {
     TIntegerList tags;
     node->ReadIntegerList("FilterRaceTag", &tags);
@@ -294,7 +294,7 @@ bool TXAlphaFadeAroundEffect::LoadFromParserStruct(const TKRTParserStruct* node)
 
 bool TXAlphaFadeAroundEffect::SaveToParserStruct(TKRTParserStruct* node) const {
   if (!TKRTBaseBehaviour::SaveToParserStruct(node)) return false;
-  SavePropertiesToNode(Properties(), *this, *node, kNodeKeys);
+  SavePropertiesToNode(Properties(), *this, *node, kFadeAroundKeys);
   TIntegerList tags;
   for (int32_t tag : FilterRaceTag) tags.AppendValue(tag);
   node->WriteIntegerList("FilterRaceTag", &tags);

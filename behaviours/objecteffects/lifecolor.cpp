@@ -6,7 +6,9 @@
 #include "base/classes/indexednames.h"
 #include "base/files/persistent.h"
 #include "base/files/tree.h"
+#include "base/maths/vectorgeometry.h"
 #include "behaviours/core/behaviourlinks.h"
+#include "behaviours/core/rawvectors.h"
 #include "behaviours/objecteffects/effectshared.h"
 #include "core/exception.h"
 #include "objects/gameobject.h"
@@ -44,48 +46,36 @@ constexpr std::string_view kStateNodeKeys[] = {"CurrIndex",
                                                "OnEndReachedInvisible",
                                                "OnChangeReachedState"};
 
-void WriteVector4(TVirtualWriter& writer, const TVector4f& v) { writer.WriteRaw(&v.x, 16); }
-void WriteVector3(TVirtualWriter& writer, const TVec3f& v) { writer.WriteRaw(&v.x, 12); }
-void ReadVector4(TVirtualReader& reader, TVector4f& v) { reader.ReadRaw(&v.x, 16); }
-void ReadVector3(TVirtualReader& reader, TVec3f& v) { reader.ReadRaw(&v.x, 12); }
-
-TVector4f Lerp(const TVector4f& a, const TVector4f& b, float t) {
-  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
-}
-TVec3f Lerp(const TVec3f& a, const TVec3f& b, float t) {
-  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
-}
-
 // x minus its truncation toward zero: the result keeps the sign of x.
 float Fraction(float x) { return x - std::trunc(x); }
 
 }  // namespace
 
 void TXLifeColor::Write(TVirtualWriter& writer) const {
-  WriteVector4(writer, Look.Ambient);
-  WriteVector4(writer, Look.Diffuse);
-  WriteVector4(writer, Look.Emission);
-  WriteVector4(writer, Look.Specular);
+  WriteRawVector4(writer, Look.Ambient);
+  WriteRawVector4(writer, Look.Diffuse);
+  WriteRawVector4(writer, Look.Emission);
+  WriteRawVector4(writer, Look.Specular);
   writer.WriteFloatValue(Look.Alpha);
   writer.WriteIntValue(Look.Shininess);
-  WriteVector3(writer, Look.TexOffset);
-  WriteVector3(writer, Look.TexScale);
-  WriteVector4(writer, Look.Color);
+  WriteRawVector(writer, Look.TexOffset);
+  WriteRawVector(writer, Look.TexScale);
+  WriteRawVector4(writer, Look.Color);
   writer.WriteFloatValue(Time);
   writer.WriteFloatValue(Power);
   writer.WriteFloatValue(Sleep);
 }
 
 void TXLifeColor::Read(TVirtualReader& reader) {
-  ReadVector4(reader, Look.Ambient);
-  ReadVector4(reader, Look.Diffuse);
-  ReadVector4(reader, Look.Emission);
-  ReadVector4(reader, Look.Specular);
+  Look.Ambient = ReadRawVector4(reader);
+  Look.Diffuse = ReadRawVector4(reader);
+  Look.Emission = ReadRawVector4(reader);
+  Look.Specular = ReadRawVector4(reader);
   Look.Alpha = float(reader.ReadFloatValue());
   Look.Shininess = reader.ReadIntValue();
-  ReadVector3(reader, Look.TexOffset);
-  ReadVector3(reader, Look.TexScale);
-  ReadVector4(reader, Look.Color);
+  Look.TexOffset = ReadRawVector(reader);
+  Look.TexScale = ReadRawVector(reader);
+  Look.Color = ReadRawVector4(reader);
   Time = float(reader.ReadFloatValue());
   Power = float(reader.ReadFloatValue());
   Sleep = float(reader.ReadFloatValue());
@@ -240,8 +230,8 @@ void TXLifeColorEffect::SaveItemData(TVirtualWriter& writer) const {
   writer.WriteIntValue(int32_t(FaceCulling));
   writer.WriteIntValue(CurrIndex);
   for (bool flag : {Enable, Loop, LoopBackward, BounceBackward, ZWrite, ZTest}) writer.WriteBoolValue(flag);
-  WriteVector3(writer, TexScrollOffset);
-  WriteVector3(writer, TexScrollCurrent);
+  WriteRawVector(writer, TexScrollOffset);
+  WriteRawVector(writer, TexScrollCurrent);
   writer.WriteFloatValue(TexScrollTime);
   writer.WriteFloatValue(TexScrollDelta);
   writer.WriteStrValue(OnStartReachedState);
@@ -272,8 +262,8 @@ void TXLifeColorEffect::LoadItemData(TVirtualReader& reader) {
   FaceCulling = culling >= 0 && culling <= int32_t(fcNoCull) ? TFaceCulling(culling) : fcCull;
   CurrIndex = reader.ReadIntValue();
   for (bool* flag : {&Enable, &Loop, &LoopBackward, &BounceBackward, &ZWrite, &ZTest}) *flag = reader.ReadBoolValue();
-  ReadVector3(reader, TexScrollOffset);
-  ReadVector3(reader, TexScrollCurrent);
+  TexScrollOffset = ReadRawVector(reader);
+  TexScrollCurrent = ReadRawVector(reader);
   TexScrollTime = float(reader.ReadFloatValue());
   TexScrollDelta = float(reader.ReadFloatValue());
   OnStartReachedState = reader.ReadStrValue();
@@ -588,16 +578,16 @@ TXMaterialLook TXLifeColorEffect::BlendedLook() const {
   if (t == 1 || current == next || Count() < 2) return next->Look;
   const TXMaterialLook &a = current->Look, &b = next->Look;
   TXMaterialLook look;
-  look.Ambient = Lerp(a.Ambient, b.Ambient, t);
-  look.Diffuse = Lerp(a.Diffuse, b.Diffuse, t);
-  look.Emission = Lerp(a.Emission, b.Emission, t);
-  look.Specular = Lerp(a.Specular, b.Specular, t);
+  look.Ambient = Vec4fLerp(a.Ambient, b.Ambient, t);
+  look.Diffuse = Vec4fLerp(a.Diffuse, b.Diffuse, t);
+  look.Emission = Vec4fLerp(a.Emission, b.Emission, t);
+  look.Specular = Vec4fLerp(a.Specular, b.Specular, t);
   look.Alpha = a.Alpha + (b.Alpha - a.Alpha) * t;
   // The nearest integer, halves to the even one.
   look.Shininess = int32_t(std::nearbyint(float(a.Shininess) + float(b.Shininess - a.Shininess) * t));
-  look.TexOffset = Lerp(a.TexOffset, b.TexOffset, t);
-  look.TexScale = Lerp(a.TexScale, b.TexScale, t);
-  look.Color = Lerp(a.Color, b.Color, t);
+  look.TexOffset = Vec3fLerp(a.TexOffset, b.TexOffset, t);
+  look.TexScale = Vec3fLerp(a.TexScale, b.TexScale, t);
+  look.Color = Vec4fLerp(a.Color, b.Color, t);
   return look;
 }
 

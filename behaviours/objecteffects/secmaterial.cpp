@@ -2,6 +2,7 @@
 
 #include "base/files/persistent.h"
 #include "base/files/tree.h"
+#include "behaviours/core/rawvectors.h"
 #include "behaviours/objecteffects/effectshared.h"
 #include "objects/actors/lodproxyactor.h"
 #include "objects/gameobject.h"
@@ -29,9 +30,6 @@ const TXOverrideOptionKey& KeyOf(TXOverrideOption option) {
     if (key.Option == option) return key;
   return OverrideOptionKeys[0];
 }
-
-void WriteVector4(TVirtualWriter& writer, const TVector4f& v) { writer.WriteRaw(&v.x, 16); }
-void ReadVector4(TVirtualReader& reader, TVector4f& v) { reader.ReadRaw(&v.x, 16); }
 
 // The library the owner draws its materials from.
 TKRTMaterialLibrary* OwnerLibrary(TKRTBaseSceneObject* owner) {
@@ -74,10 +72,10 @@ void TXSecMaterialEffect::SaveItemData(TVirtualWriter& writer) const {
   writer.WriteIntValue(int32_t(MapTexCoordMode));
   writer.WriteStrValue(libMaterialName_);
   for (const TVector4f* color : {&Look.Ambient, &Look.Diffuse, &Look.Emission, &Look.Specular})
-    WriteVector4(writer, *color);
+    WriteRawVector4(writer, *color);
   writer.WriteFloatValue(Look.Alpha);
   writer.WriteIntValue(Look.Shininess);
-  WriteVector4(writer, Look.Color);
+  WriteRawVector4(writer, Look.Color);
   writer.WriteIntValue(int32_t(BlendingMode));
   writer.WriteIntValue(int32_t(FaceCulling));
   for (TXOverrideOption option : kOptions) writer.WriteBoolValue(Options.Has(option));
@@ -90,10 +88,11 @@ void TXSecMaterialEffect::LoadItemData(TVirtualReader& reader) {
   const int32_t mode = reader.ReadIntValue();
   if (mode >= 0 && mode <= int32_t(TMapTexCoordMode::mtcmArbitrary)) MapTexCoordMode = TMapTexCoordMode(mode);
   SetLibMaterialName(reader.ReadStrValue());
-  for (TVector4f* color : {&Look.Ambient, &Look.Diffuse, &Look.Emission, &Look.Specular}) ReadVector4(reader, *color);
+  for (TVector4f* color : {&Look.Ambient, &Look.Diffuse, &Look.Emission, &Look.Specular})
+    *color = ReadRawVector4(reader);
   Look.Alpha = float(reader.ReadFloatValue());
   Look.Shininess = reader.ReadIntValue();
-  ReadVector4(reader, Look.Color);
+  Look.Color = ReadRawVector4(reader);
   const int32_t blending = reader.ReadIntValue(), culling = reader.ReadIntValue();
   if (blending >= 0 && blending <= int32_t(bmModulate)) BlendingMode = TBlendingMode(blending);
   if (culling >= 0 && culling <= int32_t(fcNoCull)) FaceCulling = TFaceCulling(culling);

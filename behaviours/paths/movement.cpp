@@ -4,6 +4,7 @@
 
 #include "base/files/persistent.h"
 #include "base/maths/spline.h"
+#include "behaviours/core/rawvectors.h"
 #include "core/exception.h"
 #include "scene/tree/scene.h"
 #include "script/symbols/checkedref.h"
@@ -11,17 +12,6 @@
 namespace engine {
 
 namespace {
-
-void WriteVector4(TVirtualWriter& writer, const TVector4f& v) {
-  const float xyzw[4] = {v.x, v.y, v.z, v.w};
-  writer.WriteRaw(xyzw, int32_t(sizeof xyzw));
-}
-
-TVector4f ReadVector4(TVirtualReader& reader) {
-  float xyzw[4];
-  reader.ReadRaw(xyzw, int32_t(sizeof xyzw));
-  return {xyzw[0], xyzw[1], xyzw[2], xyzw[3]};
-}
 
 bool SameVector(const TVector4f& a, const TVector4f& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
 
@@ -77,9 +67,9 @@ void TKRTPathNode::WriteData(TVirtualWriter& writer) const {
                         SameVector(scale_, kScaleDefault) && Speed == 0);
   writer.WriteBoolValue(stored);
   if (!stored) return;
-  WriteVector4(writer, position_);
-  WriteVector4(writer, rotation_);
-  WriteVector4(writer, scale_);
+  WriteRawVector4(writer, position_);
+  WriteRawVector4(writer, rotation_);
+  WriteRawVector4(writer, scale_);
   writer.WriteFloatValue(Speed);
 }
 
@@ -90,9 +80,9 @@ void TKRTPathNode::ReadData(TVirtualReader& reader) {
     Speed = 0;
     return;
   }
-  position_ = ReadVector4(reader);
-  rotation_ = ReadVector4(reader);
-  scale_ = ReadVector4(reader);
+  position_ = ReadRawVector4(reader);
+  rotation_ = ReadRawVector4(reader);
+  scale_ = ReadRawVector4(reader);
   Speed = float(reader.ReadFloatValue());
 }
 

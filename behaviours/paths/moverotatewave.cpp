@@ -19,33 +19,33 @@ constexpr std::string_view kFloatKeys[] = {"PitchAngle",  "RollAngle",  "TurnAng
                                            "WavingAmpY",  "WavingAmpZ", "WavingFreqX", "WavingFreqY",
                                            "WavingFreqZ", "WaveTimeX",  "WaveTimeY",   "WaveTimeZ"};
 // The settings of a tree node before its paths, in their order there.
-constexpr std::string_view kSettingKeys[] = {"PitchAngle",
-                                             "RollAngle",
-                                             "TurnAngle",
-                                             "WavingAmpX",
-                                             "WavingAmpY",
-                                             "WavingAmpZ",
-                                             "WavingFreqX",
-                                             "WavingFreqY",
-                                             "WavingFreqZ",
-                                             "WaveTimeX",
-                                             "WaveTimeY",
-                                             "WaveTimeZ",
-                                             "WaveSinCosX",
-                                             "WaveSinCosY",
-                                             "WaveSinCosZ",
-                                             "Enabled",
-                                             "ForceMatrixOnDestroy",
-                                             "OnStatePathTravelStart",
-                                             "OnStatePathTravelStop",
-                                             "OnStateAllPathTravelledOver",
-                                             "MovementPathPosition",
-                                             "MovementPathScale",
-                                             "MovementPathRotate"};
+constexpr std::string_view kWaveSettingKeys[] = {"PitchAngle",
+                                                 "RollAngle",
+                                                 "TurnAngle",
+                                                 "WavingAmpX",
+                                                 "WavingAmpY",
+                                                 "WavingAmpZ",
+                                                 "WavingFreqX",
+                                                 "WavingFreqY",
+                                                 "WavingFreqZ",
+                                                 "WaveTimeX",
+                                                 "WaveTimeY",
+                                                 "WaveTimeZ",
+                                                 "WaveSinCosX",
+                                                 "WaveSinCosY",
+                                                 "WaveSinCosZ",
+                                                 "Enabled",
+                                                 "ForceMatrixOnDestroy",
+                                                 "OnStatePathTravelStart",
+                                                 "OnStatePathTravelStop",
+                                                 "OnStateAllPathTravelledOver",
+                                                 "MovementPathPosition",
+                                                 "MovementPathScale",
+                                                 "MovementPathRotate"};
 // The values of a path node by key, in the order of Value(index); the
 // speed follows them.
-constexpr std::string_view kNodeKeys[] = {"X",         "Y",      "Z",      "PitchAngle", "TurnAngle",
-                                          "RollAngle", "ScaleX", "ScaleY", "ScaleZ"};
+constexpr std::string_view kWaveNodeKeys[] = {"X",         "Y",      "Z",      "PitchAngle", "TurnAngle",
+                                              "RollAngle", "ScaleX", "ScaleY", "ScaleZ"};
 constexpr int kSpeedKey = 9;
 
 // The node value a key "PathsNodes<key>" names: 0 .. 8, kSpeedKey, or -1.
@@ -53,8 +53,8 @@ int NodeValueOfKey(std::string_view field) {
   constexpr std::string_view prefix = "PathsNodes";
   if (field.size() <= prefix.size() || !SameText(field.substr(0, prefix.size()), prefix)) return -1;
   const std::string_view key = field.substr(prefix.size());
-  for (size_t i = 0; i < std::size(kNodeKeys); ++i)
-    if (SameText(key, kNodeKeys[i])) return int(i);
+  for (size_t i = 0; i < std::size(kWaveNodeKeys); ++i)
+    if (SameText(key, kWaveNodeKeys[i])) return int(i);
   return SameText(key, "Speed") ? kSpeedKey : -1;
 }
 
@@ -188,7 +188,7 @@ void TXMoveRotateWaveBehaviour::LoadItemData(TVirtualReader& reader) {
 
 bool TXMoveRotateWaveBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
   if (!TKRTMovement::SaveToParserStruct(node)) return false;
-  SavePropertiesToNode(Properties(), *this, *node, kSettingKeys);
+  SavePropertiesToNode(Properties(), *this, *node, kWaveSettingKeys);
   TKRTParserStruct* paths = node->ForcePath("Paths");
   for (int i = 0; i < PathCount(); ++i) {
     const TKRTMovementPath& path = *Path(i);
@@ -202,7 +202,7 @@ bool TXMoveRotateWaveBehaviour::SaveToParserStruct(TKRTParserStruct* node) const
     for (int j = 0; j < path.NodeCount(); ++j) {
       TKRTParserStruct* n = nodes->ForcePath("*");
       for (int k = 0; k <= kSpeedKey; ++k)
-        n->WriteSingle(k == kSpeedKey ? "Speed" : kNodeKeys[k], NodeValue(*path.Node(j), k));
+        n->WriteSingle(k == kSpeedKey ? "Speed" : kWaveNodeKeys[k], NodeValue(*path.Node(j), k));
     }
     p->WriteInteger("CurrentNodeIndex", path.CurrentNodeIndex());
   }
@@ -214,7 +214,7 @@ bool TXMoveRotateWaveBehaviour::SaveToParserStruct(TKRTParserStruct* node) const
 
 bool TXMoveRotateWaveBehaviour::LoadFromParserStruct(const TKRTParserStruct* node) {
   if (!TKRTMovement::LoadFromParserStruct(node)) return false;
-  LoadPropertiesFromNode(Properties(), *this, *node, kSettingKeys);
+  LoadPropertiesFromNode(Properties(), *this, *node, kWaveSettingKeys);
   // The node describes the whole list: without "Paths" none are left.
   ClearPaths();
   if (const TKRTParserStruct* paths = node->FindPath("Paths"))
@@ -233,7 +233,8 @@ bool TXMoveRotateWaveBehaviour::LoadFromParserStruct(const TKRTParserStruct* nod
           // one before it.
           TKRTPathNode* pathNode = path->AddNode();
           for (int k = 0; k <= kSpeedKey; ++k)
-            SetNodeValue(*pathNode, k, n->ReadSingle(k == kSpeedKey ? "Speed" : kNodeKeys[k], NodeValue(*pathNode, k)));
+            SetNodeValue(*pathNode, k,
+                         n->ReadSingle(k == kSpeedKey ? "Speed" : kWaveNodeKeys[k], NodeValue(*pathNode, k)));
         }
       path->SetCurrentNodeIndex(p->ReadInteger("CurrentNodeIndex", path->CurrentNodeIndex()));
     }

@@ -7,6 +7,7 @@
 #include "base/files/tree.h"
 #include "base/maths/rotations.h"
 #include "behaviours/core/behaviourlinks.h"
+#include "behaviours/core/rawvectors.h"
 #include "objects/gameobject.h"
 #include "objects/scriptregisters.h"
 #include "objects/world/gamelinks.h"
@@ -27,17 +28,6 @@ constexpr std::string_view kFallForceKeys[] = {"Gravity", "EnergyLoss", "Rotatio
 TVec3f Normalized(const TVec3f& v) {
   const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   return length > 0 ? TVec3f{v.x / length, v.y / length, v.z / length} : v;
-}
-
-void WriteVector(TVirtualWriter& writer, const TVec3f& v) {
-  const float xyz[3] = {v.x, v.y, v.z};
-  writer.WriteRaw(xyz, int32_t(sizeof xyz));
-}
-
-TVec3f ReadVector(TVirtualReader& reader) {
-  float xyz[3];
-  reader.ReadRaw(xyz, int32_t(sizeof xyz));
-  return {xyz[0], xyz[1], xyz[2]};
 }
 
 // The terrain's queries take the map frame: a world point (x, z) is
@@ -273,7 +263,7 @@ void TXThrowBehaviour::SaveItemData(TVirtualWriter& writer) const {
   writer.WriteFloatValue(HDeceleration);
   writer.WriteBoolValue(IsThrown);
   writer.WriteBoolValue(Fallen);
-  WriteVector(writer, TargetPosition);
+  WriteRawVector(writer, TargetPosition);
   writer.WriteStrValue(OnTerrainCollideEvent);
   writer.WriteStrValue(OnStopEvent);
   writer.WriteFloatValue(OnceEnergyLoss);
@@ -287,7 +277,7 @@ void TXThrowBehaviour::LoadItemData(TVirtualReader& reader) {
   HDeceleration = float(reader.ReadFloatValue());
   IsThrown = reader.ReadBoolValue();
   Fallen = reader.ReadBoolValue();
-  TargetPosition = ReadVector(reader);
+  TargetPosition = ReadRawVector(reader);
   OnTerrainCollideEvent = reader.ReadStrValue();
   OnStopEvent = reader.ReadStrValue();
   OnceEnergyLoss = float(reader.ReadFloatValue());
@@ -506,8 +496,8 @@ void TXThrowUpBehaviour::Assign(const TPersistent* source) {
 void TXThrowUpBehaviour::SaveItemData(TVirtualWriter& writer) const {
   TKRTBehaviour::SaveItemData(writer);
   writer.WriteIntValue(0);
-  WriteVector(writer, Velocity);
-  WriteVector(writer, Gravity);
+  WriteRawVector(writer, Velocity);
+  WriteRawVector(writer, Gravity);
   writer.WriteFloatValue(Time);
   writer.WriteFloatValue(SpeedFactor);
 }
@@ -515,8 +505,8 @@ void TXThrowUpBehaviour::SaveItemData(TVirtualWriter& writer) const {
 void TXThrowUpBehaviour::LoadItemData(TVirtualReader& reader) {
   TKRTBehaviour::LoadItemData(reader);
   reader.ReadIntValue();  // the data version
-  Velocity = ReadVector(reader);
-  Gravity = ReadVector(reader);
+  Velocity = ReadRawVector(reader);
+  Gravity = ReadRawVector(reader);
   Time = float(reader.ReadFloatValue());
   SpeedFactor = float(reader.ReadFloatValue());
 }

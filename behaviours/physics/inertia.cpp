@@ -119,7 +119,7 @@ void TKRTBInertia::LoadItemData(TVirtualReader& reader) {
 namespace {
 
 // The settings of a tree node before the speed, in their order there.
-constexpr std::string_view kSettingKeys[] = {"DampingEnabled",
+constexpr std::string_view kInertiaKeys[] = {"DampingEnabled",
                                              "Mass",
                                              "TurnSpeed",
                                              "RollSpeed",
@@ -135,7 +135,7 @@ constexpr std::string_view kSettingKeys[] = {"DampingEnabled",
 
 bool TKRTBInertia::LoadFromParserStruct(const TKRTParserStruct* node) {
   if (!TKRTBehaviour::LoadFromParserStruct(node)) return false;
-  LoadPropertiesFromNode(Properties(), *this, *node, kSettingKeys);
+  LoadPropertiesFromNode(Properties(), *this, *node, kInertiaKeys);
   TVector4f speed;
   node->ReadVector("TranslationSpeed", translationSpeed_->AsVector(), speed, 4);
   translationSpeed_->SetXYZWSilently(speed.x, speed.y, speed.z, speed.w);
@@ -144,7 +144,7 @@ bool TKRTBInertia::LoadFromParserStruct(const TKRTParserStruct* node) {
 
 bool TKRTBInertia::SaveToParserStruct(TKRTParserStruct* node) const {
   if (!TKRTBehaviour::SaveToParserStruct(node)) return false;
-  SavePropertiesToNode(Properties(), *this, *node, kSettingKeys);
+  SavePropertiesToNode(Properties(), *this, *node, kInertiaKeys);
   node->WriteVector("TranslationSpeed", translationSpeed_->AsVector(), 4);
   return true;
 }

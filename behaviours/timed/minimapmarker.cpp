@@ -3,6 +3,7 @@
 #include "base/classes/typecast.h"
 #include "base/files/persistent.h"
 #include "base/files/tree.h"
+#include "behaviours/core/rawvectors.h"
 #include "gui/minimap/markers.h"
 #include "gui/minimap/minimap.h"
 #include "gui/root/basecontrol.h"
@@ -122,8 +123,7 @@ void TXMiniMapPrimitiveBehaviour::SaveItemData(TVirtualWriter& writer) const {
   writer.WriteBoolValue(AutoDestroy);
   writer.WriteBoolValue(UpdateDirection);
   writer.WriteBoolValue(UseCustomDir);
-  const float xyz[3] = {CustomDir.x, CustomDir.y, CustomDir.z};
-  writer.WriteRaw(xyz, int32_t(sizeof xyz));
+  WriteRawVector(writer, CustomDir);
 }
 
 void TXMiniMapPrimitiveBehaviour::LoadItemData(TVirtualReader& reader) {
@@ -135,9 +135,7 @@ void TXMiniMapPrimitiveBehaviour::LoadItemData(TVirtualReader& reader) {
   AutoDestroy = reader.ReadBoolValue();
   UpdateDirection = reader.ReadBoolValue();
   UseCustomDir = reader.ReadBoolValue();
-  float xyz[3];
-  reader.ReadRaw(xyz, int32_t(sizeof xyz));
-  CustomDir = {xyz[0], xyz[1], xyz[2]};
+  CustomDir = ReadRawVector(reader);
   GetOrCreateMarkerForTemplate();
 }
 

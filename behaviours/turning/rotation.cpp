@@ -6,9 +6,10 @@
 #include "base/files/tree.h"
 #include "base/maths/detmath.h"
 #include "base/maths/rotations.h"
+#include "base/maths/scalar.h"
 #include "base/maths/vectorgeometry.h"
 #include "behaviours/core/behaviourlinks.h"
-#include "behaviours/turning/turning_internal.h"
+#include "behaviours/core/rawvectors.h"
 #include "objects/gameobject.h"
 #include "scene/tree/sceneobject.h"
 

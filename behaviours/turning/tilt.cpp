@@ -8,7 +8,7 @@
 #include "base/maths/rotations.h"
 #include "base/maths/scalar.h"
 #include "base/maths/vectorgeometry.h"
-#include "behaviours/turning/turning_internal.h"
+#include "behaviours/core/rawvectors.h"
 #include "objects/gameobject.h"
 #include "objects/world/gamelinks.h"
 #include "scene/tree/propertynodes.h"
@@ -19,7 +19,7 @@ namespace engine {
 namespace {
 
 // The settings of a tree node, in their order there.
-constexpr std::string_view kNodeKeys[] = {
+constexpr std::string_view kTiltKeys[] = {
     "DeltaTime", "ProgressTime",     "MaxAngle",   "TiltKoef",    "PreviousDirection", "ReachHeight",
     "Height",    "ReachHeightSpeed", "LeftBorder", "RightBorder", "CalculatedBorders", "SpeedDir"};
 
@@ -82,13 +82,13 @@ void TXTiltBehaviour::LoadItemData(TVirtualReader& reader) {
 
 bool TXTiltBehaviour::LoadFromParserStruct(const TKRTParserStruct* node) {
   if (!TKRTBehaviour::LoadFromParserStruct(node)) return false;
-  LoadPropertiesFromNode(Properties(), *this, *node, kNodeKeys);
+  LoadPropertiesFromNode(Properties(), *this, *node, kTiltKeys);
   return true;
 }
 
 bool TXTiltBehaviour::SaveToParserStruct(TKRTParserStruct* node) const {
   if (!TKRTBehaviour::SaveToParserStruct(node)) return false;
-  SavePropertiesToNode(Properties(), *this, *node, kNodeKeys);
+  SavePropertiesToNode(Properties(), *this, *node, kTiltKeys);
   return true;
 }
 
