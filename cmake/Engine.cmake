@@ -5,8 +5,8 @@ include(GoogleTest)
 #   One static library from every .cpp in the calling folder (recursively),
 #   compiled in unity batches of ENGINE_UNITY_LIB_BATCH sources (see
 #   engine_test for what that asks of the sources; ALONE as there). A folder
-#   whose sources each keep file-scope helpers of the same names (the
-#   movement code's vector helpers) says NO_UNITY.
+#   whose sources cannot share a batch (file-scope helpers of the same names
+#   in several of them) says NO_UNITY until they can.
 #   TOPICS names the folder's topic subfolders, lowest first: a topic
 #   includes only its own and earlier topics, the folder's root files
 #   include them all (tools/check-layers keeps it so).

@@ -10,6 +10,7 @@
 #include "content/materialinterface.h"
 #include "gui/brushes/arrowbrush.h"
 #include "movement/groups/group.h"
+#include "movement/internal/groundmath.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 #include "project/players/players.h"
@@ -23,6 +24,8 @@
 
 namespace engine {
 
+using namespace groundmath;
+
 namespace {
 
 // Strips across a ground rectangle and steps back along it.
@@ -32,16 +35,10 @@ constexpr int kStrips = 10, kSteps = 10;
 constexpr float kSameSpotSquared = 0.02f;
 constexpr float kAddModeAlpha = 0.3f;
 
-TVec3f Add(const TVec3f& a, const TVec3f& b) { return Vec3fAdd(a, b); }
-TVec3f Scaled(const TVec3f& v, float f) { return Vec3fScale(v, f); }
-TVec3f Heading(float degrees) {
+TVec3f DirectionOfDegrees(float degrees) {
   TVec3f d;
   DirectionFromAngleDeg(d, degrees);
   return d;
-}
-float GroundDistanceSquared(const TVec3f& a, const TVec3f& b) {
-  const float dx = a.x - b.x, dz = a.z - b.z;
-  return dx * dx + dz * dz;
 }
 
 }  // namespace
@@ -174,10 +171,10 @@ std::array<TXStretchBrush::TStrip, 10> TXStretchBrush::GroundRect(const TVec3f& 
   std::array<TStrip, 10> strips{};
   const TVec3f corner = Vec3fSub(pos, f);
   for (int k = 0; k < kStrips; ++k) {
-    const TVec3f right = Add(corner, Scaled(f, 2.0f * float(k) / kStrips));
-    const TVec3f left = Add(corner, Scaled(f, 2.0f * float(k + 1) / kStrips));
+    const TVec3f right = Add(corner, Vec3fScale(f, 2.0f * float(k) / kStrips));
+    const TVec3f left = Add(corner, Vec3fScale(f, 2.0f * float(k + 1) / kStrips));
     for (int j = 0; j <= kSteps; ++j) {
-      const TVec3f back = Scaled(g, float(j) / kSteps);
+      const TVec3f back = Vec3fScale(g, float(j) / kSteps);
       for (int side = 0; side < 2; ++side) {
         TVec3f p = Add(side == 0 ? right : left, back);
         p.y = fixed ? height : HeightAt(p.x, p.z);
@@ -195,7 +192,7 @@ std::array<TVec3f, 41> TXStretchBrush::Outline(const TVec3f& pos, const TVec3f& 
   for (int edge = 0; edge < 4; ++edge)
     for (int s = 0; s < 10; ++s) {
       const float t = float(s) / 10;
-      points[size_t(edge * 10 + s)] = Add(Scaled(corners[edge], 1 - t), Scaled(corners[edge + 1], t));
+      points[size_t(edge * 10 + s)] = Add(Vec3fScale(corners[edge], 1 - t), Vec3fScale(corners[edge + 1], t));
     }
   points[40] = corners[4];
   for (TVec3f& p : points) p.y = fixed ? height : HeightAt(p.x, p.z);
@@ -221,14 +218,14 @@ std::vector<std::pair<TVec3f, TVec3f>> TXStretchBrush::TargetArrows() const {
   for (const TXStretchGroupInfo& info : Items) {
     TVec3f d = Vec3fSub(info.TargetPosition, info.CentralPosition);
     const float length = Vec3fLength(d);
-    d = length > 0 ? Scaled(d, 1 / length) : TVec3f{0, 0, 1};
+    d = length > 0 ? Vec3fScale(d, 1 / length) : TVec3f{0, 0, 1};
     bool close = false;
     if (MinTargetAngle > 0)
       for (const TVec3f& earlier : directions) close = close || Vec3fDot(d, earlier) > minCosine;
     directions.push_back(d);
     if (close) continue;
-    arrows.emplace_back(Vec3fSub(info.TargetPosition, Scaled(d, TargetArrowLength + TargetArrowOffset)),
-                        Vec3fSub(info.TargetPosition, Scaled(d, TargetArrowOffset)));
+    arrows.emplace_back(Vec3fSub(info.TargetPosition, Vec3fScale(d, TargetArrowLength + TargetArrowOffset)),
+                        Vec3fSub(info.TargetPosition, Vec3fScale(d, TargetArrowOffset)));
   }
   return arrows;
 }
@@ -326,7 +323,7 @@ void TXStretchBrush::DrawWallCells(TRenderContextInfo& rci, const TXStretchGroup
       TVec3f along, across;
       cell->GetCellAxes(along, across);
       const TVec3f c = cell->GetPosition();
-      const TVec3f a = Scaled(along, 0.5f), b = Scaled(across, 0.5f);
+      const TVec3f a = Vec3fScale(along, 0.5f), b = Vec3fScale(across, 0.5f);
       const TVec3f corners[4] = {Vec3fSub(Vec3fSub(c, a), b), Add(Vec3fSub(c, a), b), Vec3fSub(Add(c, a), b),
                                  Add(Add(c, a), b)};
       const float st[4][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
@@ -347,7 +344,7 @@ void TXStretchBrush::DrawWallCells(TRenderContextInfo& rci, const TXStretchGroup
 
 void TXStretchBrush::DrawRecord(TRenderContextInfo& rci, const TXStretchGroupInfo& info) {
   const float fade = FadeFactor();
-  const TVec3f f = Scaled(info.TargetDirection, info.Width / 2), g = Scaled(info.BackDirection, info.Depth);
+  const TVec3f f = Vec3fScale(info.TargetDirection, info.Width / 2), g = Vec3fScale(info.BackDirection, info.Depth);
   TKRTLibMaterial* material = MaterialOf(info);
   if (info.WallMode) {
     DrawWallCells(rci, info, material, fade);
@@ -367,8 +364,8 @@ void TXStretchBrush::DrawRecord(TRenderContextInfo& rci, const TXStretchGroupInf
   if (arrow_->Visible()) {
     const bool attack = EnemyNear(info.Group, info.TargetPosition.x, info.TargetPosition.z);
     arrow_->SetMaterialName(attack ? StretchArrAttackName : StretchArrMoveName);
-    DrawMoveArrow(rci, *arrow_, Vec3fSub(info.TargetPosition, Scaled(info.BackDirection, ArrowOffset)),
-                  Vec3fSub(info.TargetPosition, Scaled(info.BackDirection, ArrowLength + ArrowOffset)),
+    DrawMoveArrow(rci, *arrow_, Vec3fSub(info.TargetPosition, Vec3fScale(info.BackDirection, ArrowOffset)),
+                  Vec3fSub(info.TargetPosition, Vec3fScale(info.BackDirection, ArrowLength + ArrowOffset)),
                   info.Intersected, info.IntersectHeight, fade, false);
   }
 }
@@ -380,7 +377,7 @@ void TXStretchBrush::DrawAddMode(TRenderContextInfo& rci, const TXStretchGroupIn
   TVec3f formation = group->FormationPosition;
   formation.y = info.Intersected ? info.IntersectHeight : 0;
   const TXGameObjectsGrid& grid = group->GameObjectsGrid();
-  if (GroundDistanceSquared(formation, info.TargetPosition) > kSameSpotSquared)
+  if (GroundDistanceSq(formation, info.TargetPosition) > kSameSpotSquared)
     DrawGroupRect(rci, group, formation, group->Angle, float(grid.GridCols()) * group->MinX(),
                   float(grid.GridRows()) * group->MinY(), kAddModeAlpha);
   const std::vector<TVec4f>& queued = group->TrackPositions();
@@ -393,7 +390,7 @@ void TXStretchBrush::DrawAddMode(TRenderContextInfo& rci, const TXStretchGroupIn
     const float angle = group->GetTrackAngle(k);
     if (k < n - 1)
       DrawGroupRect(rci, group, p, angle, width, depth, kAddModeAlpha + (1 - kAddModeAlpha) * float(k + 1) / float(n));
-    else if (GroundDistanceSquared(p, info.TargetPosition) > kSameSpotSquared)
+    else if (GroundDistanceSq(p, info.TargetPosition) > kSameSpotSquared)
       DrawGroupRect(rci, group, p, angle, width, depth, 1);
   }
 }
@@ -401,7 +398,7 @@ void TXStretchBrush::DrawAddMode(TRenderContextInfo& rci, const TXStretchGroupIn
 void TXStretchBrush::DrawGroupRect(TRenderContextInfo& rci, TXFormationGroup* group, const TVec3f& pos, float a,
                                    float width, float depth, float alpha) {
   alpha *= FadeFactor();
-  const TVec3f f = Scaled(Heading(a + 90), width / 2), g = Scaled(Heading(a), depth);
+  const TVec3f f = Vec3fScale(DirectionOfDegrees(a + 90), width / 2), g = Vec3fScale(DirectionOfDegrees(a), depth);
   TXStretchGroupInfo info;
   info.Group = group;
   if (TKRTLibMaterial* material = MaterialOf(info)) {
@@ -412,9 +409,9 @@ void TXStretchBrush::DrawGroupRect(TRenderContextInfo& rci, TXFormationGroup* gr
   if (arrow_->Visible()) {
     const bool attack = EnemyNear(group, pos.x, pos.z);
     arrow_->SetMaterialName(attack ? StretchArrAttackName : StretchArrMoveName);
-    const TVec3f forward = Heading(a + 180);
-    DrawMoveArrow(rci, *arrow_, Add(pos, Scaled(forward, ArrowOffset)),
-                  Add(pos, Scaled(forward, ArrowLength + ArrowOffset)), false, 0, alpha, true);
+    const TVec3f forward = DirectionOfDegrees(a + 180);
+    DrawMoveArrow(rci, *arrow_, Add(pos, Vec3fScale(forward, ArrowOffset)),
+                  Add(pos, Vec3fScale(forward, ArrowLength + ArrowOffset)), false, 0, alpha, true);
   }
 }
 

@@ -248,7 +248,7 @@ bool Crossing(double px, double pz, double dx, double dz, double ax, double az, 
 }
 
 // A coordinate on a cell border moves by 0.05 along its axis' sign.
-float OffBorder(float c, double sign) {
+float OffCellBorder(float c, double sign) {
   const double twice = 2.0 * double(c);
   if (std::fabs(twice - std::nearbyint(twice)) <= 0.000001) return float(double(c) + 0.05 * sign);
   return c;
@@ -273,7 +273,7 @@ int32_t TXGridCollisionInterface::March(TMarch kind, const TVec3f& start, const 
   // number.
   const int64_t cap = 8 * (int64_t(world.Width()) + int64_t(world.Height()) + 2);
   for (int64_t guard = 0; guard < cap; ++guard) {
-    const TVec3f sample{OffBorder(cur.x, sx), 0, OffBorder(cur.z, sz)};
+    const TVec3f sample{OffCellBorder(cur.x, sx), 0, OffCellBorder(cur.z, sz)};
     const TXCellIndex cell = world.PositionToCell(sample);
     if (!world.IsInside(cell.Row, cell.Col)) return 1;
     bool failed = false;

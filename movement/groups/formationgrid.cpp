@@ -7,6 +7,7 @@
 #include "base/classes/classes.h"
 #include "base/classes/format.h"
 #include "base/files/log.h"
+#include "movement/groups/formationmath_internal.h"
 #include "movement/groups/group.h"
 #include "objects/gameobject.h"
 
@@ -98,8 +99,6 @@ void TXGameObjectsGrid::SetMap(TXGridFormat builtFormat, int32_t rows, int32_t c
 
 namespace {
 
-void WriteBool(TStream& s, bool value) { s.WriteValue(uint8_t(value ? 1 : 0)); }
-
 TXGridFormat ReadFormat(TStream& s) {
   const uint8_t value = s.ReadValue<uint8_t>();
   if (value > uint8_t(TXGridFormat::gfChess))
@@ -114,14 +113,14 @@ void TXGameObjectsGrid::WriteToStream(TStream& stream,
   stream.WriteValue(int32_t(cols_));
   stream.WriteValue(int32_t(rows_));
   stream.WriteValue(uint8_t(builtFormat_));
-  WriteBool(stream, changed_);
+  formation::WriteBool(stream, changed_);
   stream.WriteValue(int32_t(BuildedGameObjectsCount));
   stream.WriteValue(int32_t(gridCols_));
   stream.WriteValue(uint8_t(format_));
   stream.WriteValue(int32_t(MinCols));
   stream.WriteValue(int32_t(MaxCols));
-  WriteBool(stream, NeedDefragmentation);
-  WriteBool(stream, usePriorities_);
+  formation::WriteBool(stream, NeedDefragmentation);
+  formation::WriteBool(stream, usePriorities_);
   for (const TXGameObject* object : map_) stream.WriteValue(int32_t(object ? indexOf(object) : -1));
 }
 

@@ -1,4 +1,4 @@
-// Ground-plane helpers the group orders share (placement and move order):
+// Helpers the group orders and records share (placement and move order):
 // turns about the vertical axis, side normals, the members' ring order.
 // Internal to the movement library.
 #pragma once
@@ -8,51 +8,27 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/classes/classes.h"
+#include "base/ground/groundgeometry.h"
 #include "base/maths/detmath.h"
 #include "base/maths/vectortypes.h"
+#include "movement/groups/formationgrid.h"
+#include "movement/internal/groundmath.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 
 namespace engine::formation {
 
-inline constexpr double kPi = 3.14159265358979323846;
-inline constexpr double kDegToRad = kPi / 180.0;
+using namespace groundmath;
+
 // Priorities from this one up stand in the middle of a ring formation.
 inline constexpr int32_t kCentrePriority = 500;
 
 inline bool Finite(const TVec3f& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-inline TVec3f Add(const TVec3f& a, const TVec3f& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline TVec3f Sub(const TVec3f& a, const TVec3f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline TVec3f Scale(const TVec3f& v, float f) { return {v.x * f, v.y * f, v.z * f}; }
-inline TVec3f AddScaled(const TVec3f& a, const TVec3f& v, float f) {
-  return {a.x + v.x * f, a.y + v.y * f, a.z + v.z * f};
+// Equal within 1e-5 in every component.
+inline bool NearlySame(const TVec3f& a, const TVec3f& b) {
+  return std::fabs(a.x - b.x) < 1e-5f && std::fabs(a.y - b.y) < 1e-5f && std::fabs(a.z - b.z) < 1e-5f;
 }
-inline float Length(const TVec3f& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-inline float GroundLength(const TVec3f& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
-inline float GroundDistance(const TVec3f& a, const TVec3f& b) { return std::hypot(b.x - a.x, b.z - a.z); }
-// v at length 1; v itself when it has none. A vector whose squares
-// underflow (a recorded direction of 1e-21) or overflow is divided by its
-// largest component first: left as it was, a row grown along it in steps
-// of 1e-21 never reached its width.
-inline TVec3f Unit(const TVec3f& v) {
-  const float l = Length(v);
-  if (std::isnormal(l)) return Scale(v, 1 / l);
-  const float m = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
-  if (!(m > 0) || !std::isfinite(m)) return v;
-  const TVec3f w{v.x / m, v.y / m, v.z / m};
-  return Scale(w, 1 / Length(w));
-}
-inline TVec3f Lerp(const TVec3f& a, const TVec3f& b, float t) { return AddScaled(a, Sub(b, a), t); }
-// v without its height.
-inline TVec3f OnGround(const TVec3f& v) { return {v.x, 0, v.z}; }
-inline float Dot(const TVec3f& a, const TVec3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-// The cosine between a and b; 0 when either has no length.
-inline float Cosine(const TVec3f& a, const TVec3f& b) {
-  const float l = Length(a) * Length(b);
-  return l > 0 ? Dot(a, b) / l : 0.0f;
-}
-// The y of a x b.
-inline float CrossY(const TVec3f& a, const TVec3f& b) { return a.z * b.x - a.x * b.z; }
 inline float AngleOfCosine(float cosine) {
   return float(DetArcCos(double(cosine < -1 ? -1 : cosine > 1 ? 1 : cosine)));
 }
@@ -64,9 +40,22 @@ inline TVec3f Turn(const TVec3f& v, double a) {
   DetSinCos(a, s, c);
   return {float(c * v.x + s * v.z), v.y, float(c * v.z - s * v.x)};
 }
-// The exact quarter turns: +90 and -90 degrees.
-inline TVec3f TurnPlus90(const TVec3f& d) { return {d.z, d.y, -d.x}; }
-inline TVec3f TurnMinus90(const TVec3f& d) { return {-d.z, d.y, d.x}; }
+// The ground crossing of the line through a1, a2 with the line through b1,
+// b2 (a shared end point at once); false when they are parallel.
+inline bool CrossLines(const TVec3f& a1, const TVec3f& a2, const TVec3f& b1, const TVec3f& b2, TVec3f& out) {
+  float x = 0, z = 0;
+  if (!LineIntersect2D(x, z, a1.x, a1.z, a2.x, a2.z, b1.x, b1.z, b2.x, b2.z)) return false;
+  out = {x, 0, z};
+  return true;
+}
+
+// A flag in a group or grid record: one byte, 1 or 0.
+inline void WriteBool(TStream& s, bool value) { s.WriteValue(uint8_t(value ? 1 : 0)); }
+inline bool ReadBool(TStream& s) { return s.ReadValue<uint8_t>() != 0; }
+
+// Half the used columns and rows of a formation's grid.
+inline float HalfCols(const TXGameObjectsGrid& g) { return float(g.UsedLeftColIndex + g.UsedRightColIndex) / 2; }
+inline float HalfRows(const TXGameObjectsGrid& g) { return float(g.UsedTopRowIndex + g.UsedBottomRowIndex) / 2; }
 
 // (cos A, 0, -sin A) with A = angle + 90 degrees: the facing of an arrow
 // angle.

@@ -8,6 +8,7 @@
 #include "base/generalhelpers.h"
 #include "base/maths/vectorgeometry.h"
 #include "content/properties/collisionmask.h"
+#include "movement/groups/formationmath_internal.h"
 #include "objects/gameobject.h"
 #include "objects/world/collisioninterface.h"
 #include "project/players/players.h"
@@ -17,6 +18,8 @@
 #include "terrain/space/spacepartition.h"
 
 namespace engine {
+
+using namespace formation;
 
 namespace {
 
@@ -30,18 +33,6 @@ bool Moving(const TXGameObject* object) {
 }
 
 bool NearlyZero(const TVec3f& v) { return std::fabs(v.x) < 1e-5f && std::fabs(v.y) < 1e-5f && std::fabs(v.z) < 1e-5f; }
-
-TVec3f Ground(const TVec3f& v) { return {v.x, 0, v.z}; }
-
-TVec3f Normalised(const TVec3f& v) {
-  const float length = Vec3fLength(v);
-  return length > 0 ? Vec3fScale(v, 1 / length) : v;
-}
-
-// turn(v, a) about the vertical axis; +90 degrees turns (0, 0, 1) into
-// (1, 0, 0).
-TVec3f SidePlus(const TVec3f& d) { return {d.z, d.y, -d.x}; }
-TVec3f SideMinus(const TVec3f& d) { return {-d.z, d.y, d.x}; }
 
 TVec3f Heading(TXGameObject* object) { return object->GetTrackDirection(); }
 
@@ -394,8 +385,8 @@ void TXFormationGroup::CalcCentralPosition() {
 void TXFormationGroup::CalcCentralDirection() {
   if (members_.empty()) return;
   TVec3f sum{0, 0, 0};
-  for (TXGameObject* m : members_) Vec3fAddInPlace(sum, Ground(Heading(m)));
-  Direction = NearlyZero(sum) ? FormationDirection : Normalised(sum);
+  for (TXGameObject* m : members_) Vec3fAddInPlace(sum, Flat(Heading(m)));
+  Direction = NearlyZero(sum) ? FormationDirection : WideUnit(sum);
 }
 
 void TXFormationGroup::CalcCentralPositionAndDirection() {
@@ -445,7 +436,7 @@ void TXFormationGroup::FastCalcCentralPosition() {
   }
   if (count == 3) {
     TVec3f p[3];
-    for (int i = 0; i < 3; ++i) p[i] = Ground(found[size_t(i)]->Position().GetAsAffine());
+    for (int i = 0; i < 3; ++i) p[i] = Flat(found[size_t(i)]->Position().GetAsAffine());
     float longest = -1;
     for (int i = 0; i < 3; ++i) {
       const TVec3f& a = p[i];
@@ -464,25 +455,20 @@ void TXFormationGroup::FastCalcCentralPosition() {
     CentralPosition = {float(x / double(count)), 0, float(z / double(count))};
   }
   TVec3f sum{0, 0, 0};
-  for (size_t i = 0; i < count; ++i) Vec3fAddInPlace(sum, Ground(Heading(found[i])));
-  Direction = NearlyZero(sum) ? FormationDirection : Normalised(sum);
+  for (size_t i = 0; i < count; ++i) Vec3fAddInPlace(sum, Flat(Heading(found[i])));
+  Direction = NearlyZero(sum) ? FormationDirection : WideUnit(sum);
   CentralStamp = NewTime();
 }
 
 TVec3f TXFormationGroup::CornerDirection() const {
-  return Normalised(MovementGameObjects > 0 ? Direction : FormationDirection);
+  return WideUnit(MovementGameObjects > 0 ? Direction : FormationDirection);
 }
 
 // C + D x along + P x side, with P the +90 degree side of D.
 TVec3f TXFormationGroup::Corner(float along, float side) const {
   const TVec3f d = CornerDirection();
-  return Vec3fAdd(Vec3fAdd(CentralPosition, Vec3fScale(d, along)), Vec3fScale(Normalised(SidePlus(d)), side));
+  return Vec3fAdd(Vec3fAdd(CentralPosition, Vec3fScale(d, along)), Vec3fScale(WideUnit(TurnPlus90(d)), side));
 }
-
-namespace {
-float HalfCols(const TXGameObjectsGrid& g) { return float(g.UsedLeftColIndex + g.UsedRightColIndex) / 2; }
-float HalfRows(const TXGameObjectsGrid& g) { return float(g.UsedTopRowIndex + g.UsedBottomRowIndex) / 2; }
-}  // namespace
 
 TVec3f TXFormationGroup::GetTopLeftCorner() const { return Corner(HalfRows(grid_) * minY_, HalfCols(grid_) * minX_); }
 TVec3f TXFormationGroup::GetTopRightCorner() const { return Corner(HalfRows(grid_) * minY_, -HalfCols(grid_) * minX_); }
@@ -494,16 +480,16 @@ TVec3f TXFormationGroup::GetBottomRightCorner() const {
 }
 
 TVec3f TXFormationGroup::GetFirstRowCenter() {
-  return Vec3fAdd(CentralPosition, Vec3fScale(Normalised(Direction), HalfRows(grid_) * minY_));
+  return Vec3fAdd(CentralPosition, Vec3fScale(WideUnit(Direction), HalfRows(grid_) * minY_));
 }
 TVec3f TXFormationGroup::GetLastRowCenter() const {
-  return Vec3fSub(CentralPosition, Vec3fScale(Normalised(Direction), HalfRows(grid_) * minY_));
+  return Vec3fSub(CentralPosition, Vec3fScale(WideUnit(Direction), HalfRows(grid_) * minY_));
 }
 TVec3f TXFormationGroup::GetFirstColCenter() const {
-  return Vec3fAdd(CentralPosition, Vec3fScale(Normalised(SideMinus(Normalised(Direction))), HalfCols(grid_) * minX_));
+  return Vec3fAdd(CentralPosition, Vec3fScale(WideUnit(TurnMinus90(WideUnit(Direction))), HalfCols(grid_) * minX_));
 }
 TVec3f TXFormationGroup::GetLastColCenter() const {
-  return Vec3fAdd(CentralPosition, Vec3fScale(Normalised(SidePlus(Normalised(Direction))), HalfCols(grid_) * minX_));
+  return Vec3fAdd(CentralPosition, Vec3fScale(WideUnit(TurnPlus90(WideUnit(Direction))), HalfCols(grid_) * minX_));
 }
 
 float TXFormationGroup::GetAbsoluteWidth() const {
@@ -599,7 +585,7 @@ void TXFormationGroup::ApplyStretch() {
   grid_.RebuildIfChanged();
 }
 
-TVec3f TXFormationGroup::GetStretchSide() const { return SideMinus(StretchDirection); }
+TVec3f TXFormationGroup::GetStretchSide() const { return TurnMinus90(StretchDirection); }
 
 namespace {
 // The members as the stretch counts them: twice in a chess grid, whose

@@ -11,6 +11,7 @@
 
 #include "base/ground/groundgeometry.h"
 #include "movement/groups/group.h"
+#include "movement/internal/groundmath.h"
 #include "objects/world/collisioninterface.h"
 #include "objects/world/gamelinks.h"
 #include "objects/world/world.h"
@@ -18,21 +19,12 @@
 
 namespace engine {
 
+using namespace groundmath;
+
 namespace {
 
 bool NearlyEqual(const TVec3f& a, const TVec3f& b) {
   return std::fabs(a.x - b.x) <= 1e-5f && std::fabs(a.y - b.y) <= 1e-5f && std::fabs(a.z - b.z) <= 1e-5f;
-}
-
-TVec3f Lerp(const TVec3f& a, const TVec3f& b, float t) {
-  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
-}
-
-float GroundDistance(const TVec3f& a, const TVec3f& b) { return std::hypot(b.x - a.x, b.z - a.z); }
-
-TVec3f Unit(const TVec3f& v) {
-  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  return length > 0 ? TVec3f{v.x / length, v.y / length, v.z / length} : v;
 }
 
 // The segment's samples: S, E and their count n.
@@ -40,7 +32,7 @@ struct TSamples {
   TVec3f S, E;
   int32_t n = 0;
   TSamples(const TVec3f& from, const TVec3f& to, float step) {
-    const TVec3f u = Unit({to.x - from.x, to.y - from.y, to.z - from.z});
+    const TVec3f u = PlainUnit({to.x - from.x, to.y - from.y, to.z - from.z});
     const float pull = step / 10;
     S = {from.x + u.x * pull, from.y + u.y * pull, from.z + u.z * pull};
     E = {to.x - u.x * pull, to.y - u.y * pull, to.z - u.z * pull};
@@ -50,7 +42,7 @@ struct TSamples {
 };
 
 // The cell of the block-walk's point, nudged off a cell border.
-float OffBorder(float v, float direction) {
+float OffBlockBorder(float v, float direction) {
   const float twice = 2 * v;
   return std::fabs(twice - std::round(twice)) <= 1e-5f ? v + 0.05f * direction : v;
 }
@@ -98,7 +90,7 @@ void TXFormationGroup::ProbeAlong(const TVec3f& from, const TVec3f& dir, float m
   last = from;
   TXWorld* world = LineWorld();
   if (!world) return;
-  const TVec3f u = Unit(dir);
+  const TVec3f u = PlainUnit(dir);
   const TVec3f S{from.x + u.x * step / 10, from.y + u.y * step / 10, from.z + u.z * step / 10};
   const TVec3f E{S.x + u.x * maxDist, S.y + u.y * maxDist, S.z + u.z * maxDist};
   const int32_t n = step > 0 ? int32_t(std::lround(GroundDistance(S, E) / step)) : 0;
@@ -193,8 +185,8 @@ int32_t TXFormationGroup::TestLine(const TVec3f& from, const TVec3f& to, TVec3f&
   TVec3f cur = from, best = from;
   while (distanceSq(best) < lengthSq) {
     hit = cur;
-    hit.x = OffBorder(hit.x, sx);
-    hit.z = OffBorder(hit.z, sz);
+    hit.x = OffBlockBorder(hit.x, sx);
+    hit.z = OffBlockBorder(hit.z, sz);
     const int32_t result = outcome(hit);
     if (result != 0) {
       hit = best;

@@ -29,14 +29,10 @@ using namespace formation;
 namespace {
 
 // Rings searched for a free cell round a blocked target or start.
-constexpr int32_t kSnapRings = 10;
+constexpr int32_t kMoveSnapRings = 10;
 // Samples along one side of a route segment at most: more than any map's
 // width takes at the smallest step.
 constexpr int32_t kMaxStationSteps = 1 << 16;
-
-bool SamePoint(const TVec3f& a, const TVec3f& b) {
-  return std::fabs(a.x - b.x) < 1e-5f && std::fabs(a.y - b.y) < 1e-5f && std::fabs(a.z - b.z) < 1e-5f;
-}
 
 // The group's path search on world (its interface's own TXPath).
 TXPath* GroupPath(TXCollisionInterface& collision, TXWorld* world) {
@@ -51,7 +47,7 @@ TXPath* GroupPath(TXCollisionInterface& collision, TXWorld* world) {
 bool SnapPoint(TXPath& path, TXWorld& world, TVec3f& p) {
   const TXCellIndex cell = world.PositionToCell(p);
   int32_t col = -1, row = -1;
-  path.SnapToFree(cell.Row, cell.Col, col, row, kSnapRings);
+  path.SnapToFree(cell.Row, cell.Col, col, row, kMoveSnapRings);
   if (col < 0) return false;
   if (col != cell.Col || row != cell.Row) {
     const TVec3f centre = world.CellCenter(row, col);
@@ -66,15 +62,6 @@ float DistanceToLine(const TVec3f& p, const TVec3f& o, const TVec3f& u) {
   const float length = GroundLength(u);
   if (!(length > 0)) return GroundDistance(p, o);
   return std::fabs(CrossY(Sub(p, o), u)) / length;
-}
-
-// The ground crossing of the line through a1, a2 with the line through b1,
-// b2 (a shared end point at once); false when they are parallel.
-bool CrossLines(const TVec3f& a1, const TVec3f& a2, const TVec3f& b1, const TVec3f& b2, TVec3f& out) {
-  float x = 0, z = 0;
-  if (!LineIntersect2D(x, z, a1.x, a1.z, a2.x, a2.z, b1.x, b1.z, b2.x, b2.z)) return false;
-  out = {x, 0, z};
-  return true;
 }
 
 // The keys of both turned lines in ascending order, equal keys once; the
@@ -176,7 +163,7 @@ bool TXFormationGroup::FindRoute(const TVec3f& start, const TVec3f& target, std:
   const TXCellIndex to = world->PositionToCell(target);
   if (!collision_->IsCellFree(from.Col, from.Row)) {
     int32_t col = -1, row = -1;
-    path->SnapToFree(from.Row, from.Col, col, row, kSnapRings);
+    path->SnapToFree(from.Row, from.Col, col, row, kMoveSnapRings);
     if (col < 0) return false;
     from = {col, row};
   }
@@ -242,7 +229,7 @@ void TXFormationGroup::BuildStations(TXMoveOrder& order) {
       const float v = DistanceToLine(p1, r0, normal);
       const TVec3f far = v > length ? r1 : AddScaled(r0, d, v);
       const float w0 = GroundDistance(r0, p0);
-      const float w1 = SamePoint(p0, p1) ? w0 : DistanceToLine(far, p0, Unit(Sub(p1, p0)));
+      const float w1 = NearlySame(p0, p1) ? w0 : DistanceToLine(far, p0, Unit(Sub(p1, p0)));
       // Counted in a float first: points far apart (or not numbers) must not
       // overflow the conversion; past kMaxStationSteps the samples thin out.
       const float span = GroundDistance(r0, far) / step;
@@ -294,7 +281,7 @@ void TXFormationGroup::GrowStation(TXMoveOrder& order, int32_t i, TVec3f ca, TVe
   // The sides grow along the ground: the station's heights stay as they
   // were.
   TVec3f ua{1, 0, 0}, ub{-1, 0, 0};
-  if (GroundDistance(a, b) > 1e-5f) ua = Unit(OnGround(Sub(a, b))), ub = Unit(OnGround(Sub(b, a)));
+  if (GroundDistance(a, b) > 1e-5f) ua = Unit(Flat(Sub(a, b))), ub = Unit(Flat(Sub(b, a)));
   // Where this station's line meets a later one near it: a side does not
   // grow past it.
   TVec3f x;
@@ -435,7 +422,7 @@ void TXFormationGroup::SetPosition(const TVec3f& targetIn) {
   if (!AdditingMode && world && path) FreeStart(*world, *path, order.Start);
 
   IXRecordManager* records = RecordManager();
-  if (SamePoint(order.Start, target)) {
+  if (NearlySame(order.Start, target)) {
     if (records && !records->AllowGroupSetPosition(this, target, RoutePoints)) return leftForLater();
     ++gGroupMoveOrdersRun;
     FormationPosition = target;

@@ -30,17 +30,6 @@ using namespace formation;
 
 namespace {
 
-bool NearlySame(const TVec3f& a, const TVec3f& b) {
-  return std::fabs(a.x - b.x) < 1e-5f && std::fabs(a.y - b.y) < 1e-5f && std::fabs(a.z - b.z) < 1e-5f;
-}
-
-bool CrossLines(const TVec3f& a1, const TVec3f& a2, const TVec3f& b1, const TVec3f& b2, TVec3f& out) {
-  float x = 0, z = 0;
-  if (!LineIntersect2D(x, z, a1.x, a1.z, a2.x, a2.z, b1.x, b1.z, b2.x, b2.z)) return false;
-  out = {x, 0, z};
-  return true;
-}
-
 // The pair moved toward each other until it is at most the formation's
 // width apart (a little less: 95 % of the excess).
 void Narrow(TVec3f& p, TVec3f& q, float halfWidth) {
@@ -220,7 +209,7 @@ void TXFormationGroup::LayEndInRows(const TXMoveOrder& order) {
   // The rows grow on the ground: a facing nearly straight up (a recorded
   // (0, 1, 1e-21)) left the sides' steps 1e-22 long, and a row never grew
   // to its width.
-  const TVec3f na = Unit(OnGround(TurnPlus90(fd))), nb = Unit(OnGround(TurnMinus90(fd)));
+  const TVec3f na = Unit(Flat(TurnPlus90(fd))), nb = Unit(Flat(TurnMinus90(fd)));
   const TVec3f lastA = order.A.empty() ? AddScaled(FormationPosition, na, hw) : order.A.back();
   const TVec3f lastB = order.B.empty() ? AddScaled(FormationPosition, nb, hw) : order.B.back();
   TVec3f pa = lastA, pb = lastB;

@@ -25,7 +25,7 @@ using namespace formation;
 
 namespace {
 
-TVec3f PositionOf(TXGameObject* member) { return member->Position().GetAsAffine(); }
+TVec3f MemberPosition(TXGameObject* member) { return member->Position().GetAsAffine(); }
 
 // ---------------------------------------------------------------------------
 // Member placement
@@ -33,7 +33,7 @@ TVec3f PositionOf(TXGameObject* member) { return member->Position().GetAsAffine(
 // At once: the member stands at x (only x and z with whole false) and its
 // track holds that one point, standing.
 void PlaceAtOnce(TXGameObject* member, const TVec3f& x, bool whole) {
-  const TVec3f old = PositionOf(member);
+  const TVec3f old = MemberPosition(member);
   const TVec3f p = whole ? x : TVec3f{x.x, old.y, x.z};
   member->Position().SetPoint(p.x, p.y, p.z);
   if (TXMovingTrackPoint* track = MemberTrack(member)) {

@@ -19,6 +19,7 @@
 #include "base/classes/format.h"
 #include "base/generalhelpers.h"
 #include "content/properties/collisionmask.h"
+#include "movement/groups/formationmath_internal.h"
 #include "movement/groups/group.h"
 #include "objects/gameobject.h"
 #include "objects/gameobjectsite.h"
@@ -36,8 +37,6 @@ constexpr int32_t kGroupRecordVersion = 6;
 // Version 1 kept seven reserved doubles after the hidden flag.
 constexpr int64_t kVersion1Reserved = 56;
 
-void WriteBool(TStream& s, bool value) { s.WriteValue(uint8_t(value ? 1 : 0)); }
-bool ReadBool(TStream& s) { return s.ReadValue<uint8_t>() != 0; }
 void WriteVec(TStream& s, const TVec3f& v) { StreamWriteVec3(&s, v); }
 
 float ReadFinite(TStream& s) {
@@ -87,7 +86,7 @@ void TXFormationGroup::WriteToStream(TStream& stream, uint8_t version) {
   s.WriteValue(int32_t(Priority));
   s.WriteValue(int32_t(Interval));
   s.WriteValue(double(DeltaTime));
-  WriteBool(s, Enabled);
+  formation::WriteBool(s, Enabled);
   s.WriteValue(uint8_t(0));  // reserved
   s.WriteValue(int32_t(TagControl));
   s.WriteValue(minX_);
@@ -101,26 +100,26 @@ void TXFormationGroup::WriteToStream(TStream& stream, uint8_t version) {
   grid_.WriteToStream(s, indexOf);
   WriteVec(s, StateTargetPosition);
   WriteVec(s, CentralPosition);
-  WriteBool(s, NearestPoint);
-  WriteBool(s, DesignTime);
+  formation::WriteBool(s, NearestPoint);
+  formation::WriteBool(s, DesignTime);
   WriteVec(s, FormationPosition);
   WriteVec(s, FormationDirection);
   WriteVec(s, ObjectsDirection);
-  WriteBool(s, randomOffset_);
-  WriteBool(s, FindPath);
-  WriteBool(s, PermitWidthReflection);
-  WriteBool(s, PermitHeightReflection);
-  WriteBool(s, Picked());
-  WriteBool(s, SmoothPointsStart);
-  WriteBool(s, SmoothPointsEnd);
-  WriteBool(s, MakeCollectingPoints);
-  WriteBool(s, UseArrowAngle);
+  formation::WriteBool(s, randomOffset_);
+  formation::WriteBool(s, FindPath);
+  formation::WriteBool(s, PermitWidthReflection);
+  formation::WriteBool(s, PermitHeightReflection);
+  formation::WriteBool(s, Picked());
+  formation::WriteBool(s, SmoothPointsStart);
+  formation::WriteBool(s, SmoothPointsEnd);
+  formation::WriteBool(s, MakeCollectingPoints);
+  formation::WriteBool(s, UseArrowAngle);
   s.WriteValue(StretchFactor);
   cmds_.WriteToStream(s);
   s.WriteValue(int32_t(Tag));
   s.WriteValue(TagFloat);
   StreamWriteString(&s, TagString);
-  WriteBool(s, Circular);
+  formation::WriteBool(s, Circular);
   s.WriteValue(int32_t(CollectingCount));
   s.WriteValue(StateTargetArrowAngle);
   // The movement time is stored as its age, so that it keeps its meaning
@@ -128,12 +127,12 @@ void TXFormationGroup::WriteToStream(TStream& stream, uint8_t version) {
   s.WriteValue(float(NewTime() - double(LastMovementTime)));
   WriteVec(s, CentralPosition);
   WriteVec(s, Direction);
-  WriteBool(s, PositionChanged);
-  WriteBool(s, PosCorrected);
+  formation::WriteBool(s, PositionChanged);
+  formation::WriteBool(s, PosCorrected);
   StreamWriteString(&s, StateCollectingPointReached);
-  WriteBool(s, CircularBuilded);
-  WriteBool(s, BaseReflect);
-  WriteBool(s, FinalReflect);
+  formation::WriteBool(s, CircularBuilded);
+  formation::WriteBool(s, BaseReflect);
+  formation::WriteBool(s, FinalReflect);
   s.WriteValue(uint8_t(0));  // no collision blocks follow
   s.WriteValue(int32_t(kGroupRecordVersion));
   // Version 1
@@ -141,8 +140,8 @@ void TXFormationGroup::WriteToStream(TStream& stream, uint8_t version) {
   WriteVec(s, StretchPosition);
   s.WriteValue(StretchArrowAngle);
   WriteVec(s, StretchDirection);
-  WriteBool(s, StretchAdditive);
-  WriteBool(s, ExtPointsBuild);
+  formation::WriteBool(s, StretchAdditive);
+  formation::WriteBool(s, ExtPointsBuild);
   s.WriteValue(ExtPointsMinDist);
   s.WriteValue(ExtPointsMaxDist);
   s.WriteValue(ExtPointsAngle);
@@ -153,7 +152,7 @@ void TXFormationGroup::WriteToStream(TStream& stream, uint8_t version) {
   s.WriteValue(int32_t(collectingIndex_));
   s.WriteValue(int32_t(AlignCount));
   s.WriteValue(int32_t(alignIndex_));
-  WriteBool(s, EnabledAlignToFlagman);
+  formation::WriteBool(s, EnabledAlignToFlagman);
   s.WriteValue(int32_t(trackPositions_.size()));
   for (const TVec4f& p : trackPositions_) {
     s.WriteValue(p.x);
@@ -167,16 +166,16 @@ void TXFormationGroup::WriteToStream(TStream& stream, uint8_t version) {
   s.WriteValue(int32_t(indexOf(UnitMinAlign)));
   s.WriteValue(int32_t(indexOf(UnitMaxAlign)));
   // Version 3
-  WriteBool(s, DirectPath);
-  WriteBool(s, DirectPathColPointCancel);
+  formation::WriteBool(s, DirectPath);
+  formation::WriteBool(s, DirectPathColPointCancel);
   // Version 4
   s.WriteValue(DirectDelayExecuteTime);
   s.WriteValue(int32_t(DirectDelayExecuteState));
   // Version 5
-  WriteBool(s, grid_.Static);
+  formation::WriteBool(s, grid_.Static);
   // Version 6
   s.WriteValue(int32_t(BVRayCastIntersected));
-  WriteBool(s, StretchWallMode);
+  formation::WriteBool(s, StretchWallMode);
 }
 
 void TXFormationGroup::ReadFromStream(TStream& stream, uint8_t version) {
@@ -212,7 +211,7 @@ void TXFormationGroup::ReadFromStream(TStream& stream, uint8_t version) {
   const double deltaTime = s.ReadValue<double>();
   if (!std::isfinite(deltaTime)) throw EReadError("Group record with a run accumulator that is not a number");
   DeltaTime = float(deltaTime);
-  Enabled = ReadBool(s);
+  Enabled = formation::ReadBool(s);
   s.ReadValue<uint8_t>();  // reserved
   TagControl = s.ReadValue<int32_t>();
   SetMinX(ReadFinite(s));
@@ -229,39 +228,39 @@ void TXFormationGroup::ReadFromStream(TStream& stream, uint8_t version) {
   grid_.ReadFromStream(s, memberAt);
   StateTargetPosition = ReadVec(s);
   CentralPosition = ReadVec(s);
-  NearestPoint = ReadBool(s);
-  DesignTime = ReadBool(s);
+  NearestPoint = formation::ReadBool(s);
+  DesignTime = formation::ReadBool(s);
   FormationPosition = ReadVec(s);
   FormationDirection = ReadVec(s);
   ObjectsDirection = ReadVec(s);
-  SetRandomOffset(ReadBool(s));
-  FindPath = ReadBool(s);
-  PermitWidthReflection = ReadBool(s);
-  PermitHeightReflection = ReadBool(s);
+  SetRandomOffset(formation::ReadBool(s));
+  FindPath = formation::ReadBool(s);
+  PermitWidthReflection = formation::ReadBool(s);
+  PermitHeightReflection = formation::ReadBool(s);
   // The mark only: the members keep theirs.
-  TXGroup::SetPicked(ReadBool(s));
-  SmoothPointsStart = ReadBool(s);
-  SmoothPointsEnd = ReadBool(s);
-  MakeCollectingPoints = ReadBool(s);
-  UseArrowAngle = ReadBool(s);
+  TXGroup::SetPicked(formation::ReadBool(s));
+  SmoothPointsStart = formation::ReadBool(s);
+  SmoothPointsEnd = formation::ReadBool(s);
+  MakeCollectingPoints = formation::ReadBool(s);
+  UseArrowAngle = formation::ReadBool(s);
   StretchFactor = ReadFinite(s);
   cmds_.ReadFromStream(s);
   Tag = s.ReadValue<int32_t>();
   TagFloat = ReadFinite(s);
   TagString = StreamReadString(&s);
-  Circular = ReadBool(s);
+  Circular = formation::ReadBool(s);
   CollectingCount = s.ReadValue<int32_t>();
   StateTargetArrowAngle = ReadFinite(s);
   LastMovementTime = float(NewTime() - double(ReadFinite(s)));
   CentralPosition = ReadVec(s);
   Direction = ReadVec(s);
-  PositionChanged = ReadBool(s);
-  PosCorrected = ReadBool(s);
+  PositionChanged = formation::ReadBool(s);
+  PosCorrected = formation::ReadBool(s);
   StateCollectingPointReached = StreamReadString(&s);
-  CircularBuilded = ReadBool(s);
-  BaseReflect = ReadBool(s);
-  FinalReflect = ReadBool(s);
-  if (ReadBool(s)) {
+  CircularBuilded = formation::ReadBool(s);
+  BaseReflect = formation::ReadBool(s);
+  FinalReflect = formation::ReadBool(s);
+  if (formation::ReadBool(s)) {
     collision_->ReadFromStream(s);
     mask_->LoadFromStream(&s);
     collision_->Mask = mask_.get();
@@ -272,8 +271,8 @@ void TXFormationGroup::ReadFromStream(TStream& stream, uint8_t version) {
     StretchPosition = ReadVec(s);
     StretchArrowAngle = ReadFinite(s);
     StretchDirection = ReadVec(s);
-    StretchAdditive = ReadBool(s);
-    ExtPointsBuild = ReadBool(s);
+    StretchAdditive = formation::ReadBool(s);
+    ExtPointsBuild = formation::ReadBool(s);
     ExtPointsMinDist = ReadFinite(s);
     ExtPointsMaxDist = ReadFinite(s);
     ExtPointsAngle = ReadFinite(s);
@@ -291,7 +290,7 @@ void TXFormationGroup::ReadFromStream(TStream& stream, uint8_t version) {
     collectingIndex_ = s.ReadValue<int32_t>();  // as stored
     AlignCount = s.ReadValue<int32_t>();
     SetAlignIndex(s.ReadValue<int32_t>());
-    EnabledAlignToFlagman = ReadBool(s);
+    EnabledAlignToFlagman = formation::ReadBool(s);
     const int32_t positions = ReadCount(s, 16, "track positions");
     std::vector<TVec4f> track(static_cast<size_t>(positions));
     for (TVec4f& p : track) {
@@ -310,8 +309,8 @@ void TXFormationGroup::ReadFromStream(TStream& stream, uint8_t version) {
     UnitMaxAlign = memberAt(s.ReadValue<int32_t>());
   }
   if (recordVersion >= 3) {
-    DirectPath = ReadBool(s);
-    DirectPathColPointCancel = ReadBool(s);
+    DirectPath = formation::ReadBool(s);
+    DirectPathColPointCancel = formation::ReadBool(s);
   }
   if (recordVersion >= 4) {
     const float delay = ReadFinite(s);
@@ -321,10 +320,10 @@ void TXFormationGroup::ReadFromStream(TStream& stream, uint8_t version) {
     if (delay > 0 && player && state >= 0 && state < machine_->GetStateCount())
       player->SetGroupCountdown(this, state, delay);
   }
-  if (recordVersion >= 5) grid_.Static = ReadBool(s);
+  if (recordVersion >= 5) grid_.Static = formation::ReadBool(s);
   if (recordVersion >= 6) {
     BVRayCastIntersected = s.ReadValue<int32_t>();
-    StretchWallMode = ReadBool(s);
+    StretchWallMode = formation::ReadBool(s);
   }
   FormationChanged = true;
 }

@@ -15,38 +15,20 @@
 #include "base/maths/detmath.h"
 #include "base/maths/geometry.h"
 #include "base/maths/vectorgeometry.h"
+#include "movement/groups/formationmath_internal.h"
 #include "movement/groups/group.h"
 #include "project/players/players.h"
 
 namespace engine {
 
+using namespace formation;
+
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
-
-TVec3f Flat(const TVec3f& v) { return {v.x, 0, v.z}; }
 
 bool HasLength(const TVec3f& v) { return v.x * v.x + v.y * v.y + v.z * v.z > 1e-12f; }
 
-// v scaled to length 1; v itself when it has no length.
-TVec3f Unit(const TVec3f& v) {
-  const float length = Vec3fLength(v);
-  return length > 0 ? Vec3fScale(v, 1 / length) : v;
-}
-
-// turn(v, +90 degrees) and turn(v, -90 degrees) about the vertical axis.
-TVec3f PlusSide(const TVec3f& d) { return {d.z, d.y, -d.x}; }
-TVec3f MinusSide(const TVec3f& d) { return {-d.z, d.y, d.x}; }
-
-// turn(v, a) for a in degrees.
-TVec3f Turned(const TVec3f& v, float degrees) {
-  double s, c;
-  DetSinCos(double(degrees) * kPi / 180, s, c);
-  return {float(c * v.x + s * v.z), v.y, float(c * v.z - s * v.x)};
-}
-
 // The cosine between a and b; 1 (the same way) when either has no length.
-float Cosine(const TVec3f& a, const TVec3f& b) {
+float ClampedCosine(const TVec3f& a, const TVec3f& b) {
   if (!HasLength(a) || !HasLength(b)) return 1;
   const float c = Vec3fAngleCosine(a, b);
   return c > 1 ? 1 : c < -1 ? -1 : c;
@@ -55,20 +37,13 @@ float Cosine(const TVec3f& a, const TVec3f& b) {
 // Compass angle of v in degrees: 0 along -z, growing towards -x.
 float DirectionAngle(const TVec3f& v) {
   if (!HasLength(v)) return 0;
-  float a = float(DetArcCos(double(Cosine({0, 0, -1}, v))));
+  float a = float(DetArcCos(double(ClampedCosine({0, 0, -1}, v))));
   // The y of (0, 0, -1) x v is -v.x.
-  if (-v.x < 0) a = 2 * kPi - a;
-  return a * 180 / kPi;
-}
-
-float GroundDistanceOf(const TVec3f& a, const TVec3f& b) {
-  return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.z - a.z) * (b.z - a.z));
+  if (-v.x < 0) a = 2 * kPiF - a;
+  return a * 180 / kPiF;
 }
 
 TXFormationGroup* Formation(TXGroup* group) { return dynamic_cast<TXFormationGroup*>(group); }
-
-float HalfCols(const TXGameObjectsGrid& g) { return float(g.UsedLeftColIndex + g.UsedRightColIndex) / 2; }
-float HalfRows(const TXGameObjectsGrid& g) { return float(g.UsedTopRowIndex + g.UsedBottomRowIndex) / 2; }
 
 // The four sides of a quad as segments.
 bool QuadSideCrosses(const TQuadCorners& q, const TVec3f& a, const TVec3f& b) {
@@ -82,13 +57,13 @@ bool QuadSideCrosses(const TQuadCorners& q, const TVec3f& a, const TVec3f& b) {
 }
 
 // The sign of the turn from p to q to r in the ground plane.
-float Turn(const TVec3f& p, const TVec3f& q, const TVec3f& r) {
+float TurnSign(const TVec3f& p, const TVec3f& q, const TVec3f& r) {
   return (q.x - p.x) * (r.z - p.z) - (q.z - p.z) * (r.x - p.x);
 }
 
 // Whether segments ab and cd meet (touching included).
 bool SegmentsMeet(const TVec3f& a, const TVec3f& b, const TVec3f& c, const TVec3f& d) {
-  const float d1 = Turn(c, d, a), d2 = Turn(c, d, b), d3 = Turn(a, b, c), d4 = Turn(a, b, d);
+  const float d1 = TurnSign(c, d, a), d2 = TurnSign(c, d, b), d3 = TurnSign(a, b, c), d4 = TurnSign(a, b, d);
   if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
   auto onSegment = [](const TVec3f& p, const TVec3f& q, const TVec3f& r) {
     return std::fmin(p.x, q.x) <= r.x && r.x <= std::fmax(p.x, q.x) && std::fmin(p.z, q.z) <= r.z &&
@@ -189,7 +164,7 @@ void TXFormationGroup::CalcGroupData(TXGroupTable& table, double& stamp, float m
       // centres stand farther apart than both reaches and the range (with
       // a margin for rounding) is out of range without measuring sides.
       g->FastCalcCentralPosition();
-      const float apart = GroundDistanceOf(CentralPosition, g->CentralPosition) - reach - OutlineReach(*g);
+      const float apart = SqrtGroundDistance(CentralPosition, g->CentralPosition) - reach - OutlineReach(*g);
       if (apart > maxDist + 1e-3f * (1 + std::fabs(maxDist))) continue;
       const float d = OutlineDistance(mine, g->GetCurrentCorners());
       if (d > maxDist) continue;
@@ -232,7 +207,7 @@ int32_t TXFormationGroup::GetNearestEnemyIndexInMyFront(float dist) { return Nea
 // Outlines and distances
 
 TQuadCorners TXFormationGroup::GetBoxCorners() const {
-  const TVec3f d = Unit(Direction), p = Unit(PlusSide(d)), m = Unit(MinusSide(d));
+  const TVec3f d = WideUnit(Direction), p = WideUnit(TurnPlus90(d)), m = WideUnit(TurnMinus90(d));
   const float h = HalfRows(grid_), w = HalfCols(grid_);
   const TVec3f front = Vec3fAdd(CentralPosition, Vec3fScale(d, (h + 1.1f) * minY_));
   const TVec3f back = Vec3fSub(CentralPosition, Vec3fScale(d, (h + 1) * minY_));
@@ -245,7 +220,7 @@ TQuadCorners TXFormationGroup::GetCurrentCorners() const {
 }
 
 TQuadCorners TXFormationGroup::GetTargetCorners() const {
-  const TVec3f d = Unit(FormationDirection), p = Unit(PlusSide(d)), m = Unit(MinusSide(d));
+  const TVec3f d = WideUnit(FormationDirection), p = WideUnit(TurnPlus90(d)), m = WideUnit(TurnMinus90(d));
   const float h = HalfRows(grid_) * minY_, w = HalfCols(grid_) * minX_;
   const TVec3f front = Vec3fAdd(FormationPosition, Vec3fScale(d, h));
   const TVec3f back = Vec3fSub(FormationPosition, Vec3fScale(d, h));
@@ -257,7 +232,7 @@ float TXFormationGroup::GetFastDistanceToGroup(TXGroup* other) {
   if (!other) return TXGroupTable::NoDistance;
   FastCalcCentralPosition();
   other->FastCalcCentralPosition();
-  return GroundDistanceOf(CentralPosition, other->CentralPosition);
+  return SqrtGroundDistance(CentralPosition, other->CentralPosition);
 }
 
 float TXFormationGroup::GetDistanceToGroup(TXGroup* other) {
@@ -278,7 +253,7 @@ float TXFormationGroup::GetCircleRadius() const {
   if (n >= 1) --n;  // the centre's place
   int32_t k = 1, total = 0;
   while (total < n) {
-    const float ring = minX_ > 0 ? 2 * kPi * float(k + 1) * minY_ / minX_ : 0;
+    const float ring = minX_ > 0 ? 2 * kPiF * float(k + 1) * minY_ / minX_ : 0;
     const int32_t places = std::isfinite(ring) && ring < 2e9f ? int32_t(ring) : 0;
     ++k;
     // A ring with no place (MinY 0, or MinX far above it) would never end
@@ -302,19 +277,19 @@ float TXFormationGroup::GetAngleToGroup(TXGroup* other) {
   if (!other) return 0;
   FastCalcCentralPosition();
   other->FastCalcCentralPosition();
-  return DirectionAngle(Unit(Flat(Vec3fSub(other->CentralPosition, CentralPosition))));
+  return DirectionAngle(WideUnit(Flat(Vec3fSub(other->CentralPosition, CentralPosition))));
 }
 
 int32_t TXFormationGroup::GetRelativeQuarterOfPoint(float x, float z, float fov) const {
   if (fov > 90) fov = 90;
   const float half = fov / 2;
-  const TVec3f v = Unit(TVec3f{x - CentralPosition.x, 0, z - CentralPosition.z});
-  const TVec3f d = Unit(Direction);
+  const TVec3f v = WideUnit(TVec3f{x - CentralPosition.x, 0, z - CentralPosition.z});
+  const TVec3f d = WideUnit(Direction);
   if (!HasLength(v) || !HasLength(d)) return 2;
   const float c = Vec3fDot(d, v);
   double s, cosHalf, cosBack;
-  DetSinCos(double(half) * kPi / 180, s, cosHalf);
-  DetSinCos(double(180 - half) * kPi / 180, s, cosBack);
+  DetSinCos(double(half) * kPiF / 180, s, cosHalf);
+  DetSinCos(double(180 - half) * kPiF / 180, s, cosBack);
   if (c > float(cosHalf)) return 2;
   if (float(cosBack) > c) return 0;
   // The y of d x v.
@@ -323,7 +298,7 @@ int32_t TXFormationGroup::GetRelativeQuarterOfPoint(float x, float z, float fov)
 
 int32_t TXFormationGroup::GetRelativeQuarter(TXGroup* other, float fov) const {
   if (!other) return 2;
-  const TVec3f d = Unit(Direction), p = Unit(PlusSide(d)), m = Unit(MinusSide(d));
+  const TVec3f d = WideUnit(Direction), p = WideUnit(TurnPlus90(d)), m = WideUnit(TurnMinus90(d));
   const TVec3f to = Vec3fSub(other->CentralPosition, CentralPosition);
   if (!HasLength(Flat(to)) || !HasLength(d)) return 2;
   const float w = HalfCols(grid_) * minX_;
@@ -331,7 +306,7 @@ int32_t TXFormationGroup::GetRelativeQuarter(TXGroup* other, float fov) const {
   const TVec3f ep = Vec3fAdd(CentralPosition, Vec3fScale(p, w));
   if (HasLength(Vec3fSub(other->CentralPosition, em)) && IsWithinViewCone(em, m, other->CentralPosition, fov)) return 1;
   if (HasLength(Vec3fSub(other->CentralPosition, ep)) && IsWithinViewCone(ep, p, other->CentralPosition, fov)) return 3;
-  return Cosine(d, to) >= 0 ? 2 : 0;
+  return ClampedCosine(d, to) >= 0 ? 2 : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -344,7 +319,7 @@ void TXFormationGroup::GetComeToGroupPointNoTest(TXGroup* other, float maxDist, 
     return;
   }
   other->FastCalcCentralPosition();
-  const TVec3f u = Unit(Vec3fSub(CentralPosition, other->CentralPosition));
+  const TVec3f u = WideUnit(Vec3fSub(CentralPosition, other->CentralPosition));
   pos = HasLength(u) ? Vec3fAdd(other->CentralPosition, Vec3fScale(u, maxDist)) : CentralPosition;
 }
 
@@ -355,7 +330,7 @@ void TXFormationGroup::GetComeToGroupPoint(TXGroup* other, float maxDist, TVec3f
     return;
   }
   other->FastCalcCentralPosition();
-  const TVec3f u = Unit(Vec3fSub(CentralPosition, other->CentralPosition));
+  const TVec3f u = WideUnit(Vec3fSub(CentralPosition, other->CentralPosition));
   if (!HasLength(u)) {
     pos = CentralPosition;
     return;
@@ -368,7 +343,7 @@ void TXFormationGroup::GetEvadePoint(TXGroup* other, float maxDist, TVec3f& pos)
   pos = CentralPosition;
   if (!other) return;
   other->FastCalcCentralPosition();
-  const TVec3f u = Unit(Vec3fSub(CentralPosition, other->CentralPosition));
+  const TVec3f u = WideUnit(Vec3fSub(CentralPosition, other->CentralPosition));
   if (HasLength(u)) ProbeAlong(CentralPosition, u, maxDist, 1, pos);
 }
 
@@ -386,10 +361,10 @@ void TXFormationGroup::GetRetreatVector(float enemyRadius, float retreatDistance
   for (int32_t i = 0; i < enemies_.Count(); ++i) {
     TXGroup* enemy = enemies_.Group(i);
     if (!enemy || enemies_.Dist(i) > enemyRadius || enemy->TagControl == GroupTagControlExcluded) continue;
-    Vec3fAddInPlace(sum, Unit(Vec3fSub(c, enemy->CentralPosition)));
+    Vec3fAddInPlace(sum, WideUnit(Vec3fSub(c, enemy->CentralPosition)));
     ++count;
   }
-  const TVec3f u = count > 0 ? Unit(Vec3fScale(sum, 1.0f / float(count))) : Unit(Vec3fScale(Direction, -1));
+  const TVec3f u = count > 0 ? WideUnit(Vec3fScale(sum, 1.0f / float(count))) : WideUnit(Vec3fScale(Direction, -1));
   if (!HasLength(u)) return;
   const TVec3f target = Vec3fAdd(c, Vec3fScale(u, retreatDistance));
   if (IsLineFree(c, target, 1)) {
@@ -400,7 +375,7 @@ void TXFormationGroup::GetRetreatVector(float enemyRadius, float retreatDistance
   for (const TVec3f& way : {u, Turned(u, 45), Turned(u, -45)}) {
     TVec3f end;
     ProbeAlong(c, way, retreatDistance, 1, end);
-    if (const float d = GroundDistanceOf(c, end); d > farthest) {
+    if (const float d = SqrtGroundDistance(c, end); d > farthest) {
       farthest = d;
       pos = end;
     }
@@ -410,13 +385,13 @@ void TXFormationGroup::GetRetreatVector(float enemyRadius, float retreatDistance
 bool TXFormationGroup::IsInFrontOf(TXGroup* other) {
   TXFormationGroup* o = Formation(other);
   if (!o) return false;
-  const TVec3f d = Unit(Direction), p = Unit(PlusSide(d)), m = Unit(MinusSide(d));
+  const TVec3f d = WideUnit(Direction), p = WideUnit(TurnPlus90(d)), m = WideUnit(TurnMinus90(d));
   const float h = (HalfRows(grid_) + 1) * minY_, w = (HalfCols(grid_) + 1) * minX_;
   const TVec3f front = Vec3fAdd(CentralPosition, Vec3fScale(d, h));
   const TVec3f back = Vec3fSub(CentralPosition, Vec3fScale(d, h));
   const TVec3f a[4] = {Vec3fAdd(front, Vec3fScale(p, w)), Vec3fAdd(front, Vec3fScale(m, w)),
                        Vec3fAdd(back, Vec3fScale(p, w)), Vec3fAdd(back, Vec3fScale(m, w))};
-  const TVec3f od = Unit(o->Direction), op = Unit(PlusSide(od)), om = Unit(MinusSide(od));
+  const TVec3f od = WideUnit(o->Direction), op = WideUnit(TurnPlus90(od)), om = WideUnit(TurnMinus90(od));
   const float oh = (HalfRows(o->grid_) + 1) * o->minY_, ow = (HalfCols(o->grid_) + 1) * o->minX_;
   const TVec3f oFront = Vec3fAdd(o->CentralPosition, Vec3fScale(od, oh));
   const TVec3f f1 = Vec3fAdd(oFront, Vec3fScale(op, ow)), f2 = Vec3fAdd(oFront, Vec3fScale(om, ow));
@@ -464,13 +439,13 @@ TXGroup* TXFormationGroup::BetweenInFOV(const TXGroupTable& table, TXGroup* othe
   FastCalcCentralPosition();
   other->FastCalcCentralPosition();
   const TVec3f c = CentralPosition;
-  const float d0 = GroundDistanceOf(c, other->CentralPosition);
+  const float d0 = SqrtGroundDistance(c, other->CentralPosition);
   const TVec3f toOther = Flat(Vec3fSub(other->CentralPosition, c));
-  const TVec3f v = Vec3fLength(toOther) > 1e-5f ? Unit(toOther) : TVec3f{0, 0, 1};
+  const TVec3f v = Vec3fLength(toOther) > 1e-5f ? WideUnit(toOther) : TVec3f{0, 0, 1};
   for (int32_t i = 0; i < table.Count(); ++i) {
     TXFormationGroup* g = Formation(table.Group(i));
     if (!g || !(GetFastDistanceToGroup(g) < d0)) continue;
-    const TVec3f dg = g->Direction, sg = PlusSide(dg);
+    const TVec3f dg = g->Direction, sg = TurnPlus90(dg);
     const float w = float(g->grid_.UsedRightColIndex - g->grid_.UsedLeftColIndex) * g->minX_;
     const float h = float(g->grid_.UsedBottomRowIndex - g->grid_.UsedTopRowIndex) * g->minY_;
     const TVec3f q1 = Vec3fAdd(Vec3fAdd(g->CentralPosition, Vec3fScale(sg, w / 2)), Vec3fScale(dg, h / 2));
@@ -523,7 +498,7 @@ TPlannedShape PlannedShape(const TXFormationGroup& g, const TVec3f& pos, const T
   }
   const float width = float(g.GameObjectsGrid().GridCols()) * g.MinX();
   const float depth = float(g.GameObjectsGrid().GridRows()) * g.MinY();
-  const TVec3f s = PlusSide(dir);
+  const TVec3f s = TurnPlus90(dir);
   TQuadCorners& q = shape.quad;
   q[0] = Vec3fAdd(pos, Vec3fScale(s, width / 2));
   q[1] = Vec3fSub(q[0], Vec3fScale(dir, depth));
@@ -552,7 +527,7 @@ bool TXFormationGroup::WouldOverlap(const TVec3f& posA, const TVec3f& posB, cons
   b->FastCalcCentralPosition();
   const TPlannedShape sa = PlannedShape(*this, posA, dirA), sb = PlannedShape(*b, posB, dirB);
   const bool circleA = CircularBuilded, circleB = b->CircularBuilded;
-  if (circleA && circleB) return GroundDistanceOf(sa.centre, sb.centre) < sa.radius + sb.radius;
+  if (circleA && circleB) return SqrtGroundDistance(sa.centre, sb.centre) < sa.radius + sb.radius;
   if (circleA) return CircleMeetsQuad(sa, sb.quad);
   if (circleB) return CircleMeetsQuad(sb, sa.quad);
   return QuadDistance2D(sa.quad, sb.quad) < 1e-5f;

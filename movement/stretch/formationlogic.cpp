@@ -27,9 +27,7 @@ using namespace logicmath;
 // World cells per unit along each axis: the grid's cells are half a unit.
 constexpr int32_t kCellsPerUnit = 2;
 // The rings the target's snap searches: 7 units.
-constexpr int32_t kSnapRings = 7 * kCellsPerUnit;
-// How far a restarted free-run search starts beyond a failing cell.
-constexpr float kRestartStep = 0.005f;
+constexpr int32_t kTargetSnapRings = 7 * kCellsPerUnit;
 // Rows one group may start in one PlaceRow call before it is given up to
 // the target: a guard for settings (no row shift limit, no spacing, rows
 // without depth) under which nothing else ends the shifting.
@@ -200,7 +198,7 @@ bool TXFormationLogicBase::SnapToFreeCell(TVec3f& point) {
   point.z = std::clamp(point.z, -halfZ, halfZ);
   const TXCellIndex cell = world_->PositionToCell(point);
   int32_t col, row;
-  collision_->Path().SnapToFree(cell.Row, cell.Col, col, row, kSnapRings);
+  collision_->Path().SnapToFree(cell.Row, cell.Col, col, row, kTargetSnapRings);
   if (col < 0) return false;
   if (col != cell.Col || row != cell.Row) {
     const float c = float(kCellsPerUnit);
@@ -236,7 +234,7 @@ bool TXFormationLogicBase::PathView(const TVec3f& c, TVec3f& d) {
     if (first->TestLine(points[i], end, hit) != 0) break;
     from = points[i];
   }
-  d = Ground(Sub(end, from));
+  d = Flat(Sub(end, from));
   return true;
 }
 
@@ -260,7 +258,7 @@ void TXFormationLogicBase::ComputeDirectionFrom(bool queuedStarts) {
   const float meanHeading = float(headings / n);
   const TVec3f mean = UnitOr(facings, 1e-6f, {0, 0, 0});
   const TVec3f c = Scale(starts, 1.0f / float(n));
-  TVec3f d = Ground(Sub(TargetPosition, c));
+  TVec3f d = Flat(Sub(TargetPosition, c));
   if (GroundLength(d) < 1e-6f) d = {1, 0, 0};
   const TVec3f u = UnitOr(Sub(TargetPosition, c), 1e-6f, {1, 0, 0});
   float spread = 0;
@@ -268,7 +266,7 @@ void TXFormationLogicBase::ComputeDirectionFrom(bool queuedStarts) {
     TXFormationGroup* g = GroupAt(i);
     const TVec3f half = Scale(g->StretchDirection, g->GetStretchWidth() / 2);
     for (const TVec3f& p : {g->StretchPosition, Add(g->StretchPosition, half), Sub(g->StretchPosition, half)})
-      spread = std::max(spread, GroundDistance(c, p));
+      spread = std::max(spread, SqrtGroundDistance(c, p));
   }
 
   TVec3f target = TargetPosition, centre = c;
@@ -277,7 +275,7 @@ void TXFormationLogicBase::ComputeDirectionFrom(bool queuedStarts) {
     return;
   }
   TVec3f exit = centre, before = centre;
-  if (collision_->ProbeLoose(centre, u, exit, before, GroundDistance(centre, target)) != 0) {
+  if (collision_->ProbeLoose(centre, u, exit, before, SqrtGroundDistance(centre, target)) != 0) {
     if (!PathView(centre, d)) {
       Direction = UnitOr(d, 1e-6f, {1, 0, 0});
       return;
@@ -287,7 +285,7 @@ void TXFormationLogicBase::ComputeDirectionFrom(bool queuedStarts) {
     Direction = {1, 0, 0};
     return;
   }
-  const float dist = GroundDistance(TargetPosition, c);
+  const float dist = SqrtGroundDistance(TargetPosition, c);
   const TVec3f dn = UnitOr(d, 0, {1, 0, 0});
   if (dist > spread || !(spread > 0)) {
     Direction = dn;
@@ -330,7 +328,7 @@ void TXFormationLogicBase::OrderRange(int32_t first, int32_t last, const TVec3f&
   // Keys go into TagFloat; an exchange sort over the pairs `same` allows.
   auto keys = [&](const TVec3f& axis) {
     for (int32_t i = first; i <= last; ++i)
-      GroupAt(i)->TagFloat = Dot(Ground(Sub(GroupAt(i)->FormationPosition, TargetPosition)), axis);
+      GroupAt(i)->TagFloat = WideDot(Flat(Sub(GroupAt(i)->FormationPosition, TargetPosition)), axis);
   };
   auto sort = [&](bool descending, auto same) {
     for (int32_t i = first; i <= last; ++i)
@@ -353,14 +351,14 @@ void TXFormationLogicBase::OrderRange(int32_t first, int32_t last, const TVec3f&
       continue;
     }
     const TXFormationGroup* p = GroupAt(i - 1);
-    const float cosine = Cosine(Ground(Sub(g->FormationPosition, p->FormationPosition)), Ground(g->FormationDirection));
+    const float cosine = WideCosine(Flat(Sub(g->FormationPosition, p->FormationPosition)), Flat(g->FormationDirection));
     g->StretchLine = std::fabs(cosine) < kSideBySideCosine ? p->StretchLine : p->StretchLine + 1;
   }
   // Along each line.
   keys(r);
   sort(false,
        [&](int32_t i, int32_t j) { return half(i) == half(j) && GroupAt(i)->StretchLine == GroupAt(j)->StretchLine; });
-  if (Dot(s, r) > 0) {
+  if (WideDot(s, r) > 0) {
     auto reverse = [&](int32_t from, int32_t to) {
       for (; from < to; ++from, --to) Swap(from, to);
     };
@@ -432,7 +430,7 @@ bool TXFormationLogicBase::PlaceSingle(TXFormationGroup& group, const TVec3f& p,
     return true;
   }
   if (!FindFreeAlong(group, p, Scale(r, -1), width, left)) return false;
-  group.StretchPosition = GroundDistance(p, right) <= GroundDistance(p, left) ? right : left;
+  group.StretchPosition = SqrtGroundDistance(p, right) <= SqrtGroundDistance(p, left) ? right : left;
   return true;
 }
 
@@ -444,7 +442,7 @@ TVec3f TXFormationLogicBase::RearLineOfPriority(const TVec3f& p, int32_t k) cons
     const TXFormationGroup* g = GroupAt(i);
     if (g->Priority != k) continue;
     const TVec3f rear = AddScaled(g->StretchPosition, Direction, -g->GetStretchDepth());
-    const float t = Dot(Ground(Sub(rear, p)), back);
+    const float t = WideDot(Flat(Sub(rear, p)), back);
     if (!any || std::fabs(t) > std::fabs(farthest)) farthest = t;
     any = true;
   }
@@ -462,7 +460,7 @@ void TXFormationLogicBase::PriorityExtents(const TVec3f& p, const TVec3f& r, int
     if (g->Priority != k) continue;
     const float w = g->GetStretchWidth() / 2;
     for (const TVec3f& end : {AddScaled(g->StretchPosition, r, -w), AddScaled(g->StretchPosition, r, w)}) {
-      const float t = Dot(Ground(Sub(end, p)), r);
+      const float t = WideDot(Flat(Sub(end, p)), r);
       lo = any ? std::min(lo, t) : t;
       hi = any ? std::max(hi, t) : t;
       any = true;
@@ -500,7 +498,7 @@ void TXFormationLogicBase::PlaceRow(const TVec3f& p, const TVec3f& v, int32_t fi
       if (!shiftBaseSet) {
         shiftBase = origin;
         shiftBaseSet = true;
-      } else if (UseMaxRowShift && GroundDistance(shiftBase, origin) > MaxRowShift) {
+      } else if (UseMaxRowShift && SqrtGroundDistance(shiftBase, origin) > MaxRowShift) {
         givenUp = true;
       }
       if (givenUp) g.StretchPosition = TargetPosition;
@@ -516,7 +514,7 @@ void TXFormationLogicBase::PlaceRow(const TVec3f& p, const TVec3f& v, int32_t fi
     for (bool placed = false; !placed;) {
       bool givenUp = false;
       // a. The row limit.
-      if (width > 0 && index != first && GroundDistance(origin, cursor) + w > width) givenUp = newRow();
+      if (width > 0 && index != first && SqrtGroundDistance(origin, cursor) + w > width) givenUp = newRow();
       // b. The candidate's own cell.
       if (CellFreeFor(g, candidate)) {
         place(candidate, AddScaled(cursor, v, w + gs));
@@ -526,7 +524,7 @@ void TXFormationLogicBase::PlaceRow(const TVec3f& p, const TVec3f& v, int32_t fi
       TVec3f n;
       const bool found = FindFreeAlong(g, candidate, v, SearchDistance, n);
       if (OnMap(n)) {
-        if (found && GroundDistance(n, origin) < SearchDistance - gs) {
+        if (found && SqrtGroundDistance(n, origin) < SearchDistance - gs) {
           TVec3f exit = n, before = n;
           auto* ci = dynamic_cast<TXGridCollisionInterface*>(&g.CollisionInterface());
           const int32_t ahead = ci ? ci->ProbeLoose(n, v, exit, before, w / 2) : 1;

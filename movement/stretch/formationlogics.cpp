@@ -24,7 +24,6 @@ using namespace logicmath;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
 constexpr TVec3f kYAxis{0, 1, 0};
 // The height above a place from which the wall test looks down.
 constexpr float kWallRayHeight = 100;
@@ -41,7 +40,7 @@ constexpr float kBesideQuarterFov = 30;
 // The arrow angle of a facing: its heading minus 180 degrees; a facing of
 // no length counts as +Z.
 float ArrowAngle(const TVec3f& facing) {
-  return GroundLength(facing) > 0 ? HeadingDegrees(Ground(facing)) - 180 : -180.0f;
+  return GroundLength(facing) > 0 ? HeadingDegrees(Flat(facing)) - 180 : -180.0f;
 }
 // The facing of an arrow angle: (-sin A, 0, -cos A).
 TVec3f FacingOfArrow(float angle) {
@@ -52,7 +51,7 @@ TVec3f FacingOfArrow(float angle) {
 // The direction along the front row of a facing (+90 degrees about Y).
 TVec3f AlongFront(const TVec3f& facing) { return TurnMinus90(facing); }
 
-TXFormationGroup* Formation(TXGroup* group) { return dynamic_cast<TXFormationGroup*>(group); }
+TXFormationGroup* FormationOf(TXGroup* group) { return dynamic_cast<TXFormationGroup*>(group); }
 
 // The rectangle of a group's rows: front edge centred on front, across
 // along `along`, depth towards `back`.
@@ -112,8 +111,8 @@ void TXFormationLogicRows::Process(TXStretchGroupCollection& collection) {
       for (int32_t k : {0, 2, 3}) {
         TVec3f lo, hi;
         PriorityExtents(q, r, k, lo, hi);
-        if (GroundDistance(q, lo) > minFar) minFar = GroundDistance(q, lo), minEnd = lo;
-        if (GroundDistance(q, hi) > maxFar) maxFar = GroundDistance(q, hi), maxEnd = hi;
+        if (SqrtGroundDistance(q, lo) > minFar) minFar = SqrtGroundDistance(q, lo), minEnd = lo;
+        if (SqrtGroundDistance(q, hi) > maxFar) maxFar = SqrtGroundDistance(q, hi), maxEnd = hi;
       }
       if (shape_.FlankPlacement == F::Both)
         PlaceFlanks(minEnd, maxEnd, r);
@@ -141,7 +140,7 @@ void TXFormationLogicLine::Process(TXStretchGroupCollection& collection) {
   const int32_t n = Count();
   for (int32_t i = 0; i < n; ++i) {
     TXFormationGroup* g = GroupAt(i);
-    g->TagFloat = std::fabs(Dot(Ground(Sub(g->StretchPosition, TargetPosition)), r));
+    g->TagFloat = std::fabs(WideDot(Flat(Sub(g->StretchPosition, TargetPosition)), r));
   }
   for (int32_t i = 1; i < n; ++i)
     for (int32_t j = i; j > 0 && GroupAt(j)->TagFloat < GroupAt(j - 1)->TagFloat; --j) Swap(j, j - 1);
@@ -160,8 +159,8 @@ void TXFormationLogicLine::Process(TXStretchGroupCollection& collection) {
     for (int32_t k : {0, 2, 3}) {
       TVec3f lo, hi;
       PriorityExtents(TargetPosition, r, k, lo, hi);
-      if (GroundDistance(TargetPosition, lo) > minFar) minFar = GroundDistance(TargetPosition, lo), minEnd = lo;
-      if (GroundDistance(TargetPosition, hi) > maxFar) maxFar = GroundDistance(TargetPosition, hi), maxEnd = hi;
+      if (SqrtGroundDistance(TargetPosition, lo) > minFar) minFar = SqrtGroundDistance(TargetPosition, lo), minEnd = lo;
+      if (SqrtGroundDistance(TargetPosition, hi) > maxFar) maxFar = SqrtGroundDistance(TargetPosition, hi), maxEnd = hi;
     }
     PlaceFlanks(minEnd, maxEnd, r);
   } else {
@@ -177,10 +176,10 @@ bool TXFormationLogicPoint::IsScattered() {
   const int32_t n = Count();
   if (n < 2) return false;
   double s, c;
-  DetSinCos(double(MaxAngle) * kPi / 180, s, c);
+  DetSinCos(double(MaxAngle) * kPiF / 180, s, c);
   for (int32_t i = 0; i < n; ++i)
     for (int32_t j = i + 1; j < n; ++j)
-      if (Dot(GroupAt(i)->FormationDirection, GroupAt(j)->FormationDirection) < float(c)) return true;
+      if (WideDot(GroupAt(i)->FormationDirection, GroupAt(j)->FormationDirection) < float(c)) return true;
   // Gathered one by one, always the group nearest to those gathered.
   std::vector<bool> in(size_t(n), false);
   in[0] = true;
@@ -276,7 +275,7 @@ void TXFormationLogicPoint::Process(TXStretchGroupCollection& collection) {
   const TVec3f meanFacing = UnitOr(facing, 1e-6f, {0, 0, 1});
   const float j = ArrowAngle(meanFacing);
 
-  TVec3f t = Ground(Sub(TargetPosition, f));
+  TVec3f t = Flat(Sub(TargetPosition, f));
   if (GroundLength(t) < 1e-6f) {
     Direction = {1, 0, 0};
     return;
@@ -286,15 +285,15 @@ void TXFormationLogicPoint::Process(TXStretchGroupCollection& collection) {
     TXFormationGroup* g = GroupAt(i);
     const TVec3f half = Scale(g->StretchDirection, g->GetStretchWidth() / 2);
     for (const TVec3f& p : {g->StretchPosition, Add(g->StretchPosition, half), Sub(g->StretchPosition, half)})
-      spread = std::max(spread, GroundDistance(f, p));
+      spread = std::max(spread, SqrtGroundDistance(f, p));
   }
   TVec3f centre = c, from = f;
   if (!SnapToFreeCell(TargetPosition) || !SnapToFreeCell(from) || !SnapToFreeCell(centre)) return;
-  t = Ground(Sub(TargetPosition, f));
+  t = Flat(Sub(TargetPosition, f));
   {
     TVec3f exit = centre, before = centre;
     const TVec3f u = UnitOr(Sub(TargetPosition, centre), 1e-6f, {1, 0, 0});
-    if (ci.ProbeLoose(centre, u, exit, before, GroundDistance(centre, TargetPosition)) != 0 && !PathView(centre, t))
+    if (ci.ProbeLoose(centre, u, exit, before, SqrtGroundDistance(centre, TargetPosition)) != 0 && !PathView(centre, t))
       return;
   }
   if (GroundLength(t) < 1e-5f) {
@@ -303,7 +302,7 @@ void TXFormationLogicPoint::Process(TXStretchGroupCollection& collection) {
   }
   const TVec3f tn = UnitOr(t, 0, {1, 0, 0});
   const bool reversed = std::fabs(WrapDegrees(j - ArrowAngle(tn))) > 90;
-  const float dist = GroundDistance(TargetPosition, f);
+  const float dist = SqrtGroundDistance(TargetPosition, f);
 
   // Every group at its place in the layout, turned with the new facing.
   TXPath& path = ci.Path();
@@ -319,7 +318,7 @@ void TXFormationLogicPoint::Process(TXStretchGroupCollection& collection) {
       g->StretchPosition = Add(start, collection.Offset);
       lastFacing = own;
     } else {
-      TVec3f o = Ground(Sub(start, s));
+      TVec3f o = Flat(Sub(start, s));
       TVec3f face = tn;
       if (!(dist > spread) && spread > 0) {
         const float k = dist / spread;
@@ -329,9 +328,9 @@ void TXFormationLogicPoint::Process(TXStretchGroupCollection& collection) {
       const float a = ArrowAngle(face);
       g->StretchArrowAngle = a;
       g->StretchDirection = AlongFront(face);
-      Vec3fRotateAroundInPlace(o, kYAxis, (j - a) * kPi / 180);
-      if (reversed) Vec3fRotateAroundInPlace(o, kYAxis, -2 * (j - ArrowAngle(o)) * kPi / 180);
-      g->StretchPosition = Add(TargetPosition, Ground(o));
+      Vec3fRotateAroundInPlace(o, kYAxis, (j - a) * kPiF / 180);
+      if (reversed) Vec3fRotateAroundInPlace(o, kYAxis, -2 * (j - ArrowAngle(o)) * kPiF / 180);
+      g->StretchPosition = Add(TargetPosition, Flat(o));
       lastFacing = face;
     }
     const TXCellIndex cell = World()->PositionToCell(g->StretchPosition);
@@ -373,7 +372,7 @@ void TXFormationLogicPoint::Process(TXStretchGroupCollection& collection) {
     TXFormationGroup* b = GroupAt(i + 1);
     if (DistanceFromLine(b->StretchPosition, a->StretchPosition, rowLine) >= kRowSnapDistance) continue;
     const TVec3f foot =
-        AddScaled(a->StretchPosition, rowLine, Dot(Ground(Sub(b->StretchPosition, a->StretchPosition)), rowLine));
+        AddScaled(a->StretchPosition, rowLine, WideDot(Flat(Sub(b->StretchPosition, a->StretchPosition)), rowLine));
     if (CellFreeFor(*b, foot)) b->StretchPosition = {foot.x, b->StretchPosition.y, foot.z};
   }
 
@@ -562,7 +561,7 @@ void TXFormationLogicAntiCover::Process(TXStretchGroupCollection& collection) {
   // where they stand, and get their stretch fields back at the end.
   if (TXPlayer* player = collection.Player())
     for (int32_t i = 0; i < player->Groups().GetCount(); ++i) {
-      TXFormationGroup* g = Formation(player->Groups().GetGroup(i));
+      TXFormationGroup* g = FormationOf(player->Groups().GetGroup(i));
       if (!g || g->MovementGameObjects != 0 || w.IndexOfGroup(g) >= 0) continue;
       w.AddGroup(g);
       g->Tag = 1;

@@ -19,7 +19,7 @@ namespace {
 // The height above the target from which the wall search looks down.
 constexpr float kWallSearchHeight = 100;
 
-IXPlayersHost* HostOf(const TXGroup* group) {
+IXPlayersHost* PlayersHostOf(const TXGroup* group) {
   const TXPlayer* player = group ? group->GetPlayer() : nullptr;
   const TXPlayers* players = player ? player->Players() : nullptr;
   return players ? players->Host() : nullptr;
@@ -45,7 +45,7 @@ void TXStretchGroupInfo::ReadFromGroup() {
   Intersected = false;
   IntersectObject = nullptr;
   if (!WallMode) return;
-  IXPlayersHost* host = HostOf(Group);
+  IXPlayersHost* host = PlayersHostOf(Group);
   if (!host) return;
   TVec3f hit;
   const TVec3f above{TargetPosition.x, TargetPosition.y + kWallSearchHeight, TargetPosition.z};

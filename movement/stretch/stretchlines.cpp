@@ -25,8 +25,6 @@ namespace {
 
 using namespace logicmath;
 
-// How far a restarted march starts beyond the cell that stopped it.
-constexpr float kRestartStep = 0.005f;
 // The march TraceFree makes from a point.
 constexpr float kTraceLength = 0.001f;
 // A segment shorter than this has no direction.
@@ -44,7 +42,7 @@ TXWorld* WorldOf(const TXFormationGroup& group) {
   return player ? player->World() : nullptr;
 }
 
-TXMovingTrackPoint* MovingTrackOf(const TXGameObject* object) {
+TXMovingTrackPoint* MovingTrackOrNull(const TXGameObject* object) {
   return object ? dynamic_cast<TXMovingTrackPoint*>(object->TrackPoint()) : nullptr;
 }
 
@@ -57,14 +55,14 @@ TXFormationGroup* TXStretchLogicLine::At(int32_t i) const { return Collection->G
 
 int32_t TXStretchLogicLine::Count() const { return Collection ? Collection->GetCount() : 0; }
 
-bool TXStretchLogicLine::BeyondTo(const TVec3f& p) const { return Dot(Ground(Sub(p, LineTo)), LineDir) > 0; }
+bool TXStretchLogicLine::BeyondTo(const TVec3f& p) const { return WideDot(Flat(Sub(p, LineTo)), LineDir) > 0; }
 
 float TXStretchLogicLine::RearDepth(int32_t count) const {
   float deepest = 0;
   for (int32_t j = 0; j < count; ++j) {
     const TXFormationGroup* g = At(j);
     const TVec3f rear = AddScaled(g->StretchPosition, BackDir, g->GetStretchDepth() + GroupSpacing);
-    deepest = std::max(deepest, Dot(Ground(Sub(rear, LineFrom)), BackDir));
+    deepest = std::max(deepest, WideDot(Flat(Sub(rear, LineFrom)), BackDir));
   }
   return deepest;
 }
@@ -79,7 +77,7 @@ void TXStretchLogicLine::Process(TXStretchGroupCollection& collection) {
   if (collection.GetCount() == 0) return;
 
   // The frame of the line.
-  const TVec3f d = Ground(Sub(LineTo, LineFrom));
+  const TVec3f d = Flat(Sub(LineTo, LineFrom));
   LineLength = GroundLength(d);
   if (LineLength < kShortest) {
     LineDir = {0, 0, 1};
@@ -97,7 +95,7 @@ void TXStretchLogicLine::Process(TXStretchGroupCollection& collection) {
   for (int32_t i = 0; i < Count(); ++i) {
     TXFormationGroup* g = At(i);
     g->FastCalcCentralPosition();
-    g->TagFloat = Dot(Ground(Sub(g->CentralPosition, LineFrom)), LineDir);
+    g->TagFloat = WideDot(Flat(Sub(g->CentralPosition, LineFrom)), LineDir);
   }
   for (int32_t i = 0; i < Count(); ++i)
     for (int32_t j = i + 1; j < Count(); ++j)
@@ -191,14 +189,14 @@ bool TXStretchLogicLine::PlaceOnLine(int32_t i, bool& transferred) {
   }
   TVec3f place;
   TTrace status = TraceFree(g, wanted, LineDir, kTraceLength, place);
-  if (status == trBorder && Dot(Ground(Sub(place, LineFrom)), LineDir) < kShortest) return false;
-  if ((status == trBorder || GroundDistance(wanted, place) > TransferDist) && i > 0) {
+  if (status == trBorder && WideDot(Flat(Sub(place, LineFrom)), LineDir) < kShortest) return false;
+  if ((status == trBorder || SqrtGroundDistance(wanted, place) > TransferDist) && i > 0) {
     // A new line behind the groups placed so far, from the axis through
     // From.
     const TVec3f start = AddScaled(LineFrom, BackDir, RearDepth(i));
     wanted = AddScaled(start, LineDir, half);
     status = TraceFree(g, wanted, LineDir, kTraceLength, place);
-    if (status == trBorder || GroundDistance(wanted, place) > TransferDist) return false;
+    if (status == trBorder || SqrtGroundDistance(wanted, place) > TransferDist) return false;
     transferred = true;
   }
   g.StretchPosition = place;
@@ -264,7 +262,7 @@ TXStretchLogicLine::TPack TXStretchLogicLine::PackFrom(int32_t i, int32_t first,
 void TXStretchLogicLine::DistributeSegment(int32_t first, int32_t last) {
   for (int32_t r = first; r <= last; ++r) {
     TXFormationGroup& gr = *At(r);
-    if (Dot(Ground(Sub(LineTo, gr.StretchPosition)), Ground(Sub(LineTo, LineFrom))) < 0) continue;
+    if (WideDot(Flat(Sub(LineTo, gr.StretchPosition)), Flat(Sub(LineTo, LineFrom))) < 0) continue;
     auto* ci = dynamic_cast<TXGridCollisionInterface*>(&gr.CollisionInterface());
     TXWorld* world = WorldOf(gr);
     if (!ci || !world) continue;
@@ -274,11 +272,11 @@ void TXStretchLogicLine::DistributeSegment(int32_t first, int32_t last) {
     // towards is blocked, else to the point level with To.
     const TVec3f from = gr.StretchPosition;
     int32_t end = last;
-    TVec3f stretchEnd = AddScaled(from, LineDir, Dot(Ground(Sub(LineTo, from)), LineDir));
+    TVec3f stretchEnd = AddScaled(from, LineDir, WideDot(Flat(Sub(LineTo, from)), LineDir));
     bool cut = false;
     for (int32_t j = r + 1; j <= last && !cut; ++j) {
       TVec3f exit = from, before = from;
-      const float length = GroundDistance(from, At(j)->StretchPosition);
+      const float length = SqrtGroundDistance(from, At(j)->StretchPosition);
       const int32_t probe = ci->ProbeLoose(from, LineDir, exit, before, length);
       if (probe != 0) {
         stretchEnd = probe == 2 ? before : exit;
@@ -288,7 +286,7 @@ void TXStretchLogicLine::DistributeSegment(int32_t first, int32_t last) {
     }
     if (!cut) {
       TVec3f exit = from, before = from;
-      const int32_t probe = ci->ProbeLoose(from, LineDir, exit, before, GroundDistance(from, stretchEnd));
+      const int32_t probe = ci->ProbeLoose(from, LineDir, exit, before, SqrtGroundDistance(from, stretchEnd));
       if (probe != 0) stretchEnd = probe == 2 ? before : exit;
     }
     if (Collection->RestrictMode) {
@@ -306,7 +304,7 @@ void TXStretchLogicLine::DistributeSegment(int32_t first, int32_t last) {
       return widths + GroupSpacing * float(n - 1);
     };
     const TVec3f nearEnd = AddScaled(from, LineDir, -gr.GetStretchWidth() / 2);
-    float spare = Dot(Ground(Sub(stretchEnd, nearEnd)), LineDir) - used();
+    float spare = WideDot(Flat(Sub(stretchEnd, nearEnd)), LineDir) - used();
     if (!(spare > 0)) continue;
 
     // 3. Columns while they fit, then the rest spread between the groups;
@@ -498,8 +496,8 @@ IXStretchWallSource* TXStretchLogicLinesCollection::Walls(const TXStretchGroupCo
 IXStretchWall* TXStretchLogicLinesCollection::FindWall(const TXStretchGroupCollection& collection) const {
   IXStretchWallSource* walls = Walls(collection);
   if (!walls) return nullptr;
-  const TVec3f d = Ground(Sub(LineTo, LineFrom));
-  if (Dot(d, d) <= 1e-6f) {
+  const TVec3f d = Flat(Sub(LineTo, LineFrom));
+  if (WideDot(d, d) <= 1e-6f) {
     TXGameObject* object = WallObject();
     return object ? walls->WallOfObject(object->GetCustomName()) : nullptr;
   }
@@ -511,14 +509,15 @@ IXStretchWall* TXStretchLogicLinesCollection::FindWall(const TXStretchGroupColle
   float betweenDistance = kWallSearchDistance, endDistance = kWallSearchDistance;
   for (const TXStretchWallPiece& piece : walls->WallPieces()) {
     if (piece.Excluded || !piece.Wall) continue;
-    if (std::fabs(Cosine(Ground(piece.Direction), dir)) < kWallParallelCosine) continue;
-    const TVec3f offset = Ground(Sub(piece.Position, LineFrom));
-    const float t = Dot(offset, dir);
+    if (std::fabs(WideCosine(Flat(piece.Direction), dir)) < kWallParallelCosine) continue;
+    const TVec3f offset = Flat(Sub(piece.Position, LineFrom));
+    const float t = WideDot(offset, dir);
     if (t >= 0 && t <= length) {
       const float distance = DistanceFromLine(piece.Position, LineFrom, dir);
       if (distance < betweenDistance) betweenDistance = distance, between = piece.Wall;
     }
-    const float toEnd = std::min(GroundDistance(piece.Position, LineFrom), GroundDistance(piece.Position, LineTo));
+    const float toEnd =
+        std::min(SqrtGroundDistance(piece.Position, LineFrom), SqrtGroundDistance(piece.Position, LineTo));
     if (toEnd < endDistance) endDistance = toEnd, nearEnd = piece.Wall;
   }
   return between ? between : nearEnd;
@@ -551,7 +550,7 @@ void TXStretchLogicLinesCollection::PlaceOnWall(TXStretchGroupCollection& collec
   // its cells once its last object has one.
   auto give = [&](IXWallCell* cell) {
     const Taker& taker = takers[next];
-    if (TXMovingTrackPoint* track = MovingTrackOf(taker.object)) track->ProposedWallCell = cell;
+    if (TXMovingTrackPoint* track = MovingTrackOrNull(taker.object)) track->ProposedWallCell = cell;
     const TVec3f p = cell->GetPosition();
     if (!rectStarted) minX = maxX = p.x, minZ = maxZ = p.z;
     minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);

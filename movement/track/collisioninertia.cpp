@@ -7,32 +7,20 @@
 
 #include "base/maths/detmath.h"
 #include "content/properties/objectproperties.h"
+#include "movement/internal/groundmath.h"
 #include "movement/track/trackpoint.h"
 #include "objects/gameobject.h"
 
 namespace engine {
 
-namespace {
+using namespace groundmath;
 
-constexpr float kNoLength = 0.00001f;
-constexpr float kPi = 3.14159265358979f;
+namespace {
 
 TVec3f PositionOf(const TXGameObject* object) { return object->Position().GetAsAffine(); }
 
-float GroundDistance(const TVec3f& a, const TVec3f& b) { return std::hypot(b.x - a.x, b.z - a.z); }
-float GroundDistanceSq(const TVec3f& a, const TVec3f& b) {
-  return (b.x - a.x) * (b.x - a.x) + (b.z - a.z) * (b.z - a.z);
-}
-
-TVec3f Flat(const TVec3f& v) { return {v.x, 0, v.z}; }
-float Length(const TVec3f& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-float Dot(const TVec3f& a, const TVec3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-TVec3f Add(const TVec3f& a, const TVec3f& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-TVec3f Sub(const TVec3f& a, const TVec3f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-TVec3f Scale(const TVec3f& v, float k) { return {v.x * k, v.y * k, v.z * k}; }
-
 // v of length 1; false (v left) when it has no length.
-bool Normalised(TVec3f& v) {
+bool NormaliseInPlace(TVec3f& v) {
   const float length = Length(v);
   if (!(length >= kNoLength)) return false;
   v = Scale(v, 1 / length);
@@ -49,18 +37,8 @@ bool CosineOf(const TVec3f& a, const TVec3f& b, float& cosine) {
 
 float CosDegrees(float degrees) {
   double s, c;
-  DetSinCos(double(degrees) * kPi / 180, s, c);
+  DetSinCos(double(degrees) * kPiF / 180, s, c);
   return float(c);
-}
-
-// The y of a x b.
-float CrossY(const TVec3f& a, const TVec3f& b) { return a.z * b.x - a.x * b.z; }
-
-// w turned about the vertical axis by degrees.
-TVec3f Turned(const TVec3f& w, float degrees) {
-  double s, c;
-  DetSinCos(double(degrees) * kPi / 180, s, c);
-  return {float(w.x * c + w.z * s), w.y, float(w.z * c - w.x * s)};
 }
 
 bool IsMoving(const TXGameObject* object) { return object->TrackPoint() && object->TrackPoint()->IsMoving(); }
@@ -140,7 +118,7 @@ void TXMovingCollisionInertia::ClearPush() {
 void TXMovingCollisionInertia::UpdateMoveDirection() {
   const TVec3f p = Position();
   TVec3f d = Flat(Sub(p, lastPosition_));
-  if (!seen_ || !Normalised(d)) d = {1, 0, 0};
+  if (!seen_ || !NormaliseInPlace(d)) d = {1, 0, 0};
   MoveDirection = d;
   lastPosition_ = p;
   seen_ = true;
@@ -154,7 +132,7 @@ void TXMovingCollisionInertia::PushOther(TXGameObject* other, bool limit) {
   if (!Owner || !b) return;
   const TVec3f p = Position(), q = PositionOf(other);
   TVec3f u = Sub(q, p);
-  if (!(Length(u) > kNoLength) || !Normalised(u)) u = {1, 0, 0};
+  if (!(Length(u) > kNoLength) || !NormaliseInPlace(u)) u = {1, 0, 0};
   float e = IntersectRadius + b->IntersectRadius + kNoLength - GroundDistance(p, q);
   if (limit && e > DeltaStep) e = DeltaStep;
   MoveTo(other, q.x + u.x * e, q.z + u.z * e);
@@ -167,7 +145,7 @@ void TXMovingCollisionInertia::PushApart(TXGameObject* other, bool limit) {
   const TVec3f p = Position(), q = PositionOf(other);
   TVec3f u = Flat(Sub(q, p));
   const float length = Length(u);
-  if (!Normalised(u)) u = {1, 0, 0};
+  if (!NormaliseInPlace(u)) u = {1, 0, 0};
   float overlap = IntersectRadius + b->IntersectRadius - length;
   if (limit && overlap > DeltaStep) overlap = DeltaStep + (overlap - DeltaStep) * 0.1f;
   const float masses = Mass + b->Mass;
@@ -207,8 +185,8 @@ void TXMovingCollisionInertia::BeginFrame() {
     } else if (AvoidActive) {
       TVec3f current;
       TVec3f toPoint, toExt = Flat(Sub(track->ExtPoint, p));
-      if (CurrentPoint(track, current) && Normalised(toPoint = Flat(Sub(current, p))) && Normalised(toExt) &&
-          Dot(toPoint, toExt) < 0) {
+      if (CurrentPoint(track, current) && NormaliseInPlace(toPoint = Flat(Sub(current, p))) &&
+          NormaliseInPlace(toExt) && Dot(toPoint, toExt) < 0) {
         track->SetExtPointEnabled(false);
         AvoidActive = false;
       }
@@ -311,7 +289,7 @@ void TXMovingCollisionInertia::Collide(TXGameObject* other) {
       }
       // Face to face: step aside.
       TVec3f side{d.z, 0, -d.x};
-      if (Normalised(side)) MoveTo(Owner, p.x + side.x * EpsilonShift, p.z + side.z * EpsilonShift);
+      if (NormaliseInPlace(side)) MoveTo(Owner, p.x + side.x * EpsilonShift, p.z + side.z * EpsilonShift);
     }
   } else if (!b->Movable) {
     const float s = IntersectRadius + DeltaStep + b->IntersectRadius + b->DeltaStep;
@@ -348,7 +326,7 @@ void TXMovingCollisionInertia::EndFrame() {
         TVec3f v = Flat(Sub(PositionOf(BlockerA), PositionOf(BlockerB)));
         if (Blocker == BlockerB) v = Scale(v, -1);
         const TXMovingCollisionInertia* blocker = MovingInertiaOf(Blocker);
-        if (Normalised(v)) {
+        if (NormaliseInPlace(v)) {
           v = Scale(v, IntersectRadius + (blocker ? blocker->IntersectRadius : 0));
           const TVec3f around = Add(PositionOf(Blocker), v);
           TVec3f point = Add(p, Turned(Sub(around, p), AvoidRotation));
@@ -370,7 +348,7 @@ void TXMovingCollisionInertia::EndFrame() {
       TVec3f t = Flat(Sub(track->Target, p));
       const TXMovingCollisionInertia* blocker = MovingInertiaOf(Blocker);
       TVec3f d = IsMoving(Blocker) && blocker ? blocker->MoveDirection : Sub(PositionOf(Blocker), p);
-      if (Normalised(t) && Normalised(d) && Dot(t, d) > CosDegrees(EpsilonAngle)) {
+      if (NormaliseInPlace(t) && NormaliseInPlace(d) && Dot(t, d) > CosDegrees(EpsilonAngle)) {
         track->SetExtPointEnabled(false);
         AvoidActive = false;
         AvoidObject(Blocker);
@@ -397,7 +375,7 @@ void TXMovingCollisionInertia::AvoidObject(TXGameObject* other) {
   if (GroundDistance(p, current) < h) return;
   const float o = IntersectRadius + b->IntersectRadius + kNoLength;
   TVec3f n = Flat(Sub(current, p));
-  if (!Normalised(n)) return;
+  if (!NormaliseInPlace(n)) return;
   // Off the way: farther from the line along n than the two radii.
   const TVec3f pq = Sub(q, p);
   if (Length(Sub(pq, Scale(n, Dot(pq, n)))) >= o) return;
@@ -426,7 +404,7 @@ void TXMovingCollisionInertia::AvoidObject(TXGameObject* other) {
     TXMovingTrackPoint* otherTrack = TrackOf(other);
     TVec3f otherCurrent;
     TVec3f n2;
-    if (CurrentPoint(otherTrack, otherCurrent) && Normalised(n2 = Flat(Sub(otherCurrent, q)))) {
+    if (CurrentPoint(otherTrack, otherCurrent) && NormaliseInPlace(n2 = Flat(Sub(otherCurrent, q)))) {
       const TVec3f f2{n2.z, 0, -n2.x};
       const TVec3f mirror = takePlus ? Add(m, Scale(f2, b->IntersectRadius)) : Sub(m, Scale(f2, b->IntersectRadius));
       if (GroundDistance(mirror, q) > b->IntersectRadius &&

@@ -8,32 +8,16 @@
 
 #include "base/maths/detmath.h"
 #include "base/maths/vectortypes.h"
+#include "movement/internal/groundmath.h"
 
 namespace engine::trackmath {
 
-inline constexpr double kPi = 3.14159265358979323846;
-inline constexpr double kDegToRad = kPi / 180.0;
-// Shorter than this counts as no length.
-inline constexpr float kNoLength = 0.00001f;
+using namespace groundmath;
 
-inline TVec3f Flat(const TVec3f& v) { return {v.x, 0, v.z}; }
-inline float GroundLength(const TVec3f& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
-inline float GroundDistance(const TVec3f& a, const TVec3f& b) {
-  const float dx = a.x - b.x, dz = a.z - b.z;
-  return std::sqrt(dx * dx + dz * dz);
-}
 // v on the ground with length 1; (0, 0, 0) when it has no length.
 inline TVec3f FlatUnit(const TVec3f& v) {
   const float l = GroundLength(v);
   return l > 0 ? TVec3f{v.x / l, 0, v.z / l} : TVec3f{0, 0, 0};
-}
-// The y of a x b.
-inline float CrossY(const TVec3f& a, const TVec3f& b) { return a.z * b.x - a.x * b.z; }
-// The cosine between v and f; 1 when either has no length.
-inline float Cosine(const TVec3f& v, const TVec3f& f) {
-  const float lv = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), lf = std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z);
-  if (lv <= 0 || lf <= 0) return 1;
-  return (v.x * f.x + v.y * f.y + v.z * f.z) / (lv * lf);
 }
 inline float AngleDegrees(float cosine) {
   return float(DetArcCos(double(std::clamp(cosine, -1.0f, 1.0f))) / kDegToRad);

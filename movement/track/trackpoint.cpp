@@ -75,7 +75,7 @@ struct Reader {
   }
 };
 
-void WriteVec(TStream& s, const TVec3f& v) {
+void WriteTrackVec(TStream& s, const TVec3f& v) {
   s.WriteValue(v.x);
   s.WriteValue(v.y);
   s.WriteValue(v.z);
@@ -338,7 +338,7 @@ void TXMovingTrackPoint::SetMovementMode(TXMovementMode mode) {
   IXGameObjectSite* site = GameObjectSiteOf(owner ? owner->GetGamePlayer() : nullptr);
   const double elapsed = owner && site ? site->NewTime() - owner->LastProgressTime : 0.0;
   if (mode == TXMovementMode::mmNone) {
-    if (WantWallCell && owner && GroundDistance(WantWallCell->GetPosition(), OwnerPosition()) <= 0.2f) {
+    if (WantWallCell && owner && SqrtGroundDistance(WantWallCell->GetPosition(), OwnerPosition()) <= 0.2f) {
       ActiveWallCell = WantWallCell;
       ActiveWallCell->SetOccupant(owner);
     }
@@ -374,22 +374,22 @@ void TXMovingTrackPoint::SetMovementMode(TXMovementMode mode) {
 
 bool TXMovingTrackPoint::IsEndPointReached() const {
   if (ExtPointEnabled) return false;
-  if (FlagmanIndex >= 0) return GroundDistance(OwnerPosition(), Target) < EpsilonDistance;
+  if (FlagmanIndex >= 0) return SqrtGroundDistance(OwnerPosition(), Target) < EpsilonDistance;
   if (CurrentPointIndex >= GetPointCount()) return true;
   if (CurrentPointIndex != GetEndPointIndex() || CurrentPointIndex < 0) return false;
-  return GroundDistance(OwnerPosition(), GetPoint(GetEndPointIndex())) < EpsilonDistance;
+  return SqrtGroundDistance(OwnerPosition(), GetPoint(GetEndPointIndex())) < EpsilonDistance;
 }
 
 bool TXMovingTrackPoint::IsGreenPointReached() const {
   if (FlagmanIndex >= 0 || ExtPointEnabled) return false;
   const int32_t i = CurrentPointIndex - 1;
   return i >= 0 && i < GetPointCount() && GetPointTag(i) > 0 &&
-         GroundDistance(GetPoint(i), OwnerPosition()) < EpsilonDistance;
+         SqrtGroundDistance(GetPoint(i), OwnerPosition()) < EpsilonDistance;
 }
 
 bool TXMovingTrackPoint::IsStartPointReached() const {
   return CurrentPointIndex == 0 && GetPointCount() > 0 &&
-         GroundDistance(GetPoint(0), OwnerPosition()) < EpsilonDistance;
+         SqrtGroundDistance(GetPoint(0), OwnerPosition()) < EpsilonDistance;
 }
 
 TVec3f TXMovingTrackPoint::GetSegmentDirection(int32_t index) const {
@@ -440,7 +440,7 @@ void TXMovingTrackPoint::MoveForward(double& t) {
   }
   const double step = double(IntervalFactor()) * (t * 1000.0) * double(MoveStep) / Interval(MoveStepInterval);
   const TVec3f p = OwnerPosition();
-  const double d = GroundDistance(p, Target);
+  const double d = SqrtGroundDistance(p, Target);
   if (d < step) {
     owner->Position().AssignAffineSilently({Target.x, 0, Target.z});
     t = step > 0 ? t * (1.0 - d / step) : 0;
@@ -455,7 +455,7 @@ bool TXMovingTrackPoint::TurnTowardsDirection(TVec3f v, double t, float sign) {
   const TVec3f f = FlatUnit(Facing());
   v = Flat(v);
   if (std::sqrt(v.x * v.x + v.z * v.z) < 0.00001f) v = f;
-  const float angle = AngleDegrees(Cosine(v, f));
+  const float angle = AngleDegrees(CosineOrOne(v, f));
   const float allowed = float(double(IntervalFactor()) * (t * 1000.0) * double(TurnStep) / Interval(TurnStepInterval));
   if (allowed < angle) {
     TurnBy(allowed * sign);
@@ -492,11 +492,11 @@ void TXMovingTrackPoint::TurnAndMove(double& t) {
   const float r = TurningRadius();
   const TVec3f f0 = FlatUnit(Facing());
   const TVec3f side{f0.z * r, 0, -f0.x * r};  // f0 turned by 90 degrees about y
-  const float eLeft = GroundDistance(Target, Vec3fAdd(p, side)) - EpsilonDistance;
-  const float eRight = GroundDistance(Target, Vec3fSub(p, side)) - EpsilonDistance;
+  const float eLeft = SqrtGroundDistance(Target, Vec3fAdd(p, side)) - EpsilonDistance;
+  const float eRight = SqrtGroundDistance(Target, Vec3fSub(p, side)) - EpsilonDistance;
   TVec3f v = Flat(Vec3fSub(Target, p));
   if (std::sqrt(v.x * v.x + v.z * v.z) < 0.00001f) v = f0;
-  const float c = Cosine(v, f0);
+  const float c = CosineOrOne(v, f0);
   const float sign = FacingSign(v, f0);
   if (eLeft < r || eRight < r || c >= EpsilonAngle)
     TurnBy(AngleDegrees(c) * sign);
@@ -514,16 +514,16 @@ void TXMovingTrackPoint::ProgressTrack(double dt) {
   while (owner && MovementMode != mmNone && t > 0.00001 && !stop &&
          (CurrentPointIndex < GetPointCount() || ExtPointEnabled)) {
     moved = true;
-    const float before = GroundDistance(Flat(OwnerPosition()), Target);
+    const float before = SqrtGroundDistance(Flat(OwnerPosition()), Target);
     TurnAndMove(t);
     const TVec3f after = Flat(OwnerPosition());
-    const float dAfter = GroundDistance(after, Target);
+    const float dAfter = SqrtGroundDistance(after, Target);
     const TVec3f last = GetPointCount() > 0 ? GetPoint(GetEndPointIndex()) : Target;
     const bool tagged =
         CurrentPointIndex >= 0 && CurrentPointIndex < GetPointCount() && GetPointTag(CurrentPointIndex) > 0;
     if (before > DistanceToPoint && dAfter <= DistanceToPoint && !ExtPointEnabled && !OnStateDistanceToPoint.empty() &&
-        ((GroundDistance(after, last) < DistanceToPoint && CurrentPointIndex == GetEndPointIndex()) ||
-         (GroundDistance(after, Target) < DistanceToPoint && tagged)))
+        ((SqrtGroundDistance(after, last) < DistanceToPoint && CurrentPointIndex == GetEndPointIndex()) ||
+         (SqrtGroundDistance(after, Target) < DistanceToPoint && tagged)))
       owner->ExecuteState(OnStateDistanceToPoint);
     if (dAfter > EpsilonDistance) continue;
     // Arrived.
@@ -595,7 +595,7 @@ TVec3f TXMovingTrackPoint::RotatingDirection(TXTargetRotatingMode mode) const {
 }
 
 float TXMovingTrackPoint::GetRotatingCosine(TXTargetRotatingMode mode) const {
-  return Cosine(RotatingDirection(mode), Facing());
+  return CosineOrOne(RotatingDirection(mode), Facing());
 }
 
 bool TXMovingTrackPoint::IsRotatingNegative(TXTargetRotatingMode mode) const {
@@ -650,7 +650,7 @@ void TXMovingTrackPoint::ProgressArrow(double dt) {
   DetSinCos(double(ArrowAngle) * kDegToRad, s, c);
   const double v = ArrowSpeed, t = ArrowTime;
   const double horizontal = c * v;
-  const double distance = GroundDistance(ArrowStart, ArrowTarget);
+  const double distance = SqrtGroundDistance(ArrowStart, ArrowTarget);
   // A launch with no horizontal speed lands at once.
   const double tEnd = std::fabs(horizontal) > 1e-9 ? distance / horizontal : 0.0;
   if (!(tEnd >= t) || tEnd < 0) {
@@ -700,7 +700,7 @@ void TXMovingTrackPoint::ShiftTargetFromWall(const TVec3f& oldPos, const TVec3f&
   if (moved.x * moved.x + moved.z * moved.z < 0.00001f) return;
   const TVec3f toTarget = Flat(Vec3fSub(Target, oldPos));
   if (toTarget.x * n.x + toTarget.z * n.z > 0) return;
-  const float by = GroundDistance(newPos, oldPos) - GroundDistance(correctedPos, oldPos);
+  const float by = SqrtGroundDistance(newPos, oldPos) - SqrtGroundDistance(correctedPos, oldPos);
   Target = Vec3fAdd(Target, Vec3fScale(Flat(n), by));
 }
 
@@ -734,7 +734,7 @@ void TXMovingTrackPoint::SetSteps(float moveStep, float turnStep) {
 void TXMovingTrackPoint::WriteToStream(TStream& s) const {
   const int32_t count = GetPointCount();
   s.WriteValue(count);
-  for (int32_t i = 0; i < count; ++i) WriteVec(s, GetPoint(i));
+  for (int32_t i = 0; i < count; ++i) WriteTrackVec(s, GetPoint(i));
   s.WriteValue(MoveStepInterval);
   s.WriteValue(MoveStep);
   s.WriteValue(TurnStepInterval);
@@ -754,17 +754,17 @@ void TXMovingTrackPoint::WriteToStream(TStream& s) const {
   s.WriteValue(int32_t(1));
   WriteStr(s, OnStateExtPointReached);
   s.WriteValue(uint8_t(ExtPointEnabled));
-  WriteVec(s, ExtPoint);
+  WriteTrackVec(s, ExtPoint);
   s.WriteValue(DistanceToPoint);
   s.WriteValue(ReservedFlag);
   s.WriteValue(uint8_t(TargetRotatingMode));
-  WriteVec(s, RotatingTargetDirection);
-  WriteVec(s, RotatingTargetCoordinates);
+  WriteTrackVec(s, RotatingTargetDirection);
+  WriteTrackVec(s, RotatingTargetCoordinates);
   WriteStr(s, OnStateDirectionReached);
   s.WriteValue(uint8_t(Fly));
-  WriteVec(s, ArrowStart);
-  WriteVec(s, ArrowTarget);
-  WriteVec(s, ArrowDirection);
+  WriteTrackVec(s, ArrowStart);
+  WriteTrackVec(s, ArrowTarget);
+  WriteTrackVec(s, ArrowDirection);
   for (float v : {ArrowAngle, ArrowSpeed, ArrowSpeedFactor, ArrowReserved, ArrowTime, ArrowTargetEpsilonDistance})
     s.WriteValue(v);
   WriteStr(s, OnStateArrowTargetReached);

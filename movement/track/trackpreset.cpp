@@ -239,7 +239,7 @@ void TXMovingTrackPoint::ChoosePresetPhase() {
   }
   if (PlannedPhase == 0 && preset.MaxTurnAngle > kNoLength) {
     const TVec3f w = Flat(Vec3fSub(Target, OwnerPosition())), f = FlatUnit(Facing());
-    const float c = std::clamp(Cosine(w, f), -1.0f, 1.0f);
+    const float c = std::clamp(CosineOrOne(w, f), -1.0f, 1.0f);
     if (std::acos(c) > preset.MaxTurnAngle * kDegree) {
       RotatingStartAngle = c;  // the cosine, for the script's rotation set-up
       PlannedPhase = CrossY(w, f) > 0 ? 6 : 7;
@@ -286,7 +286,7 @@ void TXMovingTrackPoint::ChoosePresetAnimation(bool& handled) {
           PresetPhaseState = 2;
           PlannedPhase = 0;
         } else if (level->MaxTurnAngle > kNoLength &&
-                   std::acos(std::clamp(Cosine(w, f), -1.0f, 1.0f)) > level->MaxTurnAngle * kDegree) {
+                   std::acos(std::clamp(CosineOrOne(w, f), -1.0f, 1.0f)) > level->MaxTurnAngle * kDegree) {
           animation = CrossY(w, f) >= 0 ? &level->AnimTRight : &level->AnimTLeft;
         }
         if (!animation) {
@@ -397,7 +397,7 @@ void TXMovingTrackPoint::ComputeMoveDistances() {
   const TVec3f p = OwnerPosition();
   const int32_t count = GetPointCount();
   if (CurrentPointIndex >= count || count == 0) {
-    if (ExtPointEnabled) MoveDistanceToEnd = MoveDistanceToAlign = GroundDistance(p, ExtPoint);
+    if (ExtPointEnabled) MoveDistanceToEnd = MoveDistanceToAlign = SqrtGroundDistance(p, ExtPoint);
     return;
   }
   IXTrackGroup* group = Group();
@@ -412,12 +412,12 @@ void TXMovingTrackPoint::ComputeMoveDistances() {
         break;
       }
     }
-    const float d = GroundDistance(GetPoint(i), GetPoint(i + 1));
+    const float d = SqrtGroundDistance(GetPoint(i), GetPoint(i + 1));
     MoveDistanceToEnd += d;
     if (aligning) MoveDistanceToAlign += d;
   }
-  float rest = GroundDistance(p, Target);
-  if (ExtPointEnabled && CurrentPointIndex >= 0) rest += GroundDistance(ExtPoint, GetPoint(CurrentPointIndex));
+  float rest = SqrtGroundDistance(p, Target);
+  if (ExtPointEnabled && CurrentPointIndex >= 0) rest += SqrtGroundDistance(ExtPoint, GetPoint(CurrentPointIndex));
   MoveDistanceToEnd += rest;
   MoveDistanceToAlign += rest;
 }
@@ -475,7 +475,7 @@ void TXMovingTrackPoint::ProgressPreset(double dt) {
         t = 0;  // a start, stop or transition animation plays
       }
       ComputeMoveDistances();
-      const float d = GroundDistance(OwnerPosition(), Target);
+      const float d = SqrtGroundDistance(OwnerPosition(), Target);
       // A member never takes the end or the point the group collects at as
       // reached by itself: the group moves it on.
       const int32_t count = GetPointCount();
@@ -717,7 +717,7 @@ void TXMovingTrackPoint::ProgressFollow(double dt) {
   if (!owner || !group) return;
   double t = dt;
   UpdateTargetPosition();
-  float d = GroundDistance(OwnerPosition(), Target);
+  float d = SqrtGroundDistance(OwnerPosition(), Target);
   bool stop = false, moved = false;
   if (MovementMode == mmNone && FollowAutoMovement && d > 2 * EpsilonDistance && !OnStateFollowTargetMoveAway.empty()) {
     FollowTargetMovedAway = true;
@@ -733,7 +733,7 @@ void TXMovingTrackPoint::ProgressFollow(double dt) {
     TurnStep = Bounded(k, FollowMinTurnStep, FollowMaxTurnStep);
     moved = true;
     TurnAndMove(t);
-    d = GroundDistance(OwnerPosition(), Target);
+    d = SqrtGroundDistance(OwnerPosition(), Target);
     if (d > EpsilonDistance) continue;
     if (ExtPointEnabled) {
       SetExtPointEnabled(false);
