@@ -89,22 +89,7 @@ void BM_GameObjects(benchmark::State& state, bool pooled) {
     for (TXGameObject* object : objects) object->RenderDirect(ctx);
     ctx.CurrentLibMaterial = nullptr;
   };
-  auto* camera = scene.CameraRoot().CreateChild<TKRTCamera>();
-  camera->SetPosition({0, 0, 60, 1});
-  camera->SetDepthOfView(200);
-  camera->SetTargetObject(crowd);
-  TKRTMemoryViewer viewer;
-  viewer.SetWidth(800);
-  viewer.SetHeight(600);
-  viewer.SetCamera(camera);
-  viewer.EnsureContext();
-  viewer.Render();
-  glFinish();
-  for (auto _ : state) {
-    viewer.Render();
-    glFinish();
-  }
-  state.SetItemsProcessed(state.iterations() * kObjects);
+  TimeFrames(state, scene, crowd, kObjects);
 }
 BENCHMARK_CAPTURE(BM_GameObjects, mesh_pool, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_GameObjects, direct, false)->Unit(benchmark::kMillisecond)->UseRealTime();

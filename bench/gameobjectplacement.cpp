@@ -15,7 +15,10 @@
 #include "content/properties/slotproperties.h"
 #include "objects/gameobject.h"
 
+#include "benchplayer.h"
+
 using namespace engine;
+using namespace engine::bench;
 
 namespace {
 
@@ -54,19 +57,9 @@ class GridGround : public IXGameGround {
   const Grid& grid_;
 };
 
-class GroundPlayer : public IXGamePlayer {
+class GroundPlayer : public TBenchPlayer {
  public:
   explicit GroundPlayer(IXGameGround* ground) : ground_(ground) {}
-  bool IsEnemy(const IXPlayerLink*) const override { return false; }
-  bool IsFriend(const IXPlayerLink*) const override { return false; }
-  std::string GetName() const override { return "Bench"; }
-  TXDateTimeManager* GetDateTimeManager() const override { return nullptr; }
-  int32_t GetCurrentSeason() const override { return 0; }
-  void DetachGameObject(TXGameObject*) override {}
-  void AddDelayedState(TXGameObject*, int32_t, float) override {}
-  void CancelDelayedState(TXGameObject*) override {}
-  void FileInProgressPartition(TXGameObject*) override {}
-  void SetPartitionChanged(bool) override {}
   IXGameGround* GetGround() const override { return ground_; }
 
  private:

@@ -1,7 +1,11 @@
 // The drawing benches' set-up: Mesa's software renderer on the offscreen
-// driver, and the LOD level both draw, a flat grid of 300 triangles.
+// driver, the LOD level they draw, a flat grid of 300 triangles, and the
+// frame loop they time.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -9,6 +13,9 @@
 #include "mesh/meshobjects.h"
 #include "mesh/modelformats.h"
 #include "objects/actors/lodlevels.h"
+#include "render/context/opengl.h"
+#include "scene/tree/camera.h"
+#include "scene/tree/scene.h"
 
 namespace engine::bench {
 
@@ -20,17 +27,21 @@ inline void UseSoftwareGL() {
   setenv("LP_NUM_THREADS", "8", 0);
 }
 
-// A flat grid of 300 triangles, 1.5 x 1 units, with normals and texture
-// coordinates, in a mesh-data block of the level's own.
-inline void AddGrid(TXLODActorItem& level) {
+// Gives level a mesh-data block of its own, emptied for the caller.
+inline TMeshObjectList& OwnLevelMesh(TXLODActorItem& level, const std::string& name) {
   RegisterModelFileFormats();
   const std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
   TMemoryStream stream;
   stream.WriteBuffer(obj.data(), int64_t(obj.size()));
   stream.SetPosition(0);
-  level.LoadMeshObjectsFromStream("grid.obj", stream);
-  TMeshObjectList& list = level.MeshObjects();
-  list.Clear();
+  level.LoadMeshObjectsFromStream(name + ".obj", stream);
+  level.MeshObjects().Clear();
+  return level.MeshObjects();
+}
+
+// A flat grid of 300 triangles, 1.5 x 1 units, with normals and texture
+// coordinates: every corner of the face group listed.
+inline void AddGridMesh(TMeshObjectList& list) {
   auto* m = new TMorphableMeshObject(&list);
   m->Mode = odmFaceGroups;
   for (int c = 0; c < kGridColumns; ++c)
@@ -46,5 +57,29 @@ inline void AddGrid(TXLODActorItem& level) {
       for (int32_t i : {a, b, b + 1, a, b + 1, a + 1}) group->VertexIndexList.AppendValue(i);
     }
 }
+
+// Times whole frames of scene, 800 x 600, seen from 60 units in front of
+// target (one frame drawn before the timing), items drawn in each.
+inline void TimeFrames(benchmark::State& state, TKRTScene& scene, TKRTBaseSceneObject* target, int64_t items) {
+  auto* camera = scene.CameraRoot().CreateChild<TKRTCamera>();
+  camera->SetPosition({0, 0, 60, 1});
+  camera->SetDepthOfView(200);
+  camera->SetTargetObject(target);
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(800);
+  viewer.SetHeight(600);
+  viewer.SetCamera(camera);
+  viewer.EnsureContext();
+  viewer.Render();
+  glFinish();
+  for (auto _ : state) {
+    viewer.Render();
+    glFinish();
+  }
+  state.SetItemsProcessed(state.iterations() * items);
+}
+
+// The grid in a mesh-data block of the level's own.
+inline void AddGrid(TXLODActorItem& level) { AddGridMesh(OwnLevelMesh(level, "grid")); }
 
 }  // namespace engine::bench

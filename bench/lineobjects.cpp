@@ -18,7 +18,10 @@
 #include "scene/shapes/lines.h"
 #include "scene/tree/scene.h"
 
+#include "orthoview.h"
+
 using namespace engine;
+using namespace engine::bench;
 
 namespace {
 
@@ -34,19 +37,8 @@ struct TLineScene {
   std::vector<TVec3f> points;  // the reference's, precomputed
 
   TLineScene() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    viewer.SetWidth(kWidth);
-    viewer.SetHeight(kHeight);
-    viewer.EnsureContext();
-    viewer.Buffer().RenderingContext()->MakeCurrent();
+    MakeOrthoView(viewer, kWidth, kHeight, 12, 9);
     rc.StateCache = &cache;
-    glViewport(0, 0, kWidth, kHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-12, 12, -9, 9, -10, 10);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
     // A spiral of nodes filling the view.
     line = std::make_unique<TKRTLines>();
     line->SetSplineMode(lsmCubicSpline);

@@ -39,50 +39,15 @@
 #include "scene/tree/scene.h"
 #include "scene/tree/scenekinds.h"
 
+#include "gridactor.h"
+
 using namespace engine;
+using namespace engine::bench;
 
 namespace {
 
 constexpr int kPooled = 1000, kProxies = 5000;
-constexpr int kGridColumns = 16, kGridRows = 11;  // 15 x 10 quads: 300 triangles
 constexpr double kStep = 1.0 / 60;
-
-void UseSoftwareGL() {
-  setenv("SDL_VIDEODRIVER", "offscreen", 0);
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-  setenv("LP_NUM_THREADS", "8", 0);
-}
-
-// Gives level a mesh-data block of its own, emptied for the caller.
-TMeshObjectList& OwnLevelMesh(TXLODActorItem& level, const std::string& name) {
-  RegisterModelFileFormats();
-  const std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
-  TMemoryStream stream;
-  stream.WriteBuffer(obj.data(), int64_t(obj.size()));
-  stream.SetPosition(0);
-  level.LoadMeshObjectsFromStream(name + ".obj", stream);
-  level.MeshObjects().Clear();
-  return level.MeshObjects();
-}
-
-// A flat grid of 300 triangles, 1.5 x 1 units, with normals and texture
-// coordinates: every corner of the face group listed.
-void AddGrid(TMeshObjectList& list) {
-  auto* m = new TMorphableMeshObject(&list);
-  m->Mode = odmFaceGroups;
-  for (int c = 0; c < kGridColumns; ++c)
-    for (int r = 0; r < kGridRows; ++r) {
-      m->Vertices.AppendXYZ(0.1f * float(c), 0.1f * float(r), 0);
-      m->Normals.AppendXYZ(0, 0, 1);
-      m->TexCoords.AppendXYZ(float(c) / (kGridColumns - 1), float(r) / (kGridRows - 1), 0);
-    }
-  auto* group = new TFGVertexIndexList(&m->FaceGroups);
-  for (int c = 0; c + 1 < kGridColumns; ++c)
-    for (int r = 0; r + 1 < kGridRows; ++r) {
-      const int32_t a = c * kGridRows + r, b = a + kGridRows;
-      for (int32_t i : {a, b, b + 1, a, b + 1, a + 1}) group->VertexIndexList.AppendValue(i);
-    }
-}
 
 // A banner of 8 triangles waving through 2 stored frames.
 void AddBanner(TMeshObjectList& list) {
@@ -142,7 +107,7 @@ void BM_Pooled(benchmark::State& state, bool pooled) {
   actor.MeshObjectsLibrary = &library;
   actor.MeshPooled = true;
   TXLODActorItem* level = actor.AddVariant()->AddLevel();
-  AddGrid(OwnLevelMesh(*level, "grid"));
+  AddGridMesh(OwnLevelMesh(*level, "grid"));
   std::vector<TMat4f> placements;
   for (int i = 0; i < kPooled; ++i) placements.push_back(Placement(i, 40, 1.6f));
   GLuint list = 0;

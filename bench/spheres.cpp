@@ -14,7 +14,10 @@
 #include "render/context/state_cache.h"
 #include "scene/tree/scene.h"
 
+#include "orthoview.h"
+
 using namespace engine;
+using namespace engine::bench;
 
 namespace {
 
@@ -29,19 +32,8 @@ struct TSphereField {
   std::vector<std::unique_ptr<TKRTSphere>> spheres;
 
   TSphereField() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    viewer.SetWidth(kWidth);
-    viewer.SetHeight(kHeight);
-    viewer.EnsureContext();
-    viewer.Buffer().RenderingContext()->MakeCurrent();
+    MakeOrthoView(viewer, kWidth, kHeight, 10, 7.5);
     rc.StateCache = &cache;
-    glViewport(0, 0, kWidth, kHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-10, 10, -7.5, 7.5, -10, 10);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
     glEnable(GL_DEPTH_TEST);

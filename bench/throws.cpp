@@ -18,7 +18,10 @@
 #include "terrain/grid/terraindata.h"
 #include "terrain/terrain.h"
 
+#include "benchplayer.h"
+
 using namespace engine;
+using namespace engine::bench;
 
 namespace {
 
@@ -27,17 +30,7 @@ constexpr int32_t kSize = 64;
 constexpr double kFrame = 0.016;
 
 // The objects' player: a stand-alone one that offers the terrain.
-struct TBenchSite : IXGamePlayer, IXBehaviourSite {
-  bool IsEnemy(const IXPlayerLink*) const override { return false; }
-  bool IsFriend(const IXPlayerLink*) const override { return false; }
-  std::string GetName() const override { return "Bench"; }
-  TXDateTimeManager* GetDateTimeManager() const override { return nullptr; }
-  int32_t GetCurrentSeason() const override { return 0; }
-  void DetachGameObject(TXGameObject*) override {}
-  void AddDelayedState(TXGameObject*, int32_t, float) override {}
-  void CancelDelayedState(TXGameObject*) override {}
-  void FileInProgressPartition(TXGameObject*) override {}
-  void SetPartitionChanged(bool) override {}
+struct TBenchSite : TBenchPlayer, IXBehaviourSite {
   TXDecalManager* BehaviourDecalManager() const override { return nullptr; }
   TXSpacePartition* BehaviourSpacePartition() const override { return nullptr; }
   TXTerrain* BehaviourTerrain() const override { return terrain; }
