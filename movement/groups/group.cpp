@@ -124,23 +124,27 @@ void TXFormationGroup::Assign(TXFormationGroup* source) {
 
 namespace {
 
-// The spacings are bounded to 1024 either way, far beyond any formation's:
-// the moves and layouts step across a row or a ring in half cells, and a
+// The spacings are bounded either way, far beyond any formation's: the
+// moves and layouts step across a row or a ring in half cells, and a
 // spacing of 1e6 from a file, a recording or a script held them for
-// minutes (of 1e30, for ever: a step no longer moved the point).
-constexpr float kWidestSpacing = 1024;
-float BoundedSpacing(float value) { return value > kWidestSpacing ? kWidestSpacing : std::max(value, -kWidestSpacing); }
+// minutes (of 1e30, for ever: a step no longer moved the point). A NaN is
+// no spacing at all (every comparison with it fails): the spacing stays as
+// it was.
+float BoundedSpacing(float value, float current) {
+  if (std::isnan(value)) return current;
+  return std::clamp(value, -TXFormationGroup::WidestSpacing, TXFormationGroup::WidestSpacing);
+}
 
 }  // namespace
 
 void TXFormationGroup::SetMinX(float value) {
-  value = BoundedSpacing(value);
+  value = BoundedSpacing(value, minX_);
   if (value != minX_) FormationChanged = true;
   minX_ = value;
 }
 
 void TXFormationGroup::SetMinY(float value) {
-  value = BoundedSpacing(value);
+  value = BoundedSpacing(value, minY_);
   if (value != minY_) FormationChanged = true;
   minY_ = value;
 }

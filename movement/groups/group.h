@@ -140,7 +140,11 @@ class TXFormationGroup : public TXGroup, public IXTrackGroup {
   float OffsetX() const { return offsetX_; }
   float OffsetY() const { return offsetY_; }
   bool RandomOffset() const { return randomOffset_; }
-  // Each marks the formation changed when the value differs.
+  // Each marks the formation changed when the value differs. The spacings
+  // are bounded to WidestSpacing either way (moves and layouts step across
+  // a row or a ring in half cells), and one that is no number leaves the
+  // spacing as it was.
+  static constexpr float WidestSpacing = 1024;
   void SetMinX(float value);
   void SetMinY(float value);
   void SetOffsetX(float value);

@@ -52,10 +52,14 @@ constexpr float kFarthestPlace = 65536;
 bool Plausible(float v) { return std::isfinite(v) && std::fabs(v) <= kFarthestPlace; }
 bool Plausible(const TVec3f& v) { return Plausible(v.x) && Plausible(v.y) && Plausible(v.z); }
 // A formation's spacing, random offset or extra points' distance: finite and
-// within the widest spacing a group keeps (1024 either way). Members are
-// laid rows times such a distance apart, and the grown rows step across it.
-constexpr float kWidestSpacing = 1024;
-bool PlausibleSpacing(float v) { return std::isfinite(v) && std::fabs(v) <= kWidestSpacing; }
+// within the widest spacing a group keeps. Members are laid rows times such
+// a distance apart, and the grown rows step across it.
+bool PlausibleSpacing(float v) { return std::isfinite(v) && std::fabs(v) <= TXFormationGroup::WidestSpacing; }
+// A grid's column bounds as a record carries them: the stretch brush's
+// columns stay between them, and no count of columns is below 0. Scripts
+// set them unchecked, so the writer puts them in this range first (a bound
+// below 0 or past a small integer works as 0 or as that integer would).
+int16_t RecordedColumnBound(int32_t cols) { return int16_t(std::clamp<int32_t>(cols, 0, INT16_MAX)); }
 
 void WriteGroupRef(TXPackage& p, const TXGroup* group) {
   const TXPlayer* player = group ? group->GetPlayer() : nullptr;
@@ -210,8 +214,8 @@ bool TXRecordManager::RecordGroupGrid(TXFormationGroup* group) {
     WriteGroupRef(p, group);
     p.WriteSmallInt(int16_t(grid.GridCols()));
     p.WriteByte(uint8_t(grid.GridFormat()));
-    p.WriteSmallInt(int16_t(grid.MinCols));
-    p.WriteSmallInt(int16_t(grid.MaxCols));
+    p.WriteSmallInt(RecordedColumnBound(grid.MinCols));
+    p.WriteSmallInt(RecordedColumnBound(grid.MaxCols));
     p.WriteByte(grid.DefragModes);
     p.BeginBits();
     p.WriteBit(grid.UsePriorities());
@@ -688,6 +692,10 @@ bool TXRecordManager::Execute(TXPackage& package, TXPlayer* requester) {
           }
           if (cols < 0) {
             outOfRange("grid column count");
+            break;
+          }
+          if (minCols < 0 || maxCols < 0) {
+            outOfRange("grid column bounds");
             break;
           }
           if (requester) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -111,8 +112,11 @@ TEST_F(GroupTest, SettersKeepTheirRules) {
   g->SetOffsetY(0.3f);
   EXPECT_TRUE(g->FormationChanged);
   // Spacings far beyond any formation's (from a file, a recording or a
-  // script) are bounded: moves step across them in half cells.
-  for (const auto& [value, kept] : {std::pair{1e6f, 1024.0f}, {-1e30f, -1024.0f}, {1024.0f, 1024.0f}, {3.5f, 3.5f}}) {
+  // script) are bounded: moves step across them in half cells. One that is
+  // no number leaves the spacing before it.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const auto& [value, kept] :
+       {std::pair{1e6f, 1024.0f}, {-1e30f, -1024.0f}, {1024.0f, 1024.0f}, {3.5f, 3.5f}, {nan, 3.5f}, {-nan, 3.5f}}) {
     g->SetMinX(value);
     g->SetMinY(value);
     EXPECT_EQ(g->MinX(), kept) << value;

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../../project/players/players_fixture.h"
@@ -290,6 +291,22 @@ TEST_F(RecordTest, FormationGridAndTrackRecordsHaveTheirBytesAndComeBackOnRealGr
   gridGolden.push_back(0);
   gridGolden.push_back(0b101);
   EXPECT_EQ(BodyOf(rm.FramePackage()), gridGolden);
+  // Column bounds a script set out of the record's range are written as
+  // bounds that work the same, and that its reader takes.
+  for (const auto& [minCols, maxCols, written] :
+       {std::tuple{-5, 1 << 20, std::pair<int16_t, int16_t>{0, INT16_MAX}}, {INT32_MIN, 40000, {0, INT16_MAX}}}) {
+    grid.MinCols = minCols;
+    grid.MaxCols = maxCols;
+    rm.FramePackage().Clear(kLanActions);
+    EXPECT_TRUE(rm.RecordGroupGrid(group));
+    std::vector<uint8_t> bounded(gridGolden.begin(), gridGolden.begin() + 6);
+    Put<int16_t>(bounded, written.first);
+    Put<int16_t>(bounded, written.second);
+    bounded.insert(bounded.end(), gridGolden.end() - 2, gridGolden.end());
+    EXPECT_EQ(BodyOf(rm.FramePackage()), bounded) << minCols << " " << maxCols;
+  }
+  grid.MinCols = 3;
+  grid.MaxCols = 9;
 
   // Both executed back after the group changed.
   TXPackage both = PackageOf(golden);
@@ -322,12 +339,12 @@ TEST_F(RecordTest, RecordedFormationNumbersOutOfRangeAreRefusedWithTheirName) {
     for (float f : {minX, minY, offsetX, offsetY}) Put(bytes, f);
     return bytes;
   };
-  auto grid = [](int16_t cols) {
+  auto grid = [](int16_t cols, int16_t minCols = 1, int16_t maxCols = 100) {
     std::vector<uint8_t> bytes{kActGroupGrid, 1, 0};
     Put<int16_t>(bytes, cols);
     bytes.push_back(0);
-    Put<int16_t>(bytes, 1);
-    Put<int16_t>(bytes, 100);
+    Put<int16_t>(bytes, minCols);
+    Put<int16_t>(bytes, maxCols);
     bytes.insert(bytes.end(), {0, 0});
     return bytes;
   };
@@ -363,6 +380,9 @@ TEST_F(RecordTest, RecordedFormationNumbersOutOfRangeAreRefusedWithTheirName) {
       {"the widest spacing and offset", formation(1024, -1024, 1024, 0.5f), ""},
       {"grid of -1 columns", grid(-1), "grid column count"},
       {"grid of 2 columns", grid(2), ""},
+      {"grid's smallest stretch of -1 columns", grid(2, -1, 100), "grid column bounds"},
+      {"grid's widest stretch of -32768 columns", grid(2, 1, INT16_MIN), "grid column bounds"},
+      {"grid's stretch bounds 0 and 32767", grid(2, 0, INT16_MAX), ""},
       {"stretch of -3 columns", stretch(-3), "stretch column count"},
       {"extra points 5000 apart", move(5000, 1), "extra points' distance"},
       {"extra points' spread beyond the widest", move(1, -3000), "extra points' distance"},
