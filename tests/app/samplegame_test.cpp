@@ -239,13 +239,17 @@ TInputQueue DragBesideArchers(TXProject& running, TXFormationGroup& archers, TXF
           [=] { PushMouseButton(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, x2, y2); }};
 }
 
-// The pixel of a place on the ground when the window shows it clear of
-// the GUI's panels and the minimap (a right click there orders to it).
-std::optional<TPixel> ClearGroundPixel(TXProject& running, const TVec3f& place) {
+// The pixel of a place on the ground (or of the point above it by above)
+// when the window shows it in front of the camera, clear of the GUI's
+// panels and the minimap (a right click there orders to it).
+std::optional<TPixel> ClearGroundPixel(TXProject& running, const TVec3f& place, float above = 0) {
   float height = 0;
   running.TerrainHeightAt(height, place.x, place.z);
-  const TPixel px = ScreenPixelOf(running, {place.x, height, place.z});
   const TKRTSceneBuffer* buffer = running.Viewer().Buffer();
+  // A point behind the camera projects through it onto the screen, too.
+  const TVec3f point{place.x, height + above, place.z};
+  if (const float depth = buffer->WorldToScreen(point).z; !(depth > 0 && depth < 1)) return {};
+  const TPixel px = ScreenPixelOf(running, point);
   if (px.x <= 0 || px.y <= 0 || px.x >= buffer->GetViewportWidth() || px.y >= buffer->GetViewportHeight()) return {};
   auto* gui = dynamic_cast<TXBaseControl*>(running.GuiBaseControl());
   if (gui && (gui->IsOverMiniMap(px.x, px.y) || gui->TopLayer()->ControlAt(px.x, px.y) ||
@@ -676,6 +680,127 @@ TEST(SampleGame, AClickOnAnArcherPicksTheArchersAloneAndADoubleClickTheirClassOn
   play.ExpectReached(3);
   EXPECT_EQ(picked, std::vector<std::string>{"Archers"}) << play.run.out;
   EXPECT_EQ(doublePicked, (std::vector<std::string>{"Archers", "Guard"})) << play.run.out;
+}
+
+// The Attack command: a click on a knight of the Guard picks the Guard,
+// whose class offers Attack; its key A chooses it, and a right click on
+// the body of an enemy unit on the screen sends every member of the Guard
+// at a member of that unit's group (each member's Target). Each step
+// waits on the game's state, bounded by frames.
+TEST(SampleGame, TheAttackCommandSendsThePickedGroupAtTheEnemyClicked) {
+  TSamplePlay play;
+  TXFormationGroup *archers = nullptr, *guard = nullptr;
+  TXGroup* foe = nullptr;
+  std::string foeName;
+  TNewGame newGame;
+  bool started = false, attacked = false, gliding = false, glided = false;
+  constexpr SDL_Scancode kViews[] = {SDL_SCANCODE_F8, SDL_SCANCODE_F7};
+  size_t view = 0;
+  // Every member of the Guard has a member of the foe as its Target.
+  auto engaged = [&] {
+    for (TXGameObject* member : guard->GameObjects()) {
+      TXStateMachine* machine = member->GetStateMachine();
+      const int32_t target = machine ? machine->GetIntValueByName("Target") : 0;
+      bool found = false;
+      for (int32_t i = 0; i < foe->GetCountGameObjects() && !found; ++i)
+        found = foe->GetGameObject(i)->ScriptId.Handle() == target;
+      if (!found) return false;
+    }
+    return true;
+  };
+  play.Run(
+      [&](TSamplePlay& p) {
+        TXProject* running = p.project;
+        if (!started) {
+          if (!newGame.Step(*running, p.window, p.queue)) return;
+          started = true;
+          p.calls = 0;
+          TXPlayer* aldric = running->Players().FindPlayerByName("Aldric");
+          archers = aldric ? dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Archers")) : nullptr;
+          guard = aldric ? dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard")) : nullptr;
+          if (!archers || !guard) return p.Fail("no Archers or Guard");
+          PushKeyPress(p.window, SDL_SCANCODE_F6);
+          return;
+        }
+        TXGameManager& manager = running->GameManager();
+        switch (p.step) {
+          case 0: {  // the view over the hill, the groups standing: a click on the knight farthest from the Archers
+            TXCameraTrackList* tracks = running->CameraTrackList();
+            auto* cameras = dynamic_cast<TXCameraList*>(running->CameraList());
+            if ((tracks && tracks->Enabled) || !cameras || cameras->Camera()->MoveToPosition()) break;
+            if (archers->MovementGameObjects != 0 || guard->MovementGameObjects != 0) break;
+            archers->CalcCentralPosition();
+            const TVec3f centre = archers->CentralPosition;
+            TVec3f knight{0, 0, 0};
+            float farthest = -1;
+            for (TXGameObject* member : guard->GameObjects()) {
+              const TVec3f a = member->AbsolutePosition().xyz();
+              if (const float d = std::hypot(a.x - centre.x, a.z - centre.z);
+                  member->GetBaseName() == "Knight" && d > farthest)
+                farthest = d, knight = a;
+            }
+            if (farthest < 0) return p.Fail("no knight in the Guard");
+            const TPixel px = ScreenPixelOf(*running, {knight.x, knight.y + 0.8f, knight.z});
+            p.queue = ClickAt(p.window, px.x, px.y);
+            p.Next();
+            break;
+          }
+          case 1:  // the Guard picked, Attack offered: its key
+            if (!manager.PickedObjects().Contains(guard) || CommandButtonCaption(p, "btnAttack").empty()) break;
+            PushKeyPress(p.window, SDL_SCANCODE_A);
+            p.Next();
+            break;
+          case 2: {  // Attack chosen: a right click on an enemy unit on the screen
+            if (manager.GUIGameCursor != TXGameCursor::mgcTargetPointOrObject) break;
+            // A glide to another named view ends before the screen is searched.
+            if (auto* cameras = dynamic_cast<TXCameraList*>(running->CameraList()); gliding && cameras) {
+              const bool moving = cameras->Camera()->MoveToPosition();
+              glided = glided || moving;
+              if (!glided || moving) break;
+              gliding = glided = false;
+            }
+            // The chest of the enemy unit shown lowest on the screen: the
+            // nearest the camera, drawn the largest.
+            std::optional<TPixel> px;
+            TXPlayer* aldric = running->Players().FindPlayerByName("Aldric");
+            for (int32_t i = 0; i < running->Players().GetPlayerCount(); ++i) {
+              TXPlayer* player = running->Players().GetPlayerAt(i);
+              if (!player || !aldric || !aldric->IsEnemy(player)) continue;
+              for (int32_t g = 0; g < player->Groups().GetCount(); ++g) {
+                auto* group = dynamic_cast<TXFormationGroup*>(player->Groups().GetGroup(g));
+                for (TXGameObject* member : group ? group->GameObjects() : std::vector<TXGameObject*>{})
+                  if (const std::optional<TPixel> at =
+                          ClearGroundPixel(*running, member->AbsolutePosition().xyz(), 0.8f);
+                      at && (!px || at->y > px->y))
+                    px = at, foe = group;
+              }
+            }
+            if (!px) {
+              // None here: the next named view (Grove, then Keep).
+              if (view == std::size(kViews)) return p.Fail("no enemy unit on the screen");
+              PushKeyPress(p.window, kViews[view++]);
+              gliding = true;
+              break;
+            }
+            foeName = foe->Name;
+            p.queue = ClickAt(p.window, px->x, px->y, SDL_BUTTON_RIGHT);
+            p.Next();
+            break;
+          }
+          case 3:  // the command ran: the Guard goes at the foe
+            if (manager.GUICommand() != nullptr) break;
+            attacked = engaged();
+            p.Finish(4);
+            break;
+          default:
+            break;
+        }
+      },
+      [&](TXProject& project) { project.Cadencer().MaxDeltaTime = 0.05; });
+  play.ExpectReached(4);
+  EXPECT_TRUE(attacked) << "every member of the Guard has a member of the " << foeName << " as its target"
+                        << play.run.out;
+  EXPECT_NE(play.run.out.find("GUI command Attack ran"), std::string::npos) << play.run.out;
 }
 
 namespace {
