@@ -258,6 +258,32 @@ std::optional<TPixel> ClearGroundPixel(TXProject& running, const TVec3f& place, 
   return px;
 }
 
+// The camera rests: no fly-over runs and no glide to a view is under way.
+bool CameraAtRest(TXProject& running) {
+  TXCameraTrackList* tracks = running.CameraTrackList();
+  auto* cameras = dynamic_cast<TXCameraList*>(running.CameraList());
+  return !(tracks && tracks->Enabled) && cameras && !cameras->Camera()->MoveToPosition();
+}
+
+// The start that the plays on the hill share, a frame at a time: New game
+// in the main menu, then Aldric's Archers and Guard found and F6 pressed
+// for the view over the hill. True from the frame after that on.
+bool StartOnTheHill(TSamplePlay& p, TNewGame& newGame, bool& started, TXFormationGroup*& archers,
+                    TXFormationGroup*& guard) {
+  if (started) return true;
+  if (!newGame.Step(*p.project, p.window, p.queue)) return false;
+  started = true;
+  p.calls = 0;
+  TXPlayer* aldric = p.project->Players().FindPlayerByName("Aldric");
+  archers = aldric ? dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Archers")) : nullptr;
+  guard = aldric ? dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard")) : nullptr;
+  if (!archers || !guard)
+    p.Fail("no Archers or Guard");
+  else
+    PushKeyPress(p.window, SDL_SCANCODE_F6);
+  return false;
+}
+
 }  // namespace
 
 // A player's first minutes: New game in the main menu starts the sample
@@ -305,9 +331,7 @@ TEST(SampleGame, APlayerPicksTheArchersOrdersThemAndOpensTheMenu) {
         TXGameManager& manager = running->GameManager();
         switch (p.step) {
           case 0: {  // the view glides to the hill and the groups stand
-            TXCameraTrackList* tracks = running->CameraTrackList();
-            auto* cameras = dynamic_cast<TXCameraList*>(running->CameraList());
-            if ((tracks && tracks->Enabled) || !cameras || cameras->Camera()->MoveToPosition()) break;
+            if (!CameraAtRest(*running)) break;
             if (archers->MovementGameObjects != 0 || guard->MovementGameObjects != 0) break;
             p.queue = DragBesideArchers(*running, *archers, *guard, window);
             next();
@@ -441,23 +465,11 @@ TEST(SampleGame, ThePickedGroupsCommandsShowAsButtonsThatTheirKeysPressToo) {
   play.Run(
       [&](TSamplePlay& p) {
         TXProject* running = p.project;
-        if (!started) {
-          if (!newGame.Step(*running, p.window, p.queue)) return;
-          started = true;
-          p.calls = 0;
-          TXPlayer* aldric = running->Players().FindPlayerByName("Aldric");
-          archers = aldric ? dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Archers")) : nullptr;
-          guard = aldric ? dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard")) : nullptr;
-          if (!archers || !guard) return p.Fail("no Archers or Guard");
-          PushKeyPress(p.window, SDL_SCANCODE_F6);
-          return;
-        }
+        if (!StartOnTheHill(p, newGame, started, archers, guard)) return;
         TXGameManager& manager = running->GameManager();
         switch (p.step) {
           case 0: {  // the view over the hill, the groups standing: the drag
-            TXCameraTrackList* tracks = running->CameraTrackList();
-            auto* cameras = dynamic_cast<TXCameraList*>(running->CameraList());
-            if ((tracks && tracks->Enabled) || !cameras || cameras->Camera()->MoveToPosition()) break;
+            if (!CameraAtRest(*running)) break;
             if (!standing() || guard->MovementGameObjects != 0) break;
             p.queue = DragBesideArchers(*running, *archers, *guard, p.window);
             p.Next();
@@ -535,22 +547,10 @@ TEST(SampleGame, ARightClickOnTheMinimapSendsThePickedGroupsThere) {
   play.Run(
       [&](TSamplePlay& p) {
         TXProject* running = p.project;
-        if (!started) {
-          if (!newGame.Step(*running, p.window, p.queue)) return;
-          started = true;
-          p.calls = 0;
-          TXPlayer* aldric = running->Players().FindPlayerByName("Aldric");
-          archers = aldric ? dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Archers")) : nullptr;
-          guard = aldric ? dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard")) : nullptr;
-          if (!archers || !guard) return p.Fail("no Archers or Guard");
-          PushKeyPress(p.window, SDL_SCANCODE_F6);
-          return;
-        }
+        if (!StartOnTheHill(p, newGame, started, archers, guard)) return;
         switch (p.step) {
           case 0: {  // the view over the hill, the groups standing: the drag
-            TXCameraTrackList* tracks = running->CameraTrackList();
-            auto* cameras = dynamic_cast<TXCameraList*>(running->CameraList());
-            if ((tracks && tracks->Enabled) || !cameras || cameras->Camera()->MoveToPosition()) break;
+            if (!CameraAtRest(*running)) break;
             if (archers->MovementGameObjects != 0 || guard->MovementGameObjects != 0) break;
             p.queue = DragBesideArchers(*running, *archers, *guard, p.window);
             p.Next();
@@ -627,23 +627,11 @@ TEST(SampleGame, AClickOnAnArcherPicksTheArchersAloneAndADoubleClickTheirClassOn
   play.Run(
       [&](TSamplePlay& p) {
         TXProject* running = p.project;
-        if (!started) {
-          if (!newGame.Step(*running, p.window, p.queue)) return;
-          started = true;
-          p.calls = 0;
-          TXPlayer* aldric = running->Players().FindPlayerByName("Aldric");
-          archers = aldric ? dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Archers")) : nullptr;
-          guard = aldric ? dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard")) : nullptr;
-          if (!archers || !guard) return p.Fail("no Archers or Guard");
-          PushKeyPress(p.window, SDL_SCANCODE_F6);
-          return;
-        }
+        if (!StartOnTheHill(p, newGame, started, archers, guard)) return;
         TXPickedGameObjects& set = running->GameManager().PickedObjects();
         switch (p.step) {
           case 0: {  // the view over the hill, the groups standing: the click
-            TXCameraTrackList* tracks = running->CameraTrackList();
-            auto* cameras = dynamic_cast<TXCameraList*>(running->CameraList());
-            if ((tracks && tracks->Enabled) || !cameras || cameras->Camera()->MoveToPosition()) break;
+            if (!CameraAtRest(*running)) break;
             if (archers->MovementGameObjects != 0 || guard->MovementGameObjects != 0) break;
             guard->CalcCentralPosition();
             const TVec3f centre = guard->CentralPosition;
@@ -711,23 +699,11 @@ TEST(SampleGame, TheAttackCommandSendsThePickedGroupAtTheEnemyClicked) {
   play.Run(
       [&](TSamplePlay& p) {
         TXProject* running = p.project;
-        if (!started) {
-          if (!newGame.Step(*running, p.window, p.queue)) return;
-          started = true;
-          p.calls = 0;
-          TXPlayer* aldric = running->Players().FindPlayerByName("Aldric");
-          archers = aldric ? dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Archers")) : nullptr;
-          guard = aldric ? dynamic_cast<TXFormationGroup*>(aldric->Groups().FindByName("Guard")) : nullptr;
-          if (!archers || !guard) return p.Fail("no Archers or Guard");
-          PushKeyPress(p.window, SDL_SCANCODE_F6);
-          return;
-        }
+        if (!StartOnTheHill(p, newGame, started, archers, guard)) return;
         TXGameManager& manager = running->GameManager();
         switch (p.step) {
           case 0: {  // the view over the hill, the groups standing: a click on the knight farthest from the Archers
-            TXCameraTrackList* tracks = running->CameraTrackList();
-            auto* cameras = dynamic_cast<TXCameraList*>(running->CameraList());
-            if ((tracks && tracks->Enabled) || !cameras || cameras->Camera()->MoveToPosition()) break;
+            if (!CameraAtRest(*running)) break;
             if (archers->MovementGameObjects != 0 || guard->MovementGameObjects != 0) break;
             archers->CalcCentralPosition();
             const TVec3f centre = archers->CentralPosition;
@@ -753,8 +729,8 @@ TEST(SampleGame, TheAttackCommandSendsThePickedGroupAtTheEnemyClicked) {
           case 2: {  // Attack chosen: a right click on an enemy unit on the screen
             if (manager.GUIGameCursor != TXGameCursor::mgcTargetPointOrObject) break;
             // A glide to another named view ends before the screen is searched.
-            if (auto* cameras = dynamic_cast<TXCameraList*>(running->CameraList()); gliding && cameras) {
-              const bool moving = cameras->Camera()->MoveToPosition();
+            if (gliding) {
+              const bool moving = !CameraAtRest(*running);
               glided = glided || moving;
               if (!glided || moving) break;
               gliding = glided = false;
