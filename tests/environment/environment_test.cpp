@@ -42,8 +42,21 @@ using engine::test::WriteWholeFile;
 
 namespace {
 
+// Stands in for the light patterns; like the real ones it lets go of the
+// environment it is attached to when it goes first (the tests declare it
+// after the scene that owns the environment).
 class TFakePatterns : public IXLightPatternsView {
  public:
+  ~TFakePatterns() override {
+    if (environment_ && environment_->LightPatterns() == this) environment_->SetLightPatterns(nullptr);
+  }
+  void AttachTo(TXEnvironment& environment) {
+    environment_ = &environment;
+    environment.SetLightPatterns(this);
+  }
+  void EnvironmentFreed(const TXEnvironment* environment) override {
+    if (environment == environment_) environment_ = nullptr;
+  }
   void BlendStep(const TKRTProgressTimes&) override { ++steps; }
   bool IsBlending() const override { return blending; }
   bool GetBlendTarget(TXBlendTarget& out) const override {
@@ -55,6 +68,9 @@ class TFakePatterns : public IXLightPatternsView {
   TXBlendTarget target;
   float lerp = 0;
   int steps = 0;
+
+ private:
+  TXEnvironment* environment_ = nullptr;
 };
 
 // A horizon that asks for its own fog distances.
@@ -325,7 +341,7 @@ TEST(EnvironmentFrames, ProgressNeedsAnActiveEnvironmentAndACurrentBuffer) {
   auto* environment = scene.ObjectRoot().CreateChild<TXEnvironment>();
   TFakePatterns patterns;
   patterns.blending = false;
-  environment->SetLightPatterns(&patterns);
+  patterns.AttachTo(*environment);
   EXPECT_EQ(environment->ColorTableInterface().LightPatterns(), &patterns);
   TXDateTimeManager& clock = environment->DateTimeManager();
   const TDateTime start = clock.GetCurrentDateTime();
@@ -386,7 +402,7 @@ TEST(EnvironmentFrames, TheWeatherTheSkyAndTheSedimentMove) {
 TEST(EnvironmentFrames, TheEffectiveHourFollowsTheBlend) {
   TXEnvironment environment;
   TFakePatterns patterns;
-  environment.SetLightPatterns(&patterns);
+  patterns.AttachTo(environment);
   environment.DateTimeManager().SetHour(10);
   patterns.target.DateTimeHour = 22;
   struct {
@@ -486,7 +502,7 @@ TEST(SkyLight, RoleLightsStandForTheBodies) {
 TEST(SkyLight, ABlendMovesTheSunAlongAStraightLine) {
   SkyScene sky;
   TFakePatterns patterns;
-  sky.environment->SetLightPatterns(&patterns);
+  patterns.AttachTo(*sky.environment);
   patterns.target.DateTimeHour = 18;
   patterns.target.DateTimeMonth = 1;
   patterns.lerp = 0.5f;
@@ -635,7 +651,7 @@ TEST(SkyLight, SkyMaterialsCarryTheFogColours) {
   expectColour(fogColour(), {0, 0, 0.8f, 0.5f}, "away from it: the back ambient");
 
   TFakePatterns patterns;
-  sky.environment->SetLightPatterns(&patterns);
+  patterns.AttachTo(*sky.environment);
   patterns.lerp = 0.5f;
   patterns.blending = false;  // the target still counts
   dome.BlendLibMaterial = dusk;
