@@ -1144,11 +1144,12 @@ TEST(SampleGame, TheEditorRaisesTheGroundAndTheSavedMapKeepsIt) {
 
 // The group panels over Aldric's camp, where his groups stand packed: once
 // the view stands still, no two panels (pennant and plate) cover each
-// other, though some of their groups stand closer on the screen than a
-// panel is wide and high.
+// other after the GUI's next half-second step has set them apart (groups
+// still walk between the steps), though some of their groups stand closer
+// on the screen than a panel is wide and high.
 TEST(SampleGame, GroupPanelsOfNearbyGroupsDoNotCoverEachOther) {
   TSamplePlay play;
-  int32_t still = 0, panels = 0, close = 0;
+  int32_t still = 0, panels = 0, close = 0, steps = -1;
   std::vector<std::string> covered;
   play.Run(
       [&](TSamplePlay& p) {
@@ -1156,11 +1157,18 @@ TEST(SampleGame, GroupPanelsOfNearbyGroupsDoNotCoverEachOther) {
         auto* cameras = dynamic_cast<TXCameraList*>(p.project->CameraList());
         if ((tracks && tracks->Enabled) || !cameras || cameras->Camera()->MoveToPosition()) {
           still = 0;
+          steps = -1;
           if (p.calls == p.StepFrames) p.Fail("the view never stood still");
           return;
         }
-        // Two of the GUI's half-second steps with the view still.
-        if (++still < 90) return;
+        // Two of the GUI's half-second steps with the view still, then the
+        // frame of the next step.
+        if (++still < 90 || !p.gui) return;
+        const int32_t done = p.gui->StateMachine().GetIntValueByName("PanelsApart");
+        if (steps < 0 || done == steps) {
+          steps = done;
+          return;
+        }
         TKRTBaseGuiControl* hud = p.Find("groups");
         if (!hud) return;
         struct TPanel {

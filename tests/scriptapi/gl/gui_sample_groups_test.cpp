@@ -202,9 +202,9 @@ TEST_F(SampleGroupDisplays, ThePanelsStandAtTheirGroupsAnchorsInTheFrame) {
 }
 
 // From further away the groups' panels would cover each other: the refresh
-// after a frame lifts each shown panel (its pennant at the top) until it
-// is clear of the shown panels before it; a panel made since the frame is
-// left where it stands.
+// after a frame lifts each shown panel (its pennant at the top) by a
+// panel's height and a gap until it is clear of the shown panels before it,
+// the gap kept; a panel made since the frame is left where it stands.
 TEST_F(SampleGroupDisplays, PanelsThatWouldCoverEachOtherStandOneAboveTheOther) {
   auto* list = dynamic_cast<TXCameraList*>(project->CameraList());
   list->Camera()->Position().SetAsAffine({0, 30, 30});
@@ -222,12 +222,13 @@ TEST_F(SampleGroupDisplays, PanelsThatWouldCoverEachOtherStandOneAboveTheOther) 
     }
     return panels;
   };
-  auto covering = [](const std::vector<Panel>& panels, bool lifted) {
+  // Pairs of panels closer than a panel's size and the gap.
+  auto covering = [](const std::vector<Panel>& panels, bool lifted, int gap = 0) {
     int pairs = 0;
     for (size_t a = 0; a < panels.size(); ++a)
       for (size_t b = a + 1; b < panels.size(); ++b) {
         const int dy = (panels[a].y - (lifted ? panels[a].lift : 0)) - (panels[b].y - (lifted ? panels[b].lift : 0));
-        if (std::abs(panels[a].x - panels[b].x) < 88 && std::abs(dy) < 76) ++pairs;
+        if (std::abs(panels[a].x - panels[b].x) < 88 + gap && std::abs(dy) < 76 + gap) ++pairs;
       }
     return pairs;
   };
@@ -244,7 +245,7 @@ TEST_F(SampleGroupDisplays, PanelsThatWouldCoverEachOtherStandOneAboveTheOther) 
   EXPECT_EQ(covering(apart, true), 0);
   int lifted = 0;
   for (const Panel& p : apart) {
-    EXPECT_EQ(p.lift % 76, 0);
+    EXPECT_EQ(p.lift % 80, 0);
     lifted += p.lift > 0;
   }
   EXPECT_GT(lifted, 0);
@@ -256,7 +257,7 @@ TEST_F(SampleGroupDisplays, PanelsThatWouldCoverEachOtherStandOneAboveTheOther) 
   root->RunState("GroupStrength");
   Draw();
   const std::vector<Panel> near = shownPanels();
-  if (covering(near, false) == 0)
+  if (covering(near, false, 4) == 0)
     for (const Panel& p : near) EXPECT_EQ(p.lift, 0) << p.item->Group()->Name;
 }
 
