@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/classes/classes.h"
+#include "benchplayer.h"
 #include "content/properties/objectproperties.h"
 #include "content/properties/properties.h"
 #include "content/properties/slotproperties.h"
@@ -35,20 +36,6 @@ using namespace engine;
 namespace {
 
 constexpr int kObjects = 2000;
-
-class BenchPlayer : public IXGamePlayer {
- public:
-  bool IsEnemy(const IXPlayerLink*) const override { return false; }
-  bool IsFriend(const IXPlayerLink*) const override { return false; }
-  std::string GetName() const override { return "Red"; }
-  TXDateTimeManager* GetDateTimeManager() const override { return nullptr; }
-  int32_t GetCurrentSeason() const override { return 0; }
-  void DetachGameObject(TXGameObject*) override {}
-  void AddDelayedState(TXGameObject*, int32_t, float) override {}
-  void CancelDelayedState(TXGameObject*) override {}
-  void FileInProgressPartition(TXGameObject*) override {}
-  void SetPartitionChanged(bool) override {}
-};
 
 struct Objects {
   Objects() {
@@ -72,7 +59,7 @@ struct Objects {
       objects.push_back(std::move(object));
     }
   }
-  BenchPlayer player;
+  bench::TBenchPlayer player;
   TXProperties definition;
   std::vector<std::unique_ptr<TXGameObject>> objects;
 };
