@@ -867,6 +867,12 @@ void TXSpacePartition::GetObjectsOnSegment(TPersistentObjectList* list, const TV
   if (!list) return;
   const int32_t firstNew = list->Count();
   const int32_t stamp = ++queryStamp_;
+  // The wrappers whose box the segment crosses, in the order the walk
+  // meets them; their objects are asked whether they are shown after the
+  // walk, their first lines fetched meanwhile, so that those reads overlap
+  // (a game object's wrapper knows its class: classWorld_).
+  thread_local std::vector<TXSpaceChild*> hits;
+  const size_t firstHit = hits.size();  // a query within a query keeps the outer one's
   auto visit = [&](TXSpaceSector& sector) {
     for (int32_t i = sector.Count() - 1; i >= 0; --i) {
       TXSpaceChild& c = *ListChild(sector, i);
@@ -875,18 +881,24 @@ void TXSpacePartition::GetObjectsOnSegment(TPersistentObjectList* list, const TV
       if (!c.classWorld_) continue;
       // The box the object is filed by (its children's included), where
       // the object stands: as filed, unless it may have changed since.
-      TKRTBaseSceneObject* object = c.Child();
       TAxisBox box = c.filedBox_;
       if (c.footprintUnsteady_) {
         c.GetSectorBox(box);
-        AxisBoxOffsetAffine(box, object->AbsolutePosition().xyz());
+        AxisBoxOffsetAffine(box, c.Child()->AbsolutePosition().xyz());
       }
-      if (!SegmentMeetsBox(box, start, end) || !GameObject(c) || !object->Visible()) continue;
-      UniqueAdd(*list, firstNew, object);
+      if (!SegmentMeetsBox(box, start, end)) continue;
+      hits.push_back(&c);
+      __builtin_prefetch(c.Child());
     }
+  };
+  auto collect = [&] {
+    for (size_t k = firstHit; k < hits.size(); ++k)
+      if (TKRTBaseSceneObject* object = hits[k]->Child(); object->Visible()) UniqueAdd(*list, firstNew, object);
+    hits.resize(firstHit);
   };
   if (std::fabs(start.x - end.x) <= 1e-5f && std::fabs(start.z - end.z) <= 1e-5f) {
     if (TXSpaceSector* sector = SectorAt(start.x, start.z)) visit(*sector);
+    collect();
     return;
   }
   // A segment that starts off the map is walked from where it enters it:
@@ -915,6 +927,7 @@ void TXSpacePartition::GetObjectsOnSegment(TPersistentObjectList* list, const TV
     }
   }
   WalkRayFetched(from, end, visit);
+  collect();
 }
 
 }  // namespace engine
