@@ -137,6 +137,9 @@ void TXGuiLayer::LoadChildren(const TKRTParserStruct* setup, TKRTBaseSceneObject
       layer->SetButtonCollection(buttonCollection_);
       layer->FontCollection = FontCollection;
       layer->WideFontCollection = WideFontCollection;
+      // A layer is an image control too: its background's material is named
+      // in the library (its scroll bars, made when it scrolls, take it then).
+      if (buttonCollection_) layer->TKRTImageGuiControl::SetMaterialLibrary(buttonCollection_->MaterialLibrary());
     } else if (auto* image = dynamic_cast<TKRTImageGuiControl*>(control); image && buttonCollection_) {
       image->SetMaterialLibrary(buttonCollection_->MaterialLibrary());
     } else if (auto* frame = dynamic_cast<TXGuiBackground*>(control); frame && buttonCollection_) {

@@ -144,6 +144,13 @@ bool TXBaseControl::SetupElementFromFile(TKRTBaseGuiControl* control, const std:
     layer->FontCollection = FontCollection;
     layer->WideFontCollection = WideFontCollection;
   }
+  // The file may name the element's own material (a panel's background):
+  // an image control without a library takes the GUI's, as one set up from
+  // a template does (an empty container has none). A layer's scroll bars
+  // are not made for it: made when the layer scrolls, they take it then.
+  if (auto* image = dynamic_cast<TKRTImageGuiControl*>(control);
+      image && !image->GetMaterialLibrary() && ButtonCollection())
+    image->TKRTImageGuiControl::SetMaterialLibrary(ButtonCollection()->MaterialLibrary());
   control->LoadFromParser(section, false);
   // The control's own font, as every control made from the file gets its
   // own (a text set up alone would otherwise draw nothing).
