@@ -755,7 +755,9 @@ void TXSpacePartition::GetObjectsOnMouseRay(TPersistentObjectList* list, const T
   // about after the walk, so that the reads of several objects overlap. A
   // wrapper filed since its object last changed holds the object's pick
   // box, matrix and sphere as they are now: a candidate that meets neither
-  // is passed over before its object is reached.
+  // is passed over before its object is reached. Those records lie apart
+  // from the fields the walk reads, so the walk only fetches them and they
+  // are tested after it, in the order the walk met their wrappers.
   struct Candidate {
     TXSpaceChild* child;
     bool filed, sphere, box;
@@ -775,19 +777,29 @@ void TXSpacePartition::GetObjectsOnMouseRay(TPersistentObjectList* list, const T
       if (!(RayMayMeet(c.pickReach_, c.pickLow_, c.pickHigh_, s, d, slack) &&
             RayMayMeetBall(c.pickBall_, s, d, dd, slack)))
         continue;
-      if (!c.filed_) {
-        candidates.push_back({&c, false, false, false});
-        continue;
-      }
-      const TMat4f& m = c.filedAs_.matrix;
-      const bool sphere = sphereHit(c.filedAs_.radius, m[3]);
-      const bool box = boxHit(c.filedAs_.unscaled, m);
-      if (sphere || box) {
-        candidates.push_back({&c, true, sphere, box});
-        __builtin_prefetch(c.Child());
-      }
+      // Steady and within reach: its filed record is tested below.
+      candidates.push_back({&c, true, false, false});
+      const char* filed = reinterpret_cast<const char*>(&c.filedAs_);
+      for (size_t at = 0; at < sizeof(c.filedAs_); at += 64) __builtin_prefetch(filed + at);
+      __builtin_prefetch(&c.filed_);
     }
   });
+  size_t kept = firstCandidate;
+  for (size_t k = firstCandidate; k < candidates.size(); ++k) {
+    Candidate candidate = candidates[k];
+    TXSpaceChild& c = *candidate.child;
+    if (candidate.filed && !c.filed_) {
+      candidate.filed = false;
+    } else if (candidate.filed) {
+      const TMat4f& m = c.filedAs_.matrix;
+      candidate.sphere = sphereHit(c.filedAs_.radius, m[3]);
+      candidate.box = boxHit(c.filedAs_.unscaled, m);
+      if (!candidate.sphere && !candidate.box) continue;
+    }
+    candidates[kept++] = candidate;
+    __builtin_prefetch(c.Child());
+  }
+  candidates.resize(kept);
   for (size_t k = firstCandidate; k < candidates.size(); ++k) {
     const Candidate candidate = candidates[k];
     TXSpaceChild& c = *candidate.child;
