@@ -130,7 +130,10 @@ bool TSampleEffects::Load(const TKRTParserStruct& node, TXRender& render, std::s
     return false;
   }
   for (const TKRTParserStruct* item : effects->Children()) {
-    auto* carrier = render.Scene().ObjectRoot().CreateChild<TKRTBaseSceneObject>();
+    // Carriers, sprites and globes are children of the render tree, drawn
+    // with the world: the tree draws the GUI at its end, so an object after
+    // it in the scene would draw over the GUI.
+    auto* carrier = render.RenderTree().CreateChild<TKRTBaseSceneObject>();
     carrier->SetName(item->ReadString("Carrier", "Effect carrier"));
     TVector4f position;
     item->ReadVector("Position", {0, 0, 0, 1}, position, 3);
@@ -164,7 +167,7 @@ bool TSampleEffects::LoadSprites(const TKRTParserStruct& node, TXRender& render,
     }
     const std::string name = "Sheet" + std::to_string(sprites_.size());
     sheets_->AddTextureMaterial(name, sheet, false);
-    auto* sprite = render.Scene().ObjectRoot().CreateChild<TKRTAnimatedSprite>();
+    auto* sprite = render.RenderTree().CreateChild<TKRTAnimatedSprite>();
     sprite->SetName(item->ReadString("Name", name));
     TVector4f position;
     item->ReadVector("Position", {0, 0, 0, 1}, position, 3);
@@ -209,7 +212,7 @@ bool TSampleEffects::LoadGlobes(const TKRTParserStruct& node, TXRender& render, 
       return false;
     }
     const std::string name = "Globe" + std::to_string(globes_.size());
-    auto* globe = render.Scene().ObjectRoot().CreateChild<TSampleGlobe>();
+    auto* globe = render.RenderTree().CreateChild<TSampleGlobe>();
     globe->SetName(item->ReadString("Name", name));
     globe->Picture = globeTextures_->AddTextureMaterial(name, picture, false);
     globe->Picture->Material().FrontProperties().Diffuse.SetColor({1, 1, 1, 1});

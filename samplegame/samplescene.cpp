@@ -706,7 +706,9 @@ bool TSampleScene::Load(const std::string& fileName, std::string& error) {
   }
   if (const TKRTParserStruct* primitivesNode = root.FindPath("Primitives")) {
     primitives_ = std::make_unique<TSamplePrimitives>();
-    if (!primitives_->Load(*primitivesNode, Scene().ObjectRoot(), solid_, error)) return false;
+    // In the render tree, drawn with the world: the tree draws the GUI at
+    // its end, and a sibling after it would draw over the GUI.
+    if (!primitives_->Load(*primitivesNode, render_->RenderTree(), solid_, error)) return false;
   }
   if (const TKRTParserStruct* buttonsNode = root.FindPath("Buttons")) LoadButtons(*buttonsNode);
   // The view quads reach as high as the tallest object.

@@ -3,11 +3,17 @@
 // in the pixels of a real frame (there with it, gone when it is hidden).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "app_fixture.h"
+#include "environment/rendertree.h"
+#include "gui/guiclasses.h"
+#include "gui/root/basecontrol.h"
+#include "render/materials/material.h"
 #include "samplegame/sampleprimitives.h"
 #include "samplegame/samplescene.h"
+#include "scene/gui/guiimage.h"
 #include "scene/shapes/lines.h"
 #include "scene/shapes/sprite.h"
 #include "scene/tree/dummycube.h"
@@ -77,6 +83,47 @@ TEST(SampleScene, AFenceRingsThePondAGlowPulsesOverItAndAFrameHangsOnTheSolid) {
   const int withFence = light(postAt);
   fence->SetVisible(false);
   EXPECT_NE(withFence, light(postAt)) << "the fence shows at its first post";
+}
+
+// The GUI draws over the world, the sample scene's own objects too: with
+// an opaque panel over the whole view, every pixel is the panel's, though
+// the view looks at the fence, the glow and the solid with its frame.
+TEST(SampleScene, AnOpaquePanelCoversEveryObjectOfTheScene) {
+  RegisterGuiClasses();  // the render tree makes the GUI root by its name
+  InFolder in(kSamples);
+  samplegame::TSampleScene sample;
+  std::string error;
+  ASSERT_TRUE(sample.Load(samplegame::kSampleSceneFile, error)) << error;
+  auto* gui = dynamic_cast<TXBaseControl*>(sample.Render().RenderTree().GuiBaseControl());
+  ASSERT_NE(gui, nullptr);
+  constexpr int kWidth = 400, kHeight = 300;
+  TKRTMemoryViewer viewer;
+  viewer.SetWidth(kWidth);
+  viewer.SetHeight(kHeight);
+  viewer.SetCamera(sample.Camera());
+  viewer.EnsureContext();
+  gui->SetVisible(true);  // as a running game shows it
+  auto* panel = gui->TopLayer()->CreateChild<TKRTImageGuiControl>();
+  panel->Width = kWidth;
+  panel->Height = kHeight;
+  panel->SetLogicWidth(kWidth);
+  panel->SetLogicHeight(kHeight);
+  panel->Material().FrontProperties().Diffuse.SetColor({0.2f, 0.4f, 0.6f, 1});
+  panel->Material().SetMaterialOptions(1 << moNoLighting);
+  viewer.Render();
+  const auto shot = viewer.Buffer().CreateSnapshot();
+  ASSERT_EQ(shot->Width(), kWidth);
+  int uncovered = 0, firstX = -1, firstY = -1;
+  const int expected[3] = {51, 102, 153};
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t* p = shot->Data() + (size_t(y) * size_t(kWidth) + size_t(x)) * 4;
+      bool same = true;
+      for (int c = 0; c < 3; ++c) same = same && std::abs(int(p[c]) - expected[c]) <= 2;
+      if (same) continue;
+      if (uncovered++ == 0) firstX = x, firstY = y;
+    }
+  EXPECT_EQ(uncovered, 0) << "the first pixel not covered: " << firstX << ", " << firstY << " (from the bottom)";
 }
 
 }  // namespace
