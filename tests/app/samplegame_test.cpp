@@ -29,7 +29,9 @@
 #include "gui/controls/listbox.h"
 #include "gui/minimap/minimap.h"
 #include "gui/root/basecontrol.h"
+#include "movement/brush/stretchbrush.h"
 #include "movement/groups/group.h"
+#include "movement/stretch/stretchgroups.h"
 #include "movement/track/trackpoint.h"
 #include "net/record/digest.h"
 #include "net/record/recordmanager.h"
@@ -1397,4 +1399,77 @@ TEST(SampleGame, TheMainMenusPagesListGenerateAndKeepOptions) {
     again.ExpectReached(1);
     EXPECT_EQ(wrong, "") << "the next run";
   }
+}
+
+// The pointer finds units through their boxes (the ray-cast list that the
+// GUI scripts read), never as surfaces that a ray stops on: those are what
+// other objects stand on and what the stretch preview lies on. A right
+// drag from an archer's chest to a guard's, with the Archers picked, lays
+// the preview on the ground under the units (no group's place lies on an
+// object), the drag's start is no object, and the mouse ray's object test
+// passes through the units to the ground.
+TEST(SampleGame, ARightDragAcrossUnitsLaysThePreviewOnTheGround) {
+  TSamplePlay play;
+  TNewGame newGame;
+  bool started = false, previewed = false;
+  TXFormationGroup *archers = nullptr, *guard = nullptr;
+  play.Run([&](TSamplePlay& p) {
+    if (!StartOnTheHill(p, newGame, started, archers, guard)) return;
+    TXGameManager& manager = p.project->GameManager();
+    auto* brush = dynamic_cast<TXStretchBrush*>(p.project->RenderTree().StretchBrush());
+    if (!brush) return p.Fail("no stretch brush");
+    switch (p.step) {
+      case 0:  // the view rests over the hill and the groups stand
+        if (!CameraAtRest(*p.project) || archers->MovementGameObjects != 0 || guard->MovementGameObjects != 0) return;
+        p.queue = DragBesideArchers(*p.project, *archers, *guard, p.window);
+        p.Next();
+        return;
+      case 1: {  // the Archers picked: a right drag from an archer's chest to a guard's
+        if (!manager.PickedObjects().Contains(archers)) return;
+        std::optional<TPixel> from, to;
+        for (TXGameObject* member : archers->GameObjects())
+          if (!from) from = ClearGroundPixel(*p.project, member->AbsolutePosition().xyz(), 1.0f);
+        for (TXGameObject* member : guard->GameObjects())
+          if (!to) to = ClearGroundPixel(*p.project, member->AbsolutePosition().xyz(), 1.0f);
+        if (!from || !to) return p.Fail("no archer or guard clear of the panels on the screen");
+        const uint32_t window = p.window;
+        const TPixel a = *from, b = *to;
+        p.queue = {[=] {
+                     PushMouseMove(window, a.x, a.y, 0);
+                     PushMouseButton(window, SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, a.x, a.y);
+                   },
+                   [=] { PushMouseMove(window, (a.x + b.x) / 2, (a.y + b.y) / 2 + 15, SDL_BUTTON_RMASK); },
+                   [=] { PushMouseMove(window, b.x, b.y, SDL_BUTTON_RMASK); }};
+        p.Next();
+        return;
+      }
+      case 2: {  // the preview shows, on the ground
+        if (!manager.IsStretchBrushMode() || !brush->Visible() || !brush->HasItems) return;
+        previewed = true;
+        for (const TXStretchGroupInfo& item : brush->Items) {
+          EXPECT_FALSE(item.Intersected) << "a group's place lies on an object";
+          EXPECT_EQ(item.IntersectObject, nullptr);
+        }
+        EXPECT_EQ(manager.StretchGameObject(), nullptr) << "the drag started on an object";
+        TVec3f hit;
+        TObject* object = nullptr;
+        const TVector4f eye = p.project->Camera()->AbsolutePosition();
+        float height = 0;
+        const TVec3f at = guard->GameObjects()[0]->AbsolutePosition().xyz();
+        p.project->TerrainHeightAt(height, at.x, at.z);
+        EXPECT_FALSE(manager.RayTraceGameObjects(nullptr, {eye.x, eye.y, eye.z}, hit, object, {at.x, height, at.z}));
+        EXPECT_EQ(object, nullptr) << "the trace to a guard's feet stopped on an object";
+        const TPixel b = ScreenPixelOf(*p.project, at);
+        p.queue = {[=, window = p.window] { PushMouseButton(window, SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, b.x, b.y); }};
+        p.Next();
+        return;
+      }
+      default:  // released
+        if (manager.IsStretchBrushMode()) return;
+        p.Finish(4);
+        return;
+    }
+  });
+  play.ExpectReached(4);
+  EXPECT_TRUE(previewed) << "the drag showed the preview";
 }
