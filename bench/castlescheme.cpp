@@ -128,5 +128,3 @@ void BM_PlainBreadthFirstFill(benchmark::State& state) {
 BENCHMARK(BM_PlainBreadthFirstFill)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

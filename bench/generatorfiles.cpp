@@ -133,5 +133,3 @@ void BM_ParserAlone(benchmark::State& state) {
 BENCHMARK(BM_ParserAlone)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -115,7 +115,7 @@ struct World {
 };
 
 // The whole frame (clear, the scene, finish) with the one or the other.
-void Frame(benchmark::State& state) {
+void OverlayFrame(benchmark::State& state) {
   World world(state.range(0) != 0);
   for (auto _ : state) {
     world.viewer.Render();
@@ -123,6 +123,6 @@ void Frame(benchmark::State& state) {
   }
   state.counters["quads"] = double(world.quads.size() / 4);
 }
-BENCHMARK(Frame)->Arg(1)->Arg(0)->ArgNames({"overlay"})->Unit(benchmark::kMillisecond);
+BENCHMARK(OverlayFrame)->Arg(1)->Arg(0)->ArgNames({"overlay"})->Unit(benchmark::kMillisecond);
 
 }  // namespace

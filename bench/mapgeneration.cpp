@@ -136,7 +136,7 @@ void BM_Heights(benchmark::State& state) {
 BENCHMARK(BM_Heights)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // The floor: diamond-square over the same grid, one draw a point.
-void BM_Reference(benchmark::State& state) {
+void BM_HeightsReference(benchmark::State& state) {
   Setup setup(kRequests[state.range(0)]);
   setup.generator.SetupSizes();
   const int32_t s = setup.generator.GlobalParams.Size, n = s + 1;
@@ -168,7 +168,7 @@ void BM_Reference(benchmark::State& state) {
     benchmark::DoNotOptimize(grid.data());
   }
 }
-BENCHMARK(BM_Reference)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeightsReference)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // Pattern placement on 512 + a 64-wide ring over flat ground: ten covers
 // (3 x 3 .. 11 x 11 cells, every other one NoIntersect) of up to 20 copies

@@ -97,13 +97,13 @@ struct World {
 };
 
 // The whole frame (clear, the 2-D pass, finish) with the one or the other.
-void Frame(benchmark::State& state) {
+void MinimapFrame(benchmark::State& state) {
   World world(state.range(0) != 0);
   for (auto _ : state) {
     world.viewer.Render();
     glFinish();
   }
 }
-BENCHMARK(Frame)->Arg(1)->Arg(0)->ArgNames({"minimap"})->Unit(benchmark::kMillisecond);
+BENCHMARK(MinimapFrame)->Arg(1)->Arg(0)->ArgNames({"minimap"})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -71,7 +71,7 @@ void BM_Stamp(benchmark::State& state) {
 }
 BENCHMARK(BM_Stamp)->Unit(benchmark::kMicrosecond);
 
-void BM_Reference(benchmark::State& state) {
+void BM_StampReference(benchmark::State& state) {
   Fixture& f = Shared();
   TXTerrainData& data = *f.terrain.TerrainData();
   const TXPattern& p = *f.pattern;
@@ -86,6 +86,6 @@ void BM_Reference(benchmark::State& state) {
     ++n;
   }
 }
-BENCHMARK(BM_Reference)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StampReference)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

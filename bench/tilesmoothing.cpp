@@ -76,7 +76,7 @@ BENCHMARK(BM_Smooth)->Unit(benchmark::kMillisecond);
 
 // The floor: the tiles' chain positions from a table, the nearest chain and
 // its change worked out per comparison.
-void BM_Reference(benchmark::State& state) {
+void BM_SmoothReference(benchmark::State& state) {
   Fixture& f = Shared();
   const size_t chains = f.chains.size();
   // position[t * chains + c]: the last entry of chain c naming tile t; -1.
@@ -117,6 +117,6 @@ void BM_Reference(benchmark::State& state) {
     benchmark::DoNotOptimize(map.Cells().data());
   }
 }
-BENCHMARK(BM_Reference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmoothReference)->Unit(benchmark::kMillisecond);
 
 }  // namespace

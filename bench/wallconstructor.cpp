@@ -85,7 +85,7 @@ void BM_Castle(benchmark::State& state) {
 }
 BENCHMARK(BM_Castle)->Unit(benchmark::kMillisecond);
 
-void BM_Reference(benchmark::State& state) {
+void BM_CastleReference(benchmark::State& state) {
   Fixture& f = Shared();
   f.Build();
   const int32_t towers = kTowers, pieces = f.constructor->Castles.GetCastle(0)->MainWallBlocks().Count() - kTowers;
@@ -98,6 +98,6 @@ void BM_Reference(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_Reference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CastleReference)->Unit(benchmark::kMillisecond);
 
 }  // namespace
