@@ -7,7 +7,7 @@
 //                 compiled once and shared by every actor
 //   plain lerp    reference: the same step and blend written as plain C++
 //                 over the same vertex arrays, drawn with glDrawElements
-//   build/default/bench/bench_actors
+//   build/default/bench/bench_objects --benchmark_filter=Actors
 #include <benchmark/benchmark.h>
 
 #include <cmath>

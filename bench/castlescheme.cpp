@@ -4,7 +4,7 @@
 // same blobs over a std::vector grid (the scan for blob colours included).
 // One iteration recognises a fresh copy of the picture.
 // Targets: within 2x of the reference, under 30 ms a scheme.
-//   build/default/bench/bench_castlescheme
+//   build/default/bench/bench_mapgen --benchmark_filter='Fill|Scheme'
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

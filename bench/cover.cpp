@@ -8,7 +8,7 @@
 //   draw_arrays    reference: the same triangles transformed once into
 //                  arrays (positions, normals, texture and unit-1
 //                  coordinates) and drawn with one glDrawArrays per frame
-//   build/default/bench/bench_cover
+//   build/default/bench/bench_content --benchmark_filter='draw|faded'
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -10,7 +10,7 @@
 //                      from the stored array
 // items_per_second counts the instances placed (or drawn); a thousandth of
 // it is the instances per ms.
-//   build/default/bench/bench_coverplacement
+//   build/default/bench/bench_terrain --benchmark_filter='draw|place'
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -8,7 +8,7 @@
 //                    per strip; the decals are freed between runs)
 //   breakline        the jitter points alone, on a fresh copy of the
 //                    polyline (the share of the strip they take)
-//   build/default/bench/bench_decalstrips
+//   build/default/bench/bench_terrain --benchmark_filter='laystrip|breakline'
 #include <benchmark/benchmark.h>
 
 #include <cmath>

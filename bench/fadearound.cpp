@@ -2,7 +2,7 @@
 // square (the partition's query, the filters, the target alphas and the
 // retargeting of each object's life colour), against a plain loop over the
 // same objects computing their distances and target alphas.
-//   build/default/bench/bench_fadearound
+//   build/default/bench/bench_behaviours --benchmark_filter='Fade|Distances'
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

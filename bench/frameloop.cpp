@@ -2,7 +2,7 @@
 // SDL push/poll, and frame-clock ticks with an empty scene, as fast as
 // possible and with a 1 ms sleep per tick (the idle main loop: its cpu_use
 // is the share of a processor the process takes while it idles).
-//   build/default/bench/bench_frameloop
+//   build/default/bench/bench_scene --benchmark_filter='Asap|Push|Chain'
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <time.h>

@@ -9,7 +9,7 @@
 //              draw and pull, matrix pop)
 // The frames are timed in wall-clock time: llvmpipe draws in threads of
 // its own.
-//   build/default/bench/bench_gameobjectdrawing
+//   build/default/bench/bench_terrain --benchmark_filter='^BM_GameObjects(/|$)'
 #include <benchmark/benchmark.h>
 
 #include <cmath>

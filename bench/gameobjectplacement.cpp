@@ -3,7 +3,7 @@
 // SetPosition: the change notification, the rules, the ground query and the
 // silent height write), against a plain loop moving the same points and
 // sampling the same grid. One iteration is one frame.
-//   build/default/bench/bench_gameobjectplacement
+//   build/default/bench/bench_objects --benchmark_filter='Rules|Ground'
 #include <benchmark/benchmark.h>
 
 #include <cmath>

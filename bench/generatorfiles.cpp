@@ -3,7 +3,7 @@
 // kinds, loaded and resolved against a season set and a pattern collection,
 // against parsing the same two documents with TKRTParserEx alone.
 // Target: within 1.5x of the parser alone.
-//   build/default/bench/bench_generatorfiles
+//   build/default/bench/bench_mapgen --benchmark_filter='Load|Parser'
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -6,7 +6,7 @@
 //   context alone  reference: the same off-screen viewer's context made,
 //                  made current, released and freed
 // Target: the first within 1.3x of the second, under 300 ms a time.
-//   SDL_VIDEODRIVER=offscreen build/default/bench/bench_hardwareinfo
+//   SDL_VIDEODRIVER=offscreen build/default/bench/bench_app --benchmark_filter='Info|Alone'
 #include <benchmark/benchmark.h>
 
 #include "app/hardwareinfo.h"

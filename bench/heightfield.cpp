@@ -10,7 +10,7 @@
 //                  the same grid that samples the same heights (vertex
 //                  height plus the cell's level) and central-difference
 //                  normals into an array
-//   build/default/bench/bench_heightfield
+//   build/default/bench/bench_terrain --benchmark_filter='brush|prebuild|sampling'
 #include <benchmark/benchmark.h>
 
 #include <cmath>

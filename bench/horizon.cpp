@@ -8,7 +8,7 @@
 //                   the projection to the horizon, the culled patches and
 //                   strips, the depth buffer cleared
 // Run with the renderer's threads fixed, e.g.
-//   LP_NUM_THREADS=8 build/default/bench/bench_horizon
+//   LP_NUM_THREADS=8 build/default/bench/bench_terrain --benchmark_filter='pass|patch'
 #include <benchmark/benchmark.h>
 
 #include <memory>

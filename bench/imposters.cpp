@@ -7,7 +7,7 @@
 //                  cells through a frame buffer
 //   build/copy     the same build drawn in the off-screen viewer and copied
 //                  cell by cell
-//   build/default/bench/bench_imposters
+//   build/default/bench/bench_objects --benchmark_filter='Quads|Build'
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

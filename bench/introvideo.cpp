@@ -5,7 +5,7 @@
 // threads and filter. Both report "realtime": seconds of video decoded per
 // second of work. Targets: the player at least 4x real time, and within
 // 1.2x of the plain loop.
-//   build/default/bench/bench_introvideo
+//   build/default/bench/bench_app --benchmark_filter='Loop|Player'
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>

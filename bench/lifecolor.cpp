@@ -7,7 +7,7 @@
 //   plain        reference: the same objects without effects
 // The frames are timed in wall-clock time: llvmpipe draws in threads of
 // its own.
-//   build/default/bench/bench_lifecolor
+//   build/default/bench/bench_behaviours --benchmark_filter=Life
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -14,7 +14,7 @@
 //   proxy_push_pull   the proxies' push, step and pull alone (no GL)
 // The frames are timed in wall-clock time: llvmpipe draws in threads of
 // its own.
-//   build/default/bench/bench_lodactors
+//   build/default/bench/bench_objects --benchmark_filter='Proxies|Pooled'
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -10,7 +10,7 @@
 // Targets: heights within 6x of the reference; 512 + 64 under 1.5 s and
 // under 400 MB peak memory. Pattern placement: see BM_PatternPlacement.
 // Castle stages: see BM_CastleStages.
-//   build/default/bench/bench_mapgeneration
+//   build/default/bench/bench_mapgen --benchmark_filter='Heights|Pattern|Stages|Constructor'
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 

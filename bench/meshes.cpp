@@ -3,7 +3,7 @@
 // connectivity of 10,000 and 50,000 triangles through the edge index,
 // against the plain search of the edge list that the index replaces (run
 // for 10,000 triangles only: it is quadratic).
-//   build/default/bench/bench_meshes
+//   build/default/bench/bench_mesh --benchmark_filter='Connectivity|Skinning'
 #include <benchmark/benchmark.h>
 
 #include <cmath>

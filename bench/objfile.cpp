@@ -3,7 +3,7 @@
 // /tmp) through the base mesh's load from file, against the assimp
 // command-line tool ("assimp info", Debian's assimp-utils) on the same file.
 // assimp's time is that of its whole command (start, import, statistics).
-//   build/default/bench/bench_objfile
+//   build/default/bench/bench_mesh --benchmark_filter='Info|Engine'
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -5,7 +5,7 @@
 //   reference   a plain loop that copies the same heights and tile cells
 //               into the terrain data (the floor). Targets: stamp within 4x
 //               of it, under 2 ms a stamp.
-//   build/default/bench/bench_patternstamp
+//   build/default/bench/bench_mapgen --benchmark_filter=Stamp
 #include <benchmark/benchmark.h>
 
 #include <numbers>

@@ -8,7 +8,7 @@
 //                 call
 // Both are fill-bound (every quad covers the view): target, the immediate
 // frames within 10% of the vertex-array frames.
-//   SDL_VIDEODRIVER=offscreen build/default/bench/bench_qualitybench
+//   SDL_VIDEODRIVER=offscreen build/default/bench/bench_app --benchmark_filter='Array|Immediate'
 #include <benchmark/benchmark.h>
 
 #include "app/hardwareinfo.h"

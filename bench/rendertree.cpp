@@ -5,7 +5,7 @@
 // sample game folder's light-shader programs), each without and with the
 // HDR chain (default setting, five blur passes each). The tree's runs also
 // report its drawing time as its "Renderer " view measured it.
-//   build/default/bench/bench_rendertree   (from the source root)
+//   build/default/bench/bench_environment --benchmark_filter=Frame   (from the source root)
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

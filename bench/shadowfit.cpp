@@ -4,7 +4,7 @@
 // axis-aligned box around the eight frustum corners in the light's view.
 // EncloseQuads alone: two overlapping footprints (the usual case) and two
 // crossed strips, where many of its 256 line combinations are tried.
-//   build/default/bench/bench_shadowfit
+//   build/default/bench/bench_terrain --benchmark_filter='Enclose|Axis|Shadow'
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

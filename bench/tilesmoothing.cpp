@@ -5,7 +5,7 @@
 //   reference   the same passes with every tile's chain positions looked up
 //               in a table made beforehand (the table is not timed): the
 //               floor. Target: smooth within 2x of it.
-//   build/default/bench/bench_tilesmoothing
+//   build/default/bench/bench_mapgen --benchmark_filter=Smooth
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -5,7 +5,7 @@
 // number of game objects of the same classes with CreateGameObject alone.
 // One iteration is one castle (its objects freed again outside the clock).
 // Targets: within 1.5x of the reference, under 20 ms a castle.
-//   build/default/bench/bench_wallconstructor
+//   build/default/bench/bench_mapgen --benchmark_filter='^(BM_Castle|BM_CastleReference)(/|$)'
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
