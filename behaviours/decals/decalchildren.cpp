@@ -7,7 +7,7 @@
 #include "base/files/persistent.h"
 #include "base/files/tree.h"
 #include "behaviours/core/behaviourlinks.h"
-#include "behaviours/core/rawvectors.h"
+#include "base/files/rawvectors.h"
 #include "core/exception.h"
 #include "objects/gameobject.h"
 #include "render/materials/material.h"

@@ -3,7 +3,7 @@
 #include "base/files/persistent.h"
 #include "base/files/tree.h"
 #include "base/maths/vectorgeometry.h"
-#include "behaviours/core/rawvectors.h"
+#include "base/files/rawvectors.h"
 #include "terrain/decals/decal.h"
 
 namespace engine {

@@ -3,7 +3,7 @@
 #include "base/files/persistent.h"
 #include "base/files/tree.h"
 #include "base/files/typedlists.h"
-#include "behaviours/core/rawvectors.h"
+#include "base/files/rawvectors.h"
 #include "behaviours/objecteffects/effectshared.h"
 #include "mesh/meshobjects.h"
 #include "objects/actors/lodactor.h"

@@ -8,7 +8,7 @@
 #include "base/files/tree.h"
 #include "base/maths/vectorgeometry.h"
 #include "behaviours/core/behaviourlinks.h"
-#include "behaviours/core/rawvectors.h"
+#include "base/files/rawvectors.h"
 #include "behaviours/objecteffects/effectshared.h"
 #include "core/exception.h"
 #include "objects/gameobject.h"

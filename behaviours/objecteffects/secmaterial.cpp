@@ -2,7 +2,7 @@
 
 #include "base/files/persistent.h"
 #include "base/files/tree.h"
-#include "behaviours/core/rawvectors.h"
+#include "base/files/rawvectors.h"
 #include "behaviours/objecteffects/effectshared.h"
 #include "objects/actors/lodproxyactor.h"
 #include "objects/gameobject.h"

@@ -4,7 +4,7 @@
 
 #include "base/files/persistent.h"
 #include "base/maths/spline.h"
-#include "behaviours/core/rawvectors.h"
+#include "base/files/rawvectors.h"
 #include "core/exception.h"
 #include "scene/tree/scene.h"
 #include "script/symbols/checkedref.h"

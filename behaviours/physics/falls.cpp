@@ -7,7 +7,7 @@
 #include "base/files/tree.h"
 #include "base/maths/rotations.h"
 #include "behaviours/core/behaviourlinks.h"
-#include "behaviours/core/rawvectors.h"
+#include "base/files/rawvectors.h"
 #include "objects/gameobject.h"
 #include "objects/scriptregisters.h"
 #include "objects/world/gamelinks.h"

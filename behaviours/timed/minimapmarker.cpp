@@ -3,7 +3,7 @@
 #include "base/classes/typecast.h"
 #include "base/files/persistent.h"
 #include "base/files/tree.h"
-#include "behaviours/core/rawvectors.h"
+#include "base/files/rawvectors.h"
 #include "gui/minimap/markers.h"
 #include "gui/minimap/minimap.h"
 #include "gui/root/basecontrol.h"

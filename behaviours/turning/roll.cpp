@@ -5,7 +5,7 @@
 #include "base/maths/rotations.h"
 #include "base/maths/scalar.h"
 #include "base/maths/vectorgeometry.h"
-#include "behaviours/core/rawvectors.h"
+#include "base/files/rawvectors.h"
 #include "mesh/skeleton.h"
 #include "objects/actors/lodactor.h"
 #include "objects/gameobject.h"

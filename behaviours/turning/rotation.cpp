@@ -9,7 +9,7 @@
 #include "base/maths/scalar.h"
 #include "base/maths/vectorgeometry.h"
 #include "behaviours/core/behaviourlinks.h"
-#include "behaviours/core/rawvectors.h"
+#include "base/files/rawvectors.h"
 #include "objects/gameobject.h"
 #include "scene/tree/sceneobject.h"
 

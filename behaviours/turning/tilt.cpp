@@ -8,7 +8,7 @@
 #include "base/maths/rotations.h"
 #include "base/maths/scalar.h"
 #include "base/maths/vectorgeometry.h"
-#include "behaviours/core/rawvectors.h"
+#include "base/files/rawvectors.h"
 #include "objects/gameobject.h"
 #include "objects/world/gamelinks.h"
 #include "scene/tree/propertynodes.h"

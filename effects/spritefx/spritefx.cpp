@@ -274,9 +274,9 @@ void FX::SaveItemData(TVirtualWriter& w) const {
   for (bool b : {s.TimeLoop, s.TimeLoopBackward, s.TimeBounceBackward}) w.WriteBoolValue(b);
   WritePlacementRecord(w, s);
   WriteMotionRecord(w, s);
-  WriteRaw3(w, s.TexScale);
-  WriteRaw3(w, s.TexScroll);
-  WriteRaw3(w, s.TexOffset);
+  WriteRawVector(w, s.TexScale);
+  WriteRawVector(w, s.TexScroll);
+  WriteRawVector(w, s.TexOffset);
   for (float f : {s.TurnTime, s.TurnDelta, s.ScrollTime, s.ScrollDelta}) w.WriteFloatValue(f);
   WriteFadeRecord(w, s);
 }
@@ -306,9 +306,9 @@ void FX::LoadItemData(TVirtualReader& r) {
   for (bool* b : {&s.TimeLoop, &s.TimeLoopBackward, &s.TimeBounceBackward}) *b = r.ReadBoolValue();
   ReadPlacementRecord(r, s);
   ReadMotionRecord(r, s);
-  s.TexScale = ReadRaw3(r);
-  s.TexScroll = ReadRaw3(r);
-  s.TexOffset = ReadRaw3(r);
+  s.TexScale = ReadRawVector(r);
+  s.TexScroll = ReadRawVector(r);
+  s.TexOffset = ReadRawVector(r);
   for (float* f : {&s.TurnTime, &s.TurnDelta, &s.ScrollTime, &s.ScrollDelta}) *f = ReadSingle(r);
   ReadFadeRecord(r, s);
 }

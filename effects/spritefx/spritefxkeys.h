@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/files/persistent.h"
+#include "base/files/rawvectors.h"
 #include "base/files/tree.h"
 #include "effects/spritefx/spritefxcommon.h"
 #include "render/images/color.h"
@@ -123,17 +124,6 @@ inline TVector4f ReadColorValue(TVirtualReader& reader) {
   return color.Color();
 }
 
-inline void WriteRaw3(TVirtualWriter& writer, const TVec3f& v) {
-  const float xyz[3] = {v.x, v.y, v.z};
-  writer.WriteRaw(xyz, int32_t(sizeof xyz));
-}
-
-inline TVec3f ReadRaw3(TVirtualReader& reader) {
-  float xyz[3];
-  reader.ReadRaw(xyz, int32_t(sizeof xyz));
-  return {xyz[0], xyz[1], xyz[2]};
-}
-
 inline float ReadSingle(TVirtualReader& reader) { return float(reader.ReadFloatValue()); }
 
 // ---------------------------------------------------------------------------
@@ -197,14 +187,14 @@ struct TRecordReader {
   TVirtualReader& reader;
   void operator()(std::string_view, float& v) const { v = ReadSingle(reader); }
   void operator()(std::string_view, bool& v) const { v = reader.ReadBoolValue(); }
-  void operator()(std::string_view, TVec3f& v) const { v = ReadRaw3(reader); }
+  void operator()(std::string_view, TVec3f& v) const { v = ReadRawVector(reader); }
 };
 
 struct TRecordWriter {
   TVirtualWriter& writer;
   void operator()(std::string_view, float v) const { writer.WriteFloatValue(v); }
   void operator()(std::string_view, bool v) const { writer.WriteBoolValue(v); }
-  void operator()(std::string_view, const TVec3f& v) const { WriteRaw3(writer, v); }
+  void operator()(std::string_view, const TVec3f& v) const { WriteRawVector(writer, v); }
 };
 
 // Turn, the scale and rotation lerp, SleepTime, the position lerp, in the

@@ -1,4 +1,5 @@
-// Vectors in the behaviours' records: raw Singles, x first, with no tag.
+// Vectors in records as raw Singles, x first, with no value tag (the
+// behaviours' and the sprite effects' records store them so).
 #pragma once
 
 #include "base/files/persistent.h"
