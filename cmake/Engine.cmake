@@ -1,12 +1,10 @@
 include(GoogleTest)
 # Helpers shared by every subsystem folder.
 #
-# engine_library(NAME [TOPICS sub...] [DEPENDS lib...] [PUBLIC_LINK lib...] [ALONE file...] [NO_UNITY])
+# engine_library(NAME [TOPICS sub...] [DEPENDS lib...] [PUBLIC_LINK lib...] [ALONE file...])
 #   One static library from every .cpp in the calling folder (recursively),
 #   compiled in unity batches of ENGINE_UNITY_LIB_BATCH sources (see
-#   engine_test for what that asks of the sources; ALONE as there). A folder
-#   whose sources cannot share a batch (file-scope helpers of the same names
-#   in several of them) says NO_UNITY until they can.
+#   engine_test for what that asks of the sources; ALONE as there).
 #   TOPICS names the folder's topic subfolders, lowest first: a topic
 #   includes only its own and earlier topics, the folder's root files
 #   include them all (tools/check-layers keeps it so).
@@ -92,7 +90,7 @@ function(engine_use_pch target kind)
 endfunction()
 
 function(engine_library name)
-  cmake_parse_arguments(ARG "NO_UNITY" "" "TOPICS;DEPENDS;PUBLIC_LINK;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "TOPICS;DEPENDS;PUBLIC_LINK;ALONE" ${ARGN})
   foreach(topic ${ARG_TOPICS})
     if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${topic})
       message(FATAL_ERROR "engine_library(${name}): no topic folder ${topic}/")
@@ -107,7 +105,7 @@ function(engine_library name)
     target_link_libraries(${name} INTERFACE ${ARG_DEPENDS} ${ARG_PUBLIC_LINK})
     return()
   endif()
-  if(ENGINE_UNITY AND NOT ARG_NO_UNITY)
+  if(ENGINE_UNITY)
     # C sources compile on their own, C++ sources in batches.
     set(c_sources ${sources})
     list(FILTER c_sources INCLUDE REGEX "\\.c$")
