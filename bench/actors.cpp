@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "base/maths/vectorgeometry.h"
+#include "bench/offscreenview.h"
 #include "mesh/meshobjects.h"
 #include "objects/actors/baseactor.h"
 #include "render/context/opengl.h"
-#include "scene/tree/camera.h"
 #include "scene/tree/lights.h"
 #include "scene/tree/scene.h"
 #include "scene/tree/scenekinds.h"
@@ -149,15 +149,8 @@ void BM_Actors(benchmark::State& state, Mode mode) {
       glPopMatrix();
     }
   };
-  auto* camera = scene.CameraRoot().CreateChild<TKRTCamera>();
-  camera->SetPosition({0, 0, 24, 1});
-  camera->SetDepthOfView(60);
-  camera->SetTargetObject(crowd);
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(800);
-  viewer.SetHeight(600);
-  viewer.SetCamera(camera);
-  viewer.EnsureContext();
+  bench::OpenView(viewer, scene, crowd, {0, 0, 24, 1}, 60);
 
   const TKRTProgressTimes times{kStep, 0};
   auto step = [&] {

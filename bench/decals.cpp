@@ -18,7 +18,7 @@
 //   plain_write              reference: the same bytes appended field by
 //                            field to a growing buffer, as the smallest
 //                            buffered writer would
-//   build/default/bench/bench_terrain --benchmark_filter='^(drape|rebuild|section_write|section_read|section_read_scratch|plain_write)'
+//   build/default/bench/bench_terrain --benchmark_filter='^(drape|rebuild|section_|plain_write)'
 #include <benchmark/benchmark.h>
 
 #include <cmath>

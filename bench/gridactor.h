@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/classes/classes.h"
+#include "bench/offscreenview.h"
 #include "mesh/meshobjects.h"
 #include "mesh/modelformats.h"
 #include "objects/actors/lodlevels.h"
@@ -61,15 +62,8 @@ inline void AddGridMesh(TMeshObjectList& list) {
 // Times whole frames of scene, 800 x 600, seen from 60 units in front of
 // target (one frame drawn before the timing), items drawn in each.
 inline void TimeFrames(benchmark::State& state, TKRTScene& scene, TKRTBaseSceneObject* target, int64_t items) {
-  auto* camera = scene.CameraRoot().CreateChild<TKRTCamera>();
-  camera->SetPosition({0, 0, 60, 1});
-  camera->SetDepthOfView(200);
-  camera->SetTargetObject(target);
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(800);
-  viewer.SetHeight(600);
-  viewer.SetCamera(camera);
-  viewer.EnsureContext();
+  OpenView(viewer, scene, target, {0, 0, 60, 1}, 200);
   viewer.Render();
   glFinish();
   for (auto _ : state) {

@@ -13,11 +13,11 @@
 #include <new>
 #include <string>
 
+#include "bench/offscreenview.h"
 #include "render/context/opengl.h"
 #include "render/materials/material.h"
 #include "render/materials/materiallibrary.h"
 #include "scene/gui/guiimage.h"
-#include "scene/tree/camera.h"
 #include "scene/tree/scene.h"
 
 namespace {
@@ -65,12 +65,8 @@ void Frame(benchmark::State& state) {
     image->SetMaterialLibrary(&library);
     image->SetLibMaterialName("m" + std::to_string(i % 4));
   }
-  auto* camera = scene.CameraRoot().CreateChild<TKRTCamera>();
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(800);
-  viewer.SetHeight(600);
-  viewer.SetCamera(camera);
-  viewer.EnsureContext();
+  bench::OpenView(viewer, scene);
   viewer.Render();
   viewer.Render();
   const int64_t before = allocations.load();

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/offscreenview.h"
 #include "gui/controls/listbox.h"
 #include "render/context/opengl.h"
 #include "scene/text/bitmapfont.h"
-#include "scene/tree/camera.h"
 #include "scene/tree/scene.h"
 #include "tests/support/test_font.h"
 
@@ -47,12 +47,8 @@ class DirectRows : public TKRTBaseGui {
 };
 
 void Render(benchmark::State& state, TKRTScene& scene) {
-  auto* camera = scene.CameraRoot().CreateChild<TKRTCamera>();
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(800);
-  viewer.SetHeight(600);
-  viewer.SetCamera(camera);
-  viewer.EnsureContext();
+  bench::OpenView(viewer, scene);
   viewer.Render();
   for (auto _ : state) {
     viewer.Render();

@@ -13,13 +13,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "bench/offscreenview.h"
 #include "environment/hdr.h"
 #include "environment/perfview.h"
 #include "environment/rendertree.h"
 #include "environment/rendertreeslots.h"
 #include "render/context/opengl.h"
 #include "render/shaders/lightshader.h"
-#include "scene/tree/camera.h"
 #include "scene/tree/lights.h"
 #include "scene/tree/scene.h"
 #include "scene/tree/scenekinds.h"
@@ -112,15 +112,8 @@ void BM_Frame(benchmark::State& state) {
     map->SetTerrain(ground);
     map->SetSpacePartition(solid);
   }
-  auto* camera = scene.CameraRoot().CreateChild<TKRTCamera>();
-  camera->SetPosition({0, 4, 7, 1});
-  camera->SetDepthOfView(40);
-  camera->SetTargetObject(solid);
   TKRTMemoryViewer viewer;
-  viewer.SetWidth(800);
-  viewer.SetHeight(600);
-  viewer.SetCamera(camera);
-  viewer.EnsureContext();
+  bench::OpenView(viewer, scene, solid, {0, 4, 7, 1}, 40);
   viewer.Render();
   int64_t frames = 0;
   for (auto _ : state) {

@@ -5,9 +5,9 @@
 
 #include "base/classes/indexednames.h"
 #include "base/files/persistent.h"
+#include "base/files/rawvectors.h"
 #include "base/files/tree.h"
 #include "behaviours/core/behaviourlinks.h"
-#include "base/files/rawvectors.h"
 #include "core/exception.h"
 #include "objects/gameobject.h"
 #include "render/materials/material.h"

@@ -1,9 +1,9 @@
 #include "behaviours/decals/decaltransform.h"
 
 #include "base/files/persistent.h"
+#include "base/files/rawvectors.h"
 #include "base/files/tree.h"
 #include "base/maths/vectorgeometry.h"
-#include "base/files/rawvectors.h"
 #include "terrain/decals/decal.h"
 
 namespace engine {

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "base/files/persistent.h"
+#include "base/files/rawvectors.h"
 #include "base/files/tree.h"
 #include "base/maths/vectorgeometry.h"
-#include "base/files/rawvectors.h"
 #include "objects/gameobject.h"
 #include "scene/tree/sceneobject.h"
 

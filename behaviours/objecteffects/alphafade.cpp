@@ -1,9 +1,9 @@
 #include "behaviours/objecteffects/alphafade.h"
 
 #include "base/files/persistent.h"
+#include "base/files/rawvectors.h"
 #include "base/files/tree.h"
 #include "base/files/typedlists.h"
-#include "base/files/rawvectors.h"
 #include "behaviours/objecteffects/effectshared.h"
 #include "mesh/meshobjects.h"
 #include "objects/actors/lodactor.h"

@@ -5,10 +5,10 @@
 
 #include "base/classes/indexednames.h"
 #include "base/files/persistent.h"
+#include "base/files/rawvectors.h"
 #include "base/files/tree.h"
 #include "base/maths/vectorgeometry.h"
 #include "behaviours/core/behaviourlinks.h"
-#include "base/files/rawvectors.h"
 #include "behaviours/objecteffects/effectshared.h"
 #include "core/exception.h"
 #include "objects/gameobject.h"

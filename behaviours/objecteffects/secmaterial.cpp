@@ -1,8 +1,8 @@
 #include "behaviours/objecteffects/secmaterial.h"
 
 #include "base/files/persistent.h"
-#include "base/files/tree.h"
 #include "base/files/rawvectors.h"
+#include "base/files/tree.h"
 #include "behaviours/objecteffects/effectshared.h"
 #include "objects/actors/lodproxyactor.h"
 #include "objects/gameobject.h"

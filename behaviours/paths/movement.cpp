@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "base/files/persistent.h"
-#include "base/maths/spline.h"
 #include "base/files/rawvectors.h"
+#include "base/maths/spline.h"
 #include "core/exception.h"
 #include "scene/tree/scene.h"
 #include "script/symbols/checkedref.h"

@@ -4,10 +4,10 @@
 #include <numbers>
 
 #include "base/files/persistent.h"
+#include "base/files/rawvectors.h"
 #include "base/files/tree.h"
 #include "base/maths/rotations.h"
 #include "behaviours/core/behaviourlinks.h"
-#include "base/files/rawvectors.h"
 #include "objects/gameobject.h"
 #include "objects/scriptregisters.h"
 #include "objects/world/gamelinks.h"

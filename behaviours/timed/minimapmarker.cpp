@@ -2,8 +2,8 @@
 
 #include "base/classes/typecast.h"
 #include "base/files/persistent.h"
-#include "base/files/tree.h"
 #include "base/files/rawvectors.h"
+#include "base/files/tree.h"
 #include "gui/minimap/markers.h"
 #include "gui/minimap/minimap.h"
 #include "gui/root/basecontrol.h"

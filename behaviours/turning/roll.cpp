@@ -1,11 +1,11 @@
 #include "behaviours/turning/roll.h"
 
 #include "base/files/persistent.h"
+#include "base/files/rawvectors.h"
 #include "base/files/tree.h"
 #include "base/maths/rotations.h"
 #include "base/maths/scalar.h"
 #include "base/maths/vectorgeometry.h"
-#include "base/files/rawvectors.h"
 #include "mesh/skeleton.h"
 #include "objects/actors/lodactor.h"
 #include "objects/gameobject.h"

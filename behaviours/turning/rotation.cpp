@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "base/files/persistent.h"
+#include "base/files/rawvectors.h"
 #include "base/files/tree.h"
 #include "base/maths/detmath.h"
 #include "base/maths/rotations.h"
 #include "base/maths/scalar.h"
 #include "base/maths/vectorgeometry.h"
 #include "behaviours/core/behaviourlinks.h"
-#include "base/files/rawvectors.h"
 #include "objects/gameobject.h"
 #include "scene/tree/sceneobject.h"
 

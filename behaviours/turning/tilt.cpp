@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "base/files/persistent.h"
+#include "base/files/rawvectors.h"
 #include "base/files/tree.h"
 #include "base/ground/groundgeometry.h"
 #include "base/maths/rotations.h"
 #include "base/maths/scalar.h"
 #include "base/maths/vectorgeometry.h"
-#include "base/files/rawvectors.h"
 #include "objects/gameobject.h"
 #include "objects/world/gamelinks.h"
 #include "scene/tree/propertynodes.h"
