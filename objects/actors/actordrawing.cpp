@@ -185,6 +185,9 @@ struct TXActorBatch::TStore {
   // corner whose texture coordinate it takes (-1: none yet).
   TAffineVectorList placed, turned;
   std::vector<int32_t> texCorner;
+  // One face group's triangle corners as positions in its index lists (a
+  // group of polygons or a strip has fewer entries than corners).
+  std::vector<int32_t> cornerAt;
 };
 
 TXActorBatch::TXActorBatch() : store_(std::make_unique<TStore>()) {}
@@ -221,10 +224,19 @@ bool TXActorBatch::Append(TMeshObjectList& list, TRenderContextInfo& ctx) {
       auto* group = static_cast<const TFGVertexIndexList*>(m.FaceGroups.GetItems(g));
       const auto* corners = dynamic_cast<const TFGIndexTexCoordList*>(group);
       const auto* separate = corners ? nullptr : static_cast<const TFGVertexNormalTexIndexList*>(group);
-      const int32_t n = group->GetTriangleCount() * 3;
+      st.cornerAt.clear();
+      group->AppendCornerPositions(st.cornerAt);
+      const int32_t n = int32_t(st.cornerAt.size());
       if (n == 0) continue;
+      const int32_t entries = group->VertexIndexList.Count();
+      if (separate && ((separate->NormalIndexList.Count() > 0 && separate->NormalIndexList.Count() < entries) ||
+                       (separate->TexCoordIndexList.Count() > 0 && separate->TexCoordIndexList.Count() < entries)))
+        return undo();
+      if (corners && corners->CornerTexCoords.Count() < entries) return undo();
       for (int32_t k = 0; k < n; ++k) {
-        const int32_t vi = group->VertexIndexList[k];
+        const int32_t at = st.cornerAt[size_t(k)];
+        if (at < 0 || at >= entries) return undo();
+        const int32_t vi = group->VertexIndexList[at];
         if (vi < 0 || vi >= vcount) return undo();
       }
       // Corner texture coordinates that agree at each vertex make the
@@ -233,13 +245,14 @@ bool TXActorBatch::Append(TMeshObjectList& list, TRenderContextInfo& ctx) {
       if (shared) {
         st.texCorner.assign(size_t(vcount), -1);
         for (int32_t k = 0; k < n && shared; ++k) {
-          int32_t& first = st.texCorner[size_t(group->VertexIndexList[k])];
+          const int32_t at = st.cornerAt[size_t(k)];
+          int32_t& first = st.texCorner[size_t(group->VertexIndexList[at])];
           if (first < 0) {
-            first = k;
+            first = at;
             continue;
           }
           const TVec3f& a = corners->CornerTexCoords[first];
-          const TVec3f& b = corners->CornerTexCoords[k];
+          const TVec3f& b = corners->CornerTexCoords[at];
           shared = std::memcmp(&a.x, &b.x, sizeof(float)) == 0 && std::memcmp(&a.y, &b.y, sizeof(float)) == 0;
         }
       }
@@ -254,14 +267,16 @@ bool TXActorBatch::Append(TMeshObjectList& list, TRenderContextInfo& ctx) {
           const TVec3f tex = k >= 0 ? corners->CornerTexCoords[k] : TVec3f{};
           out.u = tex.x, out.v = tex.y;
         }
-        for (int32_t k = 0; k < n; ++k) st.indices.push_back(base + uint32_t(group->VertexIndexList[k]));
+        for (int32_t k = 0; k < n; ++k)
+          st.indices.push_back(base + uint32_t(group->VertexIndexList[st.cornerAt[size_t(k)]]));
       } else {
         for (int32_t k = 0; k < n; ++k) {
-          const int32_t vi = group->VertexIndexList[k];
+          const int32_t at = st.cornerAt[size_t(k)];
+          const int32_t vi = group->VertexIndexList[at];
           int32_t ni = vi, ti = vi;
           if (separate) {
-            if (separate->NormalIndexList.Count() > 0) ni = separate->NormalIndexList[k];
-            if (separate->TexCoordIndexList.Count() > 0) ti = separate->TexCoordIndexList[k];
+            if (separate->NormalIndexList.Count() > 0) ni = separate->NormalIndexList[at];
+            if (separate->TexCoordIndexList.Count() > 0) ti = separate->TexCoordIndexList[at];
           }
           if ((st.withNormals && (ni < 0 || ni >= ncount)) ||
               (st.withTex && !corners && (ti < 0 || ti >= m.TexCoords.Count())))
@@ -270,12 +285,12 @@ bool TXActorBatch::Append(TMeshObjectList& list, TRenderContextInfo& ctx) {
           TStore::TVertex& out = st.vertices.emplace_back();
           out.position = st.placed[vi];
           if (st.withNormals) out.normal = st.turned[ni];
-          const TVec3f tex = !st.withTex ? TVec3f{} : corners ? corners->CornerTexCoords[k] : m.TexCoords[ti];
+          const TVec3f tex = !st.withTex ? TVec3f{} : corners ? corners->CornerTexCoords[at] : m.TexCoords[ti];
           out.u = tex.x, out.v = tex.y;
         }
       }
       // The corner drawn last leaves its normal and texture coordinate.
-      const int32_t last = n - 1, vi = group->VertexIndexList[last];
+      const int32_t last = st.cornerAt[size_t(n - 1)], vi = group->VertexIndexList[last];
       int32_t ni = vi, ti = vi;
       if (separate) {
         if (separate->NormalIndexList.Count() > 0) ni = separate->NormalIndexList[last];

@@ -94,6 +94,21 @@ class PoolBatchDrawing : public test::GLTest {
     glReadPixels(0, 0, kBatchView, kBatchView, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
   }
+  // A game object of actor standing at (x, 0, z) in the space, turned and
+  // scaled, in the pool's list.
+  TXGameObject* Stand(TXLODActor& actor, float x, float z, float turn, float scale) {
+    auto* object = new TXGameObject;
+    object->SetIsWorldObject(true);
+    object->SetPosition({x, 0, z, 1});
+    object->SetScale({scale, scale, scale, 0});
+    space->AppendChild(object);
+    object->SetLODActor(&actor);
+    object->ProxyActor()->MaterialIndex = 0;
+    object->AcquireRenderPools();
+    object->SetTurnAngle(turn);
+    objects.push_back(object);
+    return object;
+  }
   static int LitPixels(const std::vector<uint8_t>& pixels) {
     int lit = 0;
     for (size_t i = 0; i < pixels.size(); i += 4) lit += pixels[i] + pixels[i + 1] + pixels[i + 2] > 0;
@@ -132,21 +147,11 @@ TEST_F(PoolBatchDrawing, BatchedActorsGiveTheSamePixelsAsActorsDrawnOneByOne) {
   } places[] = {{-1.2f, 4, 30, 1, 0, 0.25f},  {1.0f, 3, 200, 1.5f, 3, 0.5f}, {-4, -6, 90, 1, 5, 0.75f},
                 {3, -14, 300, 0.7f, 7, 0.1f}, {-6, -20, 150, 1, 2, 0.0f},    {8, -22, 10, 2, 9, 0.9f}};
   for (const Place& p : places) {
-    auto* object = new TXGameObject;
-    object->SetIsWorldObject(true);
-    object->SetPosition({p.x, 0, p.z, 1});
-    object->SetScale({p.scale, p.scale, p.scale, 0});
-    space->AppendChild(object);
-    object->SetLODActor(&actor);
-    object->ProxyActor()->MaterialIndex = 0;
-    object->AcquireRenderPools();
-    object->SetTurnAngle(p.turn);
-    TXLODProxyActor& proxy = *object->ProxyActor();
+    TXLODProxyActor& proxy = *Stand(actor, p.x, p.z, p.turn, p.scale)->ProxyActor();
     proxy.SetAnimationByName("walk");
     proxy.AnimationMode = TActorAnimationMode::aamLoop;
     proxy.SetCurrentFrame(proxy.CurrentFrame() + p.frame);
     proxy.CurrentFrameDelta = p.delta;
-    objects.push_back(object);
   }
   ASSERT_NE(objects.front()->GetShaderLODPool(), nullptr);
   int near = 0;
@@ -181,6 +186,33 @@ TEST_F(PoolBatchDrawing, BatchedActorsGiveTheSamePixelsAsActorsDrawnOneByOne) {
   EXPECT_EQ(witness->draws, 2);
   EXPECT_EQ(RenderStatistics().DrawCalls, 1);
   EXPECT_EQ(batched, oneByOne);
+}
+
+// A model read from a Wavefront file keeps its faces as polygons (the
+// sample's farm: quads), which the batch takes apart into the same fans as
+// the one-by-one draw: its corners come from the polygons' index entries,
+// never from past their end.
+TEST_F(PoolBatchDrawing, PolygonModelsBatchTheSameTrianglesAsDrawnOneByOne) {
+  {
+    test::InFolder samples(test::kSamples);
+    RegisterModelFileFormats();
+    ASSERT_TRUE(rig.actor.LoadFromFile("data\\actors\\farm.lod"));
+  }
+  rig.actor.Material().SetMaterialLibrary(&materials);
+  Stand(rig.actor, -3, -6, 20, 1);
+  Stand(rig.actor, 4, -14, 250, 0.8f);
+  ASSERT_NE(objects.front()->GetShaderLODPool(), nullptr);
+  for (const bool shadowPass : {false, true}) {
+    SCOPED_TRACE(shadowPass ? "shadow pass" : "colour pass");
+    ctx.IMMode = ctx.IgnoreMaterials = shadowPass;
+    const std::vector<uint8_t> oneByOne = DrawPool(false);
+    const std::vector<uint8_t> batched = DrawPool(true);
+    EXPECT_EQ(RenderStatistics().DrawCalls, 1) << "both farms in one call";
+    EXPECT_GT(LitPixels(oneByOne), 300);
+    int differing = 0;
+    for (size_t i = 0; i < oneByOne.size(); ++i) differing += oneByOne[i] != batched[i];
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 }  // namespace
