@@ -283,7 +283,8 @@ void TPersistentObject::RaiseUnknownArchiveVersion(int32_t version) const {
 std::unique_ptr<TPersistentObject> TPersistentObject::CreateInstance() const {
   if (TPersistentObjectFactory factory = FindPersistentClass(ClassName())) {
     std::unique_ptr<TPersistentObject> object = factory();
-    if (typeid(*object) == typeid(*this)) return object;
+    const TPersistentObject* made = object.get();
+    if (made && typeid(*made) == typeid(*this)) return object;
   }
   if (typeid(*this) == typeid(TPersistentObject)) return std::make_unique<TPersistentObject>();
   throw EFilerException(std::string(ClassName()) + " cannot be created by name");

@@ -55,10 +55,11 @@ bool Plausible(const TVec3f& v) { return Plausible(v.x) && Plausible(v.y) && Pla
 // within the widest spacing a group keeps. Members are laid rows times such
 // a distance apart, and the grown rows step across it.
 bool PlausibleSpacing(float v) { return std::isfinite(v) && std::fabs(v) <= TXFormationGroup::WidestSpacing; }
-// A grid's column bounds as a record carries them: the stretch brush's
-// columns stay between them, and no count of columns is below 0. Scripts
-// set them unchecked, so the writer puts them in this range first (a bound
-// below 0 or past a small integer works as 0 or as that integer would).
+// A grid's column count and bounds as a record carries them: the stretch
+// brush's columns stay between the bounds, and no count of columns is below
+// 0. Scripts set them unchecked, so the writer puts them in this range first
+// (a bound below 0 works as 0; a count or bound past a small integer works as
+// that integer would, as no group fills so many columns).
 int16_t RecordedColumnBound(int32_t cols) { return int16_t(std::clamp<int32_t>(cols, 0, INT16_MAX)); }
 
 void WriteGroupRef(TXPackage& p, const TXGroup* group) {
@@ -212,7 +213,7 @@ bool TXRecordManager::RecordGroupGrid(TXFormationGroup* group) {
     const int32_t start = p.BodyLength();
     p.WriteByte(kActGroupGrid);
     WriteGroupRef(p, group);
-    p.WriteSmallInt(int16_t(grid.GridCols()));
+    p.WriteSmallInt(RecordedColumnBound(grid.GridCols()));
     p.WriteByte(uint8_t(grid.GridFormat()));
     p.WriteSmallInt(RecordedColumnBound(grid.MinCols));
     p.WriteSmallInt(RecordedColumnBound(grid.MaxCols));
@@ -350,7 +351,8 @@ bool TXRecordManager::RecordGroupStretch(TXFormationGroup* group) {
     WriteGroupRef(p, group);
     p.WriteFloat(group->StretchArrowAngle);
     p.WriteVector(group->StretchPosition);
-    p.WriteSmallInt(int16_t(group->StretchCols));
+    // A count below 0 stays below 0, which the reader refuses as ever.
+    p.WriteSmallInt(int16_t(std::clamp<int32_t>(group->StretchCols, INT16_MIN, INT16_MAX)));
     p.WriteBoolean(group->StretchAdditive);
     p.WriteBoolean(group->StretchWallMode);
     if (group->StretchWallMode) {

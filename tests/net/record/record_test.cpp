@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -291,20 +292,29 @@ TEST_F(RecordTest, FormationGridAndTrackRecordsHaveTheirBytesAndComeBackOnRealGr
   gridGolden.push_back(0);
   gridGolden.push_back(0b101);
   EXPECT_EQ(BodyOf(rm.FramePackage()), gridGolden);
-  // Column bounds a script set out of the record's range are written as
-  // bounds that work the same, and that its reader takes.
-  for (const auto& [minCols, maxCols, written] :
-       {std::tuple{-5, 1 << 20, std::pair<int16_t, int16_t>{0, INT16_MAX}}, {INT32_MIN, 40000, {0, INT16_MAX}}}) {
+  // A column count and bounds a script set out of the record's range are
+  // written as numbers that work the same, and that its reader takes (a
+  // count cut to its low 16 bits would have read 70,000 as 4,464 and 2^20
+  // as 0, refused).
+  for (const auto& [cols, minCols, maxCols, written] :
+       {std::tuple{7, -5, 1 << 20, std::array<int16_t, 3>{7, 0, INT16_MAX}},
+        {7, INT32_MIN, 40000, {7, 0, INT16_MAX}},
+        {70000, 3, 9, {INT16_MAX, 3, 9}},
+        {1 << 20, 3, 9, {INT16_MAX, 3, 9}}}) {
+    grid.SetColumns(cols);
     grid.MinCols = minCols;
     grid.MaxCols = maxCols;
     rm.FramePackage().Clear(kLanActions);
     EXPECT_TRUE(rm.RecordGroupGrid(group));
-    std::vector<uint8_t> bounded(gridGolden.begin(), gridGolden.begin() + 6);
-    Put<int16_t>(bounded, written.first);
-    Put<int16_t>(bounded, written.second);
+    std::vector<uint8_t> bounded(gridGolden.begin(), gridGolden.begin() + 3);
+    Put<int16_t>(bounded, written[0]);
+    bounded.push_back(2);
+    Put<int16_t>(bounded, written[1]);
+    Put<int16_t>(bounded, written[2]);
     bounded.insert(bounded.end(), gridGolden.end() - 2, gridGolden.end());
-    EXPECT_EQ(BodyOf(rm.FramePackage()), bounded) << minCols << " " << maxCols;
+    EXPECT_EQ(BodyOf(rm.FramePackage()), bounded) << cols << " " << minCols << " " << maxCols;
   }
+  grid.SetColumns(7);
   grid.MinCols = 3;
   grid.MaxCols = 9;
 
