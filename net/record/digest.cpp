@@ -1,13 +1,18 @@
 #include "net/record/digest.h"
 
+#include <charconv>
 #include <cstring>
+#include <string_view>
 
 #include "base/classes/format.h"
 #include "content/animations/animation.h"
 #include "objects/gameobject.h"
+#include "objects/world/worldobject.h"
 #include "project/players/groups.h"
 #include "project/players/players.h"
 #include "script/statemachine.h"
+#include "script/symbols/handles.h"
+#include "script/varstack.h"
 #include "terrain/space/spacepartition.h"
 
 namespace engine {
@@ -22,6 +27,45 @@ int32_t CurrentStateOf(const TXStateMachine* machine) {
   return -1;
 }
 
+// What a variable's value names. Scripts keep handles of engine objects in
+// variables, and each process numbers its handles in its own order (a
+// replay's program registers other objects before the game's than the
+// playing program did), so a value that is the handle of a live object
+// counts as what it names: a world game object by its unique id, which
+// every copy gives alike, any other object by its class; a handle given out
+// earlier whose object is gone counts as such, without its number. Any
+// other value counts as its text.
+struct NamedObject {
+  enum Kind : int32_t { kNone, kWorldObject, kOther, kFreed } kind = kNone;
+  int32_t uniqueId = 0;
+  const char* className = "";
+};
+
+NamedObject NamedBy(const std::string& value, const TXSpacePartition* space) {
+  int64_t number = 0;
+  const char* end = value.data() + value.size();
+  const auto [at, error] = std::from_chars(value.data(), end, number);
+  if (error != std::errc() || at != end || number < TScriptHandleRegistry::kFirstHandle || number > INT32_MAX)
+    return {};
+  TObject* object = FindScriptObject(ScriptObjectHandle(number));
+  if (!object)
+    return ScriptHandles().WasGivenOut(ScriptObjectHandle(number)) ? NamedObject{NamedObject::kFreed} : NamedObject{};
+  auto* world = dynamic_cast<IXWorldObject*>(object);
+  auto* scene = dynamic_cast<TKRTBaseSceneObject*>(object);
+  if (world && scene && space && world->UniqueId > 0 && space->GetObjectByUniqueId(world->UniqueId) == scene)
+    return {NamedObject::kWorldObject, world->UniqueId, object->ClassName()};
+  return {NamedObject::kOther, 0, object->ClassName()};
+}
+
+// Calls each(variable, named) for every variable of the machine, none for
+// no machine. Life and every other value the game's scripts keep is such a
+// variable.
+template <class Each>
+void ForEachVariable(const TXStateMachine* machine, const TXSpacePartition* space, Each&& each) {
+  if (!machine) return;
+  for (const TXStateMachineStackItem& item : machine->Variables->Items) each(item, NamedBy(item.Value, space));
+}
+
 // FNV-1a, 64 bits.
 struct Digest {
   uint64_t value = 1469598103934665603ull;
@@ -33,6 +77,22 @@ struct Digest {
   void Add(const T& v) {
     Add(&v, sizeof v);
   }
+  // A text with its length, so that no two lists of texts run together.
+  void AddText(std::string_view text) {
+    Add(uint32_t(text.size()));
+    Add(text.data(), text.size());
+  }
+  void Variables(const TXStateMachine* machine) {
+    Add(machine ? machine->GetVarsCount() : -1);
+    ForEachVariable(machine, space, [this](const TXStateMachineStackItem& item, const NamedObject& named) {
+      AddText(item.Name);
+      Add(named.kind);
+      if (named.kind == NamedObject::kNone) AddText(item.Value);
+      if (named.kind == NamedObject::kWorldObject) Add(named.uniqueId);
+      if (named.kind == NamedObject::kOther) AddText(named.className);
+    });
+  }
+  const TXSpacePartition* space = nullptr;
   void Object(int32_t id, const TXGameObject& object) {
     const TVec3f p = object.Position().GetAsAffine();
     Add(id);
@@ -43,6 +103,7 @@ struct Digest {
     Add(p.y);
     Add(p.z);
     Add(CurrentStateOf(object.GetStateMachine()));
+    Variables(object.GetStateMachine());
   }
   void Player(int32_t index, const TXPlayer& player) {
     Add(index);
@@ -53,6 +114,7 @@ struct Digest {
   void Group(int32_t, const TXGroup& group) {
     Add(group.GetCountGameObjects());
     Add(CurrentStateOf(group.GetStateMachine()));
+    Variables(group.GetStateMachine());
   }
   void Seed(int32_t seed) { Add(seed); }
 };
@@ -66,7 +128,18 @@ struct Dump {
                    object.GetBaseName().c_str(), object.GetCustomName().c_str(), int(object.StatesTag),
                    int(object.GetAnimationIndex()), int(object.GetCurrentFrame()), FloatBits(p.x).c_str(),
                    FloatBits(p.y).c_str(), FloatBits(p.z).c_str(), int(CurrentStateOf(object.GetStateMachine())));
+    Variables(object.GetStateMachine());
   }
+  void Variables(const TXStateMachine* machine) {
+    ForEachVariable(machine, space, [this](const TXStateMachineStackItem& item, const NamedObject& named) {
+      if (named.kind == NamedObject::kNone) text += Format("    %s=%s\n", item.Name.c_str(), item.Value.c_str());
+      if (named.kind == NamedObject::kWorldObject)
+        text += Format("    %s=<object %d>\n", item.Name.c_str(), int(named.uniqueId));
+      if (named.kind == NamedObject::kOther) text += Format("    %s=<%s>\n", item.Name.c_str(), named.className);
+      if (named.kind == NamedObject::kFreed) text += Format("    %s=<freed>\n", item.Name.c_str());
+    });
+  }
+  const TXSpacePartition* space = nullptr;
   void Player(int32_t index, const TXPlayer& player) {
     text += Format("player %d %s: states %d %d, %d groups\n", int(index), player.PlayerName.c_str(),
                    int(CurrentStateOf(&player.GlobalStateMachine())), int(CurrentStateOf(&player.GroupsStateMachine())),
@@ -75,6 +148,7 @@ struct Dump {
   void Group(int32_t index, const TXGroup& group) {
     text += Format("  group %d: %d members, state %d\n", int(index), int(group.GetCountGameObjects()),
                    int(CurrentStateOf(group.GetStateMachine())));
+    Variables(group.GetStateMachine());
   }
   void Seed(int32_t seed) { text += Format("seed %d\n", int(seed)); }
   // The value and its bits: copies that part by a rounding show it.
@@ -87,6 +161,7 @@ struct Dump {
 
 template <class Sink>
 void WalkGameState(Sink& sink, const TXPlayers* players, TXSpacePartition* space) {
+  sink.space = space;
   if (space) {
     const TPersistentObjectList& list = space->UniqueGOList();
     for (int32_t i = list.Count() - 1; i > 0; --i)

@@ -1,11 +1,12 @@
 // The digest of a game's state: what every copy of a LAN game and every
 // replay of a recording must agree on, summed up in 64 bits (FNV-1a). It
 // covers every world game object (unique id, position bits, states tag,
-// animation and frame, its machine's current state), every player's
-// machines' current states with its groups (their machines' current states
-// and member counts), and the game seed.
+// animation and frame, its machine's current state and variables: life and
+// whatever else the game's scripts keep there), every player's machines'
+// current states with its groups (their machines' current states and
+// variables, and member counts), and the game seed.
 //
-// Left out: the machines' variables and the players' random keys. The host
+// Left out: the players' own machines' variables and random keys. The host
 // alone runs the players' own decisions, whose bookkeeping lives there;
 // members follow the decisions' results (the recorded actions and the
 // states tags), which the digest covers.

@@ -112,6 +112,12 @@ void TScriptHandleRegistry::Unregister(const TObject* object) {
   withdrawn_.fetch_add(1, std::memory_order_acq_rel);
 }
 
+bool TScriptHandleRegistry::WasGivenOut(ScriptObjectHandle handle) const {
+  if (handle < kFirstHandle) return false;
+  std::lock_guard guard(lock_);
+  return handle < next_;
+}
+
 TObject* TScriptHandleRegistry::Find(ScriptObjectHandle handle) const {
   if (handle < kFirstHandle) return nullptr;
   std::lock_guard guard(lock_);

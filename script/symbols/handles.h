@@ -38,6 +38,8 @@ class TScriptHandleRegistry {
   void Unregister(const TObject* object);
   // The live object with that id, or none.
   TObject* Find(ScriptObjectHandle handle) const;
+  // True for an id this run has given out, whether its object lives or not.
+  bool WasGivenOut(ScriptObjectHandle handle) const;
   // The object's id, 0 when it is not registered.
   ScriptObjectHandle HandleOf(const TObject* object) const;
   // How many ids were withdrawn so far. While it stands still no object

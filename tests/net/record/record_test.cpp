@@ -27,6 +27,7 @@
 #include "gui/root/basecontrol.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
+#include "net/record/digest.h"
 #include "objects/gameobject.h"
 #include "objects/world/world.h"
 #include "project/roles/projectlinks.h"
@@ -1136,6 +1137,56 @@ TEST_F(RecordTest, RecordingKeepsFramesWithActionsAndFreesDestroyRequestsOnce) {
 // A recording whose bytes were changed replays to another game: the replay
 // meets the recorded digest that differs, logs the frame and tells the
 // player; the unchanged recording replays with no difference.
+// Two copies in step hold the same machine variables, but each process
+// numbers its handles in its own order: the digest counts every object's and
+// group's variables, and a value that is the handle of a world object as the
+// object it names.
+TEST(StateDigest, CountsVariablesAndHandlesByTheObjectTheyName) {
+  struct Copy {
+    TXRecordManager records;
+    RecordWorld world{&records};
+    TXGameObject* archer = world.Object(4, 10, -10);
+    TXGameObject* knight = world.Object(5, 12, -10);
+    TXFormationGroup* group = world.Group(world.red);
+    Copy() {
+      for (TXGameObject* object : {archer, knight}) {
+        TXStateMachineProperty* sm = object->Properties()->StateMachineProperty();
+        sm->Enabled = true;
+        sm->GetStateMachine()->SetValueByName("Health", "100");
+      }
+      archer->GetStateMachine()->SetValueByName("Target", Handle(knight));
+      // The handle of an object freed since.
+      knight->GetStateMachine()->SetValueByName("Met", Handle(std::make_unique<TXGameObject>().get()));
+      group->GetStateMachine()->SetValueByName("Orders", "hold");
+    }
+    static std::string Handle(const TXGameObject* object) { return std::to_string(ScriptHandles().HandleOf(object)); }
+    uint64_t Digest() { return GameStateDigest(&world.players, &world.space); }
+  };
+  Copy one;
+  Copy other;
+  ASSERT_NE(Copy::Handle(one.knight), Copy::Handle(other.knight));
+  EXPECT_EQ(one.Digest(), other.Digest());
+  const std::string dump = GameStateDump(&one.world.players, &one.world.space);
+  EXPECT_NE(dump.find("Target=<object 5>"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("Met=<freed>"), std::string::npos) << dump;
+
+  struct Change {
+    const char* what;
+    std::function<void(Copy&)> apply;
+  };
+  for (const Change& change :
+       {Change{"life", [](Copy& c) { c.knight->GetStateMachine()->SetValueByName("Health", "90"); }},
+        Change{"the target",
+               [](Copy& c) { c.archer->GetStateMachine()->SetValueByName("Target", Copy::Handle(c.archer)); }},
+        Change{"a new variable", [](Copy& c) { c.knight->GetStateMachine()->SetValueByName("Kills", "0"); }},
+        Change{"a group's variable",
+               [](Copy& c) { c.group->GetStateMachine()->SetValueByName("Orders", "charge"); }}}) {
+    Copy changed;
+    change.apply(changed);
+    EXPECT_NE(changed.Digest(), one.Digest()) << change.what;
+  }
+}
+
 TEST(RecordReplay, AChangedRecordingReportsWhereItsReplayDeparts) {
   test::LogCapture log;
   // A side: one object in a world of its own, 60 frames a second.
