@@ -1204,6 +1204,10 @@ TEST(SampleGame, GroupPanelsOfNearbyGroupsDoNotCoverEachOther) {
         p.Finish(1);
       },
       [&](TXProject& project) {
+        // Every frame a sixtieth of a second of game time, however slowly
+        // a loaded machine draws it: the gap the step keeps is for one such
+        // frame of walking.
+        project.Cadencer().FPS = 60;
         PushKeyPress(project.Viewer().Form()->SystemId(), SDL_SCANCODE_F6);  // the view over the hill
       });
   play.ExpectReached(1);
