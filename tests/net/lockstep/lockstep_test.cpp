@@ -101,19 +101,24 @@ TEST(Lockstep, FourCopiesPlayTwoMinutesInStepAndTheRecordingReplaysAlike) {
   EXPECT_NE(replay.Out().find("mismatches 0\n"), std::string::npos) << replay.Out().substr(0, 2000);
 }
 
-// A host that dies or stops mid-game: every member is told and ends.
+// A host that dies or stops mid-game: every member is told and ends. The
+// silence a copy takes for a stop is long enough that no copy starved of
+// the processor on a loaded machine meets it by chance (a member that went
+// unheard from its host that long before the host was killed would say so
+// instead of seeing it leave).
 TEST(Lockstep, MembersOfAHostThatDiesOrStopsAreToldAndEnd) {
   struct Case {
     int signal;
+    int timeoutMs;
     const char* notice;
   };
-  for (const Case& c : {Case{SIGKILL, "notice: The host left the session: the game is over"},
-                        Case{SIGSTOP, "notice: The host did not answer for 3 s: the game is over"}}) {
+  for (const Case& c : {Case{SIGKILL, 60000, "notice: The host left the session: the game is over"},
+                        Case{SIGSTOP, 10000, "notice: The host did not answer for 10 s: the game is over"}}) {
     SCOPED_TRACE(c.notice);
     Session s;
-    ASSERT_TRUE(s.Host(1000000, 3, 3000)) << s.host->Err();
-    test::ChildProcess& a = s.Join(1000000, 3000, 2, "Sylva", false);
-    test::ChildProcess& b = s.Join(1000000, 3000, 3, "Guest", false);
+    ASSERT_TRUE(s.Host(1000000, 3, c.timeoutMs)) << s.host->Err();
+    test::ChildProcess& a = s.Join(1000000, c.timeoutMs, 2, "Sylva", false);
+    test::ChildProcess& b = s.Join(1000000, c.timeoutMs, 3, "Guest", false);
     ASSERT_TRUE(a.WaitForOutput("frame 120 ", kCapMs)) << a.Out() << a.Err();
     ASSERT_TRUE(b.WaitForOutput("frame 120 ", kCapMs)) << b.Out() << b.Err();
     s.host->Signal(c.signal);
@@ -127,13 +132,14 @@ TEST(Lockstep, MembersOfAHostThatDiesOrStopsAreToldAndEnd) {
   }
 }
 
-// A member that stops is dropped by the host once the timeout passes; the
-// others are told and go on.
+// A member that stops is dropped by the host once the timeout passes (10 s,
+// which no live copy goes silent for on a loaded machine); the others are
+// told and go on.
 TEST(Lockstep, AMemberThatStopsIsDroppedAndTheOthersGoOn) {
   Session s;
-  ASSERT_TRUE(s.Host(1000000, 3, 3000)) << s.host->Err();
-  test::ChildProcess& a = s.Join(1000000, 3000, 2, "Sylva", false);
-  test::ChildProcess& b = s.Join(1000000, 3000, 3, "Guest", false);
+  ASSERT_TRUE(s.Host(1000000, 3, 10000)) << s.host->Err();
+  test::ChildProcess& a = s.Join(1000000, 10000, 2, "Sylva", false);
+  test::ChildProcess& b = s.Join(1000000, 10000, 3, "Guest", false);
   ASSERT_TRUE(a.WaitForOutput("frame 120 ", kCapMs)) << a.Out() << a.Err();
   ASSERT_TRUE(b.WaitForOutput("frame 120 ", kCapMs)) << b.Out() << b.Err();
   b.Signal(SIGSTOP);
