@@ -388,7 +388,10 @@ void BM_LockstepHostApart(benchmark::State& state) {
       const auto due = begin + std::chrono::duration_cast<Clock::duration>(
                                    std::chrono::duration<double>(double(host.Lockstep().Frame() - first) / 60.0));
       const auto left = std::chrono::duration_cast<std::chrono::microseconds>(due - now).count();
-      platform::WaitForSockets(frames ? int(std::clamp<int64_t>((left + 999) / 1000, 0, 16)) : 16);
+      // A frame that is due but held for the members waits for their
+      // packets, as the program's held cadencer does, instead of polling.
+      const bool held = frames && !host.Lockstep().FrameAllowed();
+      platform::WaitForSockets(frames && !held ? int(std::clamp<int64_t>((left + 999) / 1000, 0, 16)) : 16);
       platform::EventLoop().ProcessMessages();
       if (!frames) continue;
       if (host.Lockstep().FrameAllowed()) host.ProcessFrame({1.0 / 60, 0});
