@@ -8,34 +8,15 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "bench/countednew.h"
 #include "bench/offscreenview.h"
 #include "render/context/opengl.h"
 #include "render/materials/material.h"
 #include "render/materials/materiallibrary.h"
 #include "scene/gui/guiimage.h"
 #include "scene/tree/scene.h"
-
-namespace {
-
-std::atomic<int64_t> allocations{0};
-
-}  // namespace
-
-// The counting operators below are a matching pair over malloc and free;
-// GCC 12 still takes a free after an inlined new for a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -69,14 +50,14 @@ void Frame(benchmark::State& state) {
   bench::OpenView(viewer, scene);
   viewer.Render();
   viewer.Render();
-  const int64_t before = allocations.load();
+  const int64_t before = bench::Allocations();
   int64_t frames = 0;
   for (auto _ : state) {
     viewer.Render();
     glFinish();
     ++frames;
   }
-  state.counters["allocations per frame"] = double(allocations.load() - before) / double(frames ? frames : 1);
+  state.counters["allocations per frame"] = double(bench::Allocations() - before) / double(frames ? frames : 1);
 }
 BENCHMARK(Frame)->Arg(1)->Arg(0)->ArgNames({"instanced"})->Unit(benchmark::kMillisecond);
 

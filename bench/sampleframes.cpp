@@ -4,7 +4,13 @@
 // 60:
 //   menu   the main menu over the start map, as the program opens;
 //   game   the sample map started from the menu (New game), its in-game
-//          GUI shown: panels, minimap, map panel, group panels.
+//          GUI shown: panels, minimap, map panel, group panels;
+//   battle the same game with 100 more units for Aldric and 100 for Gorwen
+//          in ten groups each, knights and archers, made by a script
+//          through the script API and set on each other: they march,
+//          shoot arrows of the pool, strike, fall and fade. It also
+//          counts the program's allocations in each timed frame (the
+//          first timed frame comes more than a second into the battle).
 // Prints whether the renderer draws in software, then for each case the
 // median, the 99th percentile and the worst frame time (the time from the
 // end of one frame step to the end of the next: what the player waits
@@ -12,8 +18,8 @@
 //   build/default/bench/bench_sampleframes [FRAMES] [CASE...]
 // The targets, for Mesa's software renderer (llvmpipe) on 8 free cores: a
 // median under 50 ms, a 99th percentile under 100 ms and no frame over
-// 250 ms; the program says whether each case met them and ends with 1 when
-// one did not.
+// 250 ms, and no allocation in a timed frame of the battle; the program
+// says whether each case met them and ends with 1 when one did not.
 
 #include <stdlib.h>
 
@@ -23,18 +29,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
+#include "bench/countednew.h"
 #include "gui/root/basecontrol.h"
+#include "objects/gameobject.h"
 #include "platform/window.h"
+#include "project/players/players.h"
 #include "project/project.h"
 #include "render/context/opengl.h"
 #include "scene/tree/cadencer.h"
 #include "scene/tree/scene.h"
 #include "scene/viewers/engineviewer.h"
 #include "scene/viewers/viewer.h"
+#include "script/scripthost.h"
 
 #include "samplewindow.h"
 
@@ -67,7 +78,8 @@ bool Shown(TXProject& project, const char* path) {
 struct TCase {
   const char* name;
   std::function<bool(TXProject&)> prepare;
-  const char* shown;  // a GUI element's path
+  const char* shown;    // a GUI element's path
+  bool allocationFree;  // no timed frame may allocate
 };
 
 // New game as the menu's button starts it: the menu gives way and the
@@ -81,16 +93,81 @@ bool StartNewGame(TXProject& project) {
   return false;
 }
 
+// Ten groups of ten for each side (knights and archers in turn), Aldric's
+// west of the valley and Gorwen's east of it, a few steps apart: Aldric's
+// march east into Gorwen's, and both sides' watch (the groups' Idle state)
+// finds its foes.
+constexpr const char* kBattleScript = R"(
+var aldric, gorwen, g, h, i, j : Integer;
+var cls : String;
+aldric := GetPlayerHandleByName('Aldric');
+gorwen := GetPlayerHandleByName('Gorwen');
+for i := 0 to 9 do
+begin
+   g := CreateGroupByPlHandle(aldric, 'Host' + IntToStr(i));
+   for j := 0 to 9 do
+   begin
+      if j mod 2 = 0 then cls := 'Knight' else cls := 'Archer';
+      h := CreatePlayerGameObjectHandleByHandle(aldric, 'Men', cls, -11.0 + i, 0.0, -5.0 + j);
+      GroupAddGameObjectByHandle(g, h);
+   end;
+   GroupGameObjectsGridSetColumnsByHandle(g, 2);
+   GroupGameObjectsGridRebuildByHandle(g);
+   GroupSetPositionByHandle(g, 4.0, 0.0, -5.0 + i);
+   GroupSwitchToByHandle(g, 'Idle');
+   g := CreateGroupByPlHandle(gorwen, 'Host' + IntToStr(i));
+   for j := 0 to 9 do
+   begin
+      if j mod 2 = 0 then cls := 'Knight' else cls := 'Archer';
+      h := CreatePlayerGameObjectHandleByHandle(gorwen, 'Men', cls, 3.0 + i, 0.0, -5.0 + j);
+      GroupAddGameObjectByHandle(g, h);
+   end;
+   GroupGameObjectsGridSetColumnsByHandle(g, 2);
+   GroupGameObjectsGridRebuildByHandle(g);
+   GroupSwitchToByHandle(g, 'Idle');
+end;
+)";
+
+// The game as New game starts it, then the battle's groups.
+bool StartBattle(TXProject& project) {
+  if (!StartNewGame(project)) return false;
+  std::unique_ptr<TDSProgram> program = DMScriptInstance().CompileText(kBattleScript);
+  if (!program) {
+    for (const std::string& m : DMScriptInstance().Messages) std::fprintf(stderr, "%s\n", m.c_str());
+    std::exit(2);
+  }
+  program->Run();
+  return true;
+}
+
+int32_t CountUnits(TXProject& project) {
+  int32_t units = 0;
+  for (int32_t p = 0; p < project.Players().GetPlayerCount(); ++p) {
+    TXPlayer* player = project.Players().GetPlayerAt(p);
+    for (int32_t i = 0; i < player->GetGameObjectCount(); ++i) {
+      const std::string& name = player->GetGameObjectAt(i)->GetBaseName();
+      units += name == "Knight" || name == "Archer";
+    }
+  }
+  return units;
+}
+
 const TCase kCases[] = {
-    {"menu", [](TXProject& project) { return Shown(project, "mainmenu"); }, "mainmenu"},
-    {"game", &StartNewGame, "maps"},
+    {"menu", [](TXProject& project) { return Shown(project, "mainmenu"); }, "mainmenu", false},
+    {"game", &StartNewGame, "maps", false},
+    {"battle", &StartBattle, "maps", true},
 };
 
 struct TFigures {
-  bool ran = false, software = false, shown = true;
+  bool ran = false, software = false, shown = true, allocationFree = false;
   int32_t width = 0, height = 0;
   double median = 0, p99 = 0, worst = 0;
-  bool Met() const { return ran && shown && median < kMedianTarget && p99 < kP99Target && worst < kWorstTarget; }
+  int64_t allocations = 0, allocatingFrames = 0;
+  int32_t unitsFirst = 0, unitsLast = 0;
+  bool Met() const {
+    return ran && shown && median < kMedianTarget && p99 < kP99Target && worst < kWorstTarget &&
+           (!allocationFree || allocatingFrames == 0);
+  }
 };
 
 TFigures RunCase(const TCase& c, int32_t frames, const std::string& samples) {
@@ -100,6 +177,8 @@ TFigures RunCase(const TCase& c, int32_t frames, const std::string& samples) {
   std::vector<double> times;          // ms
   times.reserve(size_t(frames));
   TFigures figures;
+  figures.allocationFree = c.allocationFree;
+  int64_t allocatedBefore = 0;
   int32_t warm = 0;
   bool prepared = false;
   options.OnFirstPaint = [&](TXProject& project) {
@@ -119,9 +198,17 @@ TFigures RunCase(const TCase& c, int32_t frames, const std::string& samples) {
       } else if (++warm > kWarmUp) {
         times.push_back(std::chrono::duration<double, std::milli>(now - last).count());
         figures.shown = figures.shown && Shown(project, c.shown);
-        if (int32_t(times.size()) >= frames) project.Viewer().Form()->Close();
+        const int64_t allocated = bench::Allocations() - allocatedBefore;
+        figures.allocations += allocated;
+        figures.allocatingFrames += allocated > 0;
+        if (times.size() == 1) figures.unitsFirst = CountUnits(project);
+        if (int32_t(times.size()) >= frames) {
+          figures.unitsLast = CountUnits(project);
+          project.Viewer().Form()->Close();
+        }
       }
       last = now;
+      allocatedBefore = bench::Allocations();
     };
   };
   const int code = app::RunProject(options);
@@ -140,6 +227,9 @@ TFigures RunCase(const TCase& c, int32_t frames, const std::string& samples) {
   std::printf("  median  %8.1f ms  (target under %.0f ms)\n", figures.median, kMedianTarget);
   std::printf("  99th %%  %8.1f ms  (target under %.0f ms)\n", figures.p99, kP99Target);
   std::printf("  worst   %8.1f ms  (target under %.0f ms)\n", figures.worst, kWorstTarget);
+  std::printf("  units   %8d at the first timed frame, %d at the last\n", figures.unitsFirst, figures.unitsLast);
+  std::printf("  allocations %lld in %lld of the frames%s\n", (long long)figures.allocations,
+              (long long)figures.allocatingFrames, c.allocationFree ? " (target: none)" : "");
   std::printf("  %s\n",
               figures.Met() ? "within the software renderer's targets" : "outside the software renderer's targets");
   std::fflush(stdout);
