@@ -26,10 +26,12 @@ include(GoogleTest)
 #   source of the same program; a source that cannot help it is named
 #   after ALONE (its path relative to the folder) and compiles on its own.
 #   In the default
-#   RelWithDebInfo build test programs compile with -O1 and line tables
-#   (-g1): they are built far more often than stepped through, and the
-#   engine libraries they test keep -O2 -g. A Debug build compiles them
-#   with -O0 -g like everything else.
+#   RelWithDebInfo build test sources compile with -O0 and line tables
+#   (-g1): they are built far more often than stepped through, their own
+#   code runs for a small part of a test's time, and the engine libraries
+#   they test keep the build's -O2 (so results that must not depend on the
+#   optimisation level are still compared against -O2 code). A Debug build
+#   compiles them with -O0 -g like everything else.
 # engine_use_pch(TARGET std|test)
 #   Compiles TARGET with the shared precompiled headers (option ENGINE_PCH):
 #   "std" the standard headers most sources include, "test" those and
@@ -43,7 +45,7 @@ set(ENGINE_PCH_STD
   <optional> <span> <stdexcept> <string> <string_view> <tuple> <type_traits> <unordered_map> <utility>
   <variant> <vector>)
 # Test programs in a RelWithDebInfo build (see engine_test).
-set(ENGINE_TEST_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
+set(ENGINE_TEST_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-O0;-g1>")
 
 # Tests add GoogleTest (gmock, which few tests use, costs more to load than
 # to parse where it is used).
