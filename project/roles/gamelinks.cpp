@@ -16,6 +16,7 @@ TXFormationLogicFactory& LogicFactory() {
 }  // namespace
 
 void SetStretchGroupsFactory(TXStretchGroupsFactory factory) { StretchFactory() = std::move(factory); }
+const TXStretchGroupsFactory& StretchGroupsFactory() { return StretchFactory(); }
 
 std::unique_ptr<IXStretchGroups> NewStretchGroups() {
   std::unique_ptr<IXStretchGroups> groups;

@@ -208,6 +208,7 @@ class IXStretchGroups : public TObject {
 // Made by the movement code; without a factory the stand-in above.
 using TXStretchGroupsFactory = std::function<std::unique_ptr<IXStretchGroups>()>;
 void SetStretchGroupsFactory(TXStretchGroupsFactory factory);
+const TXStretchGroupsFactory& StretchGroupsFactory();
 std::unique_ptr<IXStretchGroups> NewStretchGroups();
 
 }  // namespace engine

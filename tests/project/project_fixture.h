@@ -159,6 +159,8 @@ class TestCursorLayer : public TKRTBaseSceneObject, public IXCursorLayerLink {
 // A terrain of width x height cells with borders; its ground is flat at
 // `ground`. Its ray test meets that ground, or misses and leaves the point
 // ten units along the ray or ten units straight below the ray's start.
+// The project makes it by class name, so a test sets the shape in the
+// statics below; every ProjectTest starts from the defaults.
 class TestTerrain : public TKRTBaseSceneObject, public IXTerrainGround {
  public:
   ENGINE_SCENE_OBJECT(TestTerrain)
@@ -167,6 +169,11 @@ class TestTerrain : public TKRTBaseSceneObject, public IXTerrainGround {
   static inline int32_t width = 11, height = 7;
   static inline float bordersWidth = 1.25f, ground = 0;
   static inline Ray ray = meets;
+  static void ResetShape() {
+    width = 11, height = 7;
+    bordersWidth = 1.25f, ground = 0;
+    ray = meets;
+  }
   float GetHeightAt(float, float) const override { return ground; }
   bool RayCastIntersect(const TVec3f& start, const TVec3f& d, TVec3f& point) const override {
     const float t = d.y != 0 ? (ground - start.y) / d.y : -1;
@@ -215,7 +222,10 @@ struct MapSoundClasses {
 
 class ProjectTest : public ::testing::Test {
  protected:
-  void SetUp() override { journal.clear(); }
+  void SetUp() override {
+    journal.clear();
+    TestTerrain::ResetShape();
+  }
 
   // The main window's way, with the frame clock turned by the test on
   // times it sets; the project file holds projectText.
@@ -274,15 +284,23 @@ class GameFolderTest : public ProjectTest {
     // The test programs' documents folder is a temporary one
     // (tests/support/test_env.cpp): never empty a real save folder.
     ASSERT_EQ(saveFolder.rfind("/tmp/engine_documents_", 0), 0u) << saveFolder;
-    std::error_code error;
-    fs::remove_all(saveFolder, error);
+    EmptySaveFolder();
   }
-  void TearDown() override { std::filesystem::current_path(previous_); }
+  // The save folder is left empty too: the profiles and saves a test made
+  // there would meet the next test of the program.
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    EmptySaveFolder();
+  }
 
   TempFolder game;
   std::string saveFolder;  // GetSaveDirectory() with '/', ends with '/'
 
  private:
+  void EmptySaveFolder() const {
+    std::error_code error;
+    if (!saveFolder.empty()) std::filesystem::remove_all(saveFolder, error);
+  }
   std::filesystem::path previous_;
   TKRTApplicationFileIO archives_;
 };

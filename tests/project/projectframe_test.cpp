@@ -193,8 +193,6 @@ TEST_F(ProjectTest, InputReachesTheManagerOfTheModeAndTheCursorAlways) {
 TEST_F(ProjectTest, TheCutGroundPointStopsAtTheMapAndItsBordersTheMouseRayDoesNot) {
   SceneClasses classes;
   classes.Add("TXTerrain", &TestTerrain::NewObject);
-  TestTerrain::ground = 0;
-  TestTerrain::ray = TestTerrain::meets;
   std::unique_ptr<TXProject> project = Make(TXViewerMode::vmMemory);
   TXViewer& viewer = project->Viewer();
   viewer.SetWidth(160);

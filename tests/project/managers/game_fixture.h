@@ -116,6 +116,7 @@ class GameProjectTest : public ProjectTest {
     gameNotes.clear();
     FreeDMScriptInstance();
     SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterGameTestNatives);
+    previousGroups_ = GroupFactory();
     SetGroupFactory([] { return std::make_unique<MemberGroup>(); });
     classes.Add("TXSpacePartition", &TXSpacePartition::NewObject);
     classes.Add("TXBaseControl", &TestGameGui::NewObject);
@@ -131,8 +132,9 @@ class GameProjectTest : public ProjectTest {
   }
   void TearDown() override {
     project.reset();
-    SetGroupFactory(nullptr);
+    SetGroupFactory(previousGroups_);
     FreeDMScriptInstance();
+    SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, nullptr);
   }
   // More scene classes before the project is made.
   virtual void AddClasses() {}
@@ -190,6 +192,9 @@ class GameProjectTest : public ProjectTest {
   TXSpacePartition* space = nullptr;
   TXPlayer* me = nullptr;
   TXPlayer* other = nullptr;
+
+ private:
+  TXGroupFactory previousGroups_;  // the program's, given back at the end
 };
 
 }  // namespace engine::test

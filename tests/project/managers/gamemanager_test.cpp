@@ -89,13 +89,12 @@ class PickableUnit : public TXGameObject {
 class GameManagerTest : public GameProjectTest {
  protected:
   void AddClasses() override {
+    previousStretch_ = StretchGroupsFactory();
     SetStretchGroupsFactory([] { return std::make_unique<RecordingStretchGroups>(); });
     classes.Add("TXCameraList", &TXCameraList::NewObject);
     classes.Add("TXTerrain", &TestTerrain::NewObject);
     TestTerrain::width = 40;
     TestTerrain::height = 24;
-    TestTerrain::ground = 0;
-    TestTerrain::ray = TestTerrain::meets;
   }
   std::unique_ptr<TXProject> MakeProject() override { return Make(TXViewerMode::vmMemory); }
   void SetUp() override {
@@ -116,7 +115,7 @@ class GameManagerTest : public GameProjectTest {
   }
   void TearDown() override {
     GameProjectTest::TearDown();
-    SetStretchGroupsFactory(nullptr);
+    SetStretchGroupsFactory(previousStretch_);
   }
 
   // Into pmRun, then one frame.
@@ -153,6 +152,9 @@ class GameManagerTest : public GameProjectTest {
   TXCameraList* list = nullptr;
   TXCamera* camera = nullptr;
   double now = 0;
+
+ private:
+  TXStretchGroupsFactory previousStretch_;  // the program's, given back at the end
 };
 
 // ---------------------------------------------------------------------------

@@ -138,6 +138,9 @@ class QueryMachineTest : public EngineFolderTest {
     ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
     ASSERT_EQ(chdir(folder.Path().c_str()), 0);
     Trace().clear();
+    // The host registers the natives when it is made: one made earlier in
+    // this process would lack the test's.
+    FreeDMScriptInstance();
     SetScriptBindingRegistration(TScriptBindingFamily::sbfQuestMachine, &RegisterTestNatives);
     WriteWholeFile(folder / "data/quests/states.txt", kStates);
     WriteWholeFile(folder / "data/quests/machine.txt", kMachineFile);

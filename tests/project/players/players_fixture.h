@@ -159,12 +159,15 @@ class FixtureGroup : public TXGroup {
   Neighbours friends_, enemies_;
 };
 
-// Registers the fixture group as the group class for the test's life.
+// Registers the fixture group as the group class for the test's life, then
+// gives back the factory that was there (the movement code's, which the
+// test program installs at start as the engine does).
 struct FixtureGroupFactory {
-  FixtureGroupFactory() {
+  FixtureGroupFactory() : previous(GroupFactory()) {
     SetGroupFactory([] { return std::make_unique<FixtureGroup>(); });
   }
-  ~FixtureGroupFactory() { SetGroupFactory(nullptr); }
+  ~FixtureGroupFactory() { SetGroupFactory(previous); }
+  TXGroupFactory previous;
 };
 
 // Players on a host with one race, a space partition and a game clock;
