@@ -107,67 +107,63 @@ bool TDSCompiler::Arithmetic(TArith op, TDSBaseObject* left, TDSBaseObject* righ
 
   TDSConstant *lc = Const(l), *rc = Const(r);
   if (lc && rc) {
-    // Folding: integers in 32 bits, the rest in floating point.
-    if (isFloat) {
-      double a = FloatOf(lc), b = FloatOf(rc), v = 0;
+    // Folding: integers in 32 bits, the rest in floating point. Sum,
+    // difference and product fold alike in both.
+    auto foldCommon = [op](auto a, auto b, auto& v) {
       switch (op) {
         case TArith::Add:
           v = a + b;
-          break;
+          return true;
         case TArith::Subtract:
           v = a - b;
-          break;
+          return true;
         case TArith::Multiply:
           v = a * b;
-          break;
-        case TArith::Divide:
-          if (b == 0) return false;
-          v = a / b;
-          break;
+          return true;
         default:
           return false;
+      }
+    };
+    if (isFloat) {
+      double a = FloatOf(lc), b = FloatOf(rc), v = 0;
+      if (!foldCommon(a, b, v)) {
+        if (op != TArith::Divide || b == 0) return false;
+        v = a / b;
       }
       return NewConstant(v, type) != nullptr;
     }
     uint32_t a = uint32_t(lc->IntValue), b = uint32_t(rc->IntValue), v = 0;
-    switch (op) {
-      case TArith::Add:
-        v = a + b;
-        break;
-      case TArith::Subtract:
-        v = a - b;
-        break;
-      case TArith::Multiply:
-        v = a * b;
-        break;
-      case TArith::IntDiv:
-      case TArith::Mod:
-        if (b == 0) {
-          Error(kSyntax + "Zero devision", "", "");
+    if (!foldCommon(a, b, v)) {
+      switch (op) {
+        case TArith::IntDiv:
+        case TArith::Mod:
+          if (b == 0) {
+            Error(kSyntax + "Zero devision", "", "");
+            return false;
+          }
+          if (int32_t(a) == INT32_MIN && int32_t(b) == -1)
+            v = op == TArith::IntDiv ? a : 0;  // wraps as the processor would not: no trap at compile time
+          else
+            v = uint32_t(op == TArith::IntDiv ? int32_t(a) / int32_t(b) : int32_t(a) % int32_t(b));
+          break;
+        case TArith::Shl:
+          v = a << (b & 31);
+          break;
+        case TArith::Shr:
+          v = a >> (b & 31);
+          break;
+        case TArith::And:
+          v = a & b;
+          break;
+        case TArith::Or:
+          v = a | b;
+          break;
+        case TArith::Xor:
+          v = a ^ b;
+          break;
+        default:
           return false;
-        }
-        if (int32_t(a) == INT32_MIN && int32_t(b) == -1)
-          v = op == TArith::IntDiv ? a : 0;  // wraps as the processor would not: no trap at compile time
-        else
-          v = uint32_t(op == TArith::IntDiv ? int32_t(a) / int32_t(b) : int32_t(a) % int32_t(b));
-        break;
-      case TArith::Shl:
-        v = a << (b & 31);
-        break;
-      case TArith::Shr:
-        v = a >> (b & 31);
-        break;
-      case TArith::And:
-        v = a & b;
-        break;
-      case TArith::Or:
-        v = a | b;
-        break;
-      case TArith::Xor:
-        v = a ^ b;
-        break;
-      default:
-        return false;
+      }
     }
     return NewConstant(int32_t(v), type) != nullptr;
   }

@@ -87,44 +87,14 @@ void PostGeneration(TXProject& p, const TGenerationRequest& r) {
   p.NeededGenBorder = r.border;
   p.NeededGenPostGenerationState = r.postState;
 }
-void GenerateMapNeeded(TScriptStringRef file, TScriptStringRef zone, TScriptStringRef preset, int32_t w, int32_t h,
-                       int32_t c, int32_t k0, int32_t k1, int32_t seasInd, int32_t watInd, TScriptStringRef mapInf,
-                       TScriptStringRef trig, TScriptStringRef sndVol, TScriptStringRef ambSnd,
-                       TScriptStringRef iniMach, TScriptStringRef iniMachState, TScriptStringRef gui,
-                       TScriptStringRef guiState, TScriptStringRef light) {
-  OnProject([&](TXProject& p) {
-    PostGeneration(p, {file.str(),
-                       zone.str(),
-                       preset.str(),
-                       w,
-                       h,
-                       c,
-                       k0,
-                       k1,
-                       0,
-                       true,
-                       seasInd,
-                       watInd,
-                       mapInf.str(),
-                       trig.str(),
-                       sndVol.str(),
-                       ambSnd.str(),
-                       iniMach.str(),
-                       iniMachState.str(),
-                       gui.str(),
-                       guiState.str(),
-                       light.str(),
-                       "",
-                       true,
-                       ""});
-  });
-}
-void GenerateMapNeededExtBorder(TScriptStringRef file, TScriptStringRef zone, TScriptStringRef preset, int32_t w,
-                                int32_t h, int32_t c, int32_t k0, int32_t k1, int32_t setInd, int32_t seasInd,
-                                int32_t watInd, TScriptStringRef mapInf, TScriptStringRef trig, TScriptStringRef sndVol,
-                                TScriptStringRef ambSnd, TScriptStringRef iniMach, TScriptStringRef iniMachState,
-                                TScriptStringRef gui, TScriptStringRef guiState, TScriptStringRef light,
-                                TScriptStringRef castle, TScriptStringRef postState, int32_t border) {
+// A script's generation request; with currentSet the season set is the one
+// the resource's library has selected when the request is posted.
+void PostScriptGeneration(TScriptStringRef file, TScriptStringRef zone, TScriptStringRef preset, int32_t w, int32_t h,
+                          int32_t c, int32_t k0, int32_t k1, int32_t setInd, bool currentSet, int32_t seasInd,
+                          int32_t watInd, TScriptStringRef mapInf, TScriptStringRef trig, TScriptStringRef sndVol,
+                          TScriptStringRef ambSnd, TScriptStringRef iniMach, TScriptStringRef iniMachState,
+                          TScriptStringRef gui, TScriptStringRef guiState, TScriptStringRef light,
+                          TScriptStringRef castle, TScriptStringRef postState, bool border) {
   OnProject([&](TXProject& p) {
     PostGeneration(p, {file.str(),
                        zone.str(),
@@ -135,7 +105,7 @@ void GenerateMapNeededExtBorder(TScriptStringRef file, TScriptStringRef zone, TS
                        k0,
                        k1,
                        setInd,
-                       false,
+                       currentSet,
                        seasInd,
                        watInd,
                        mapInf.str(),
@@ -148,9 +118,26 @@ void GenerateMapNeededExtBorder(TScriptStringRef file, TScriptStringRef zone, TS
                        guiState.str(),
                        light.str(),
                        castle.str(),
-                       ArgBool(border),
+                       border,
                        postState.str()});
   });
+}
+void GenerateMapNeeded(TScriptStringRef file, TScriptStringRef zone, TScriptStringRef preset, int32_t w, int32_t h,
+                       int32_t c, int32_t k0, int32_t k1, int32_t seasInd, int32_t watInd, TScriptStringRef mapInf,
+                       TScriptStringRef trig, TScriptStringRef sndVol, TScriptStringRef ambSnd,
+                       TScriptStringRef iniMach, TScriptStringRef iniMachState, TScriptStringRef gui,
+                       TScriptStringRef guiState, TScriptStringRef light) {
+  PostScriptGeneration(file, zone, preset, w, h, c, k0, k1, 0, true, seasInd, watInd, mapInf, trig, sndVol, ambSnd,
+                       iniMach, iniMachState, gui, guiState, light, TScriptStringRef{}, TScriptStringRef{}, true);
+}
+void GenerateMapNeededExtBorder(TScriptStringRef file, TScriptStringRef zone, TScriptStringRef preset, int32_t w,
+                                int32_t h, int32_t c, int32_t k0, int32_t k1, int32_t setInd, int32_t seasInd,
+                                int32_t watInd, TScriptStringRef mapInf, TScriptStringRef trig, TScriptStringRef sndVol,
+                                TScriptStringRef ambSnd, TScriptStringRef iniMach, TScriptStringRef iniMachState,
+                                TScriptStringRef gui, TScriptStringRef guiState, TScriptStringRef light,
+                                TScriptStringRef castle, TScriptStringRef postState, int32_t border) {
+  PostScriptGeneration(file, zone, preset, w, h, c, k0, k1, setInd, false, seasInd, watInd, mapInf, trig, sndVol,
+                       ambSnd, iniMach, iniMachState, gui, guiState, light, castle, postState, ArgBool(border));
 }
 void GenerateMapNeededExt(TScriptStringRef file, TScriptStringRef zone, TScriptStringRef preset, int32_t w, int32_t h,
                           int32_t c, int32_t k0, int32_t k1, int32_t setInd, int32_t seasInd, int32_t watInd,
