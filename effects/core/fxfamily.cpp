@@ -190,7 +190,7 @@ void TXPFXRenderer::DrawGeometry(TRenderContextInfo& ctx) {
     TXPFXManager* manager = *m;
     std::vector<TXPFXEffect*>& effects = drawnEffects_;
     effects.assign(manager->Effects().begin(), manager->Effects().end());
-    if (!DrawsForward(*manager)) std::reverse(effects.begin(), effects.end());
+    if (!manager->DrawsForward()) std::reverse(effects.begin(), effects.end());
     for (TXPFXEffect* effect : effects) {
       const auto& live = manager->Effects();
       if (std::find(live.begin(), live.end(), effect) == live.end()) continue;

@@ -48,6 +48,9 @@ class TXPFXManager : public TKRTUpdateAbleComponent {
 
   // The family, from the class alone.
   virtual TXPFXType PFXType() const { return TXPFXType::pfxNone; }
+  // Whether the renderer draws the effects from the first registered to the
+  // last (a family's forward sorting); the last first otherwise.
+  virtual bool DrawsForward() const { return false; }
 
   TKRTCadencer* Cadencer() const { return cadencer_; }
   // Nothing when unchanged; leaves the old cadencer's subscribers and joins
@@ -170,16 +173,10 @@ class TXPFXRenderer : public TKRTBaseSceneObject {
   const std::vector<TXPFXManager*>& Managers() const { return managers_; }
 
   // Managers from the last registered to the first, each one's effects
-  // from the last to the first (or the first to the last when
+  // from the last to the first (or the first to the last when the manager
   // DrawsForward): the view matrix, the effect's render matrix, its
   // RenderEffect.
   void DrawGeometry(TRenderContextInfo& ctx) override;
-
- protected:
-  virtual bool DrawsForward(const TXPFXManager& manager) const {
-    (void)manager;
-    return false;
-  }
 
  private:
   friend class TXPFXManager;

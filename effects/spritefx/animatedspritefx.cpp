@@ -17,21 +17,13 @@ namespace engine {
 // ---------------------------------------------------------------------------
 // Renderer and manager
 
-bool TKRTAnimatedSpriteFXRenderer::DrawsForward(const TXPFXManager& manager) const {
-  const auto* m = dynamic_cast<const TKRTAnimatedSpriteFXManager*>(&manager);
-  return m && m->Sorting == TAnimatedSpriteFXSorting::assForward;
-}
-
 void TKRTAnimatedSpriteFXManager::LendLibrary(TXPFXEffect& effect, TKRTMaterialLibrary* library) {
   if (auto* fx = dynamic_cast<TKRTBAnimatedSpriteFX*>(&effect)) fx->Sprite().SetMaterialLibrary(library);
 }
 
 void TKRTAnimatedSpriteFXManager::Assign(const TPersistent* source) {
   if (const auto* other = dynamic_cast<const TKRTAnimatedSpriteFXManager*>(source)) {
-    SetCadencer(other->Cadencer());
-    SetRenderer(other->Renderer());
-    ManagerName = other->ManagerName;
-    SetMaterialLibrary(other->MaterialLibrary());
+    CopyManagerSettings(*other);
     OnEndTimeReached = other->OnEndTimeReached;
     OnFrameChanged = other->OnFrameChanged;
     OnEndFrameReached = other->OnEndFrameReached;

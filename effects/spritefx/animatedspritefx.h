@@ -30,9 +30,6 @@ class TKRTAnimatedSpriteFXRenderer : public TXPFXRenderer {
   ENGINE_SCENE_OBJECT(TKRTAnimatedSpriteFXRenderer)
   using TXPFXRenderer::TXPFXRenderer;
   TXPFXType FamilyType() const override { return TXPFXType::pfxAnimatedSprite; }
-
- protected:
-  bool DrawsForward(const TXPFXManager& manager) const override;
 };
 
 // The library goes to the sprite of every registered effect, whose
@@ -47,6 +44,7 @@ class TKRTAnimatedSpriteFXManager : public TKRTSpriteFXManagerCommon {
   // own reactions run the states).
   TNotifyEvent OnEndTimeReached, OnFrameChanged, OnEndFrameReached, OnStartFrameReached;
   TAnimatedSpriteFXSorting Sorting = TAnimatedSpriteFXSorting::assBackward;
+  bool DrawsForward() const override { return Sorting == TAnimatedSpriteFXSorting::assForward; }
 
   // From a manager of this class: cadencer, renderer, name, library, the
   // four events and the sorting.

@@ -14,11 +14,6 @@ namespace engine {
 // ---------------------------------------------------------------------------
 // Renderer and manager
 
-bool TKRTSpriteFXRenderer::DrawsForward(const TXPFXManager& manager) const {
-  const auto* m = dynamic_cast<const TKRTSpriteFXManager*>(&manager);
-  return m && m->Sorting == TSpriteFXSorting::ssForward;
-}
-
 void TKRTSpriteFXManager::LendLibrary(TXPFXEffect& effect, TKRTMaterialLibrary* library) {
   auto* fx = dynamic_cast<TKRTBSpriteFX*>(&effect);
   if (!fx) return;
@@ -29,10 +24,7 @@ void TKRTSpriteFXManager::LendLibrary(TXPFXEffect& effect, TKRTMaterialLibrary* 
 
 void TKRTSpriteFXManager::Assign(const TPersistent* source) {
   if (const auto* other = dynamic_cast<const TKRTSpriteFXManager*>(source)) {
-    SetCadencer(other->Cadencer());
-    SetRenderer(other->Renderer());
-    ManagerName = other->ManagerName;
-    SetMaterialLibrary(other->MaterialLibrary());
+    CopyManagerSettings(*other);
     OnEndTimeReached = other->OnEndTimeReached;
     Sorting = other->Sorting;
     return;

@@ -27,9 +27,6 @@ class TKRTSpriteFXRenderer : public TXPFXRenderer {
   ENGINE_SCENE_OBJECT(TKRTSpriteFXRenderer)
   using TXPFXRenderer::TXPFXRenderer;
   TXPFXType FamilyType() const override { return TXPFXType::pfxSprite; }
-
- protected:
-  bool DrawsForward(const TXPFXManager& manager) const override;
 };
 
 // The library goes to the material of every registered effect's sprite,
@@ -44,6 +41,7 @@ class TKRTSpriteFXManager : public TKRTSpriteFXManagerCommon {
   // before the effect's own reactions.
   TNotifyEvent OnEndTimeReached;
   TSpriteFXSorting Sorting = TSpriteFXSorting::ssBackward;
+  bool DrawsForward() const override { return Sorting == TSpriteFXSorting::ssForward; }
 
   // From a manager of this class: cadencer, renderer, name, library, the
   // event and the sorting.

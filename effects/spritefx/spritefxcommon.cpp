@@ -38,6 +38,13 @@ void TKRTSpriteFXManagerCommon::Notification(TComponent* component, TOperation o
   TXPFXManager::Notification(component, operation);
 }
 
+void TKRTSpriteFXManagerCommon::CopyManagerSettings(const TKRTSpriteFXManagerCommon& source) {
+  SetCadencer(source.Cadencer());
+  SetRenderer(source.Renderer());
+  ManagerName = source.ManagerName;
+  SetMaterialLibrary(source.MaterialLibrary());
+}
+
 void TKRTSpriteFXManagerCommon::EffectAdded(TXPFXEffect* effect) {
   if (effect) LendLibrary(*effect, materialLibrary_);
 }

@@ -35,6 +35,8 @@ class TKRTSpriteFXManagerCommon : public TXPFXManager {
   void Notification(TComponent* component, TOperation operation) override;
 
  protected:
+  // Cadencer, renderer, name and library of another manager of the pair.
+  void CopyManagerSettings(const TKRTSpriteFXManagerCommon& source);
   // The library given to one registered effect of the family.
   virtual void LendLibrary(TXPFXEffect& effect, TKRTMaterialLibrary* library) = 0;
   virtual bool TakesBackFreedLibrary() const { return false; }
