@@ -184,50 +184,6 @@ TXCondBehavNode* TXCondBehavList::Address(std::string_view name, std::string& ke
   return node->Children().Address(rest, key, create);
 }
 
-void TXCondBehavList::SetBoolProperty(std::string_view name, bool value) {
-  std::string key;
-  ParseIndexedName(name, key);
-  if (!SameText(key, "ValBool")) return;
-  Address(name, key, true)->ValBool = value;
-}
-
-bool TXCondBehavList::GetBoolProperty(std::string_view name) const {
-  std::string key;
-  const TXCondBehavNode* node = Address(name, key, false);
-  return node && SameText(key, "ValBool") ? node->ValBool : false;
-}
-
-void TXCondBehavList::SetIntProperty(std::string_view name, int32_t value) {
-  std::string key;
-  ParseIndexedName(name, key);
-  if (SameText(key, "StackInd"))
-    Address(name, key, true)->SetStackInd(value);
-  else if (SameText(key, "ValInt"))
-    Address(name, key, true)->ValInt = value;
-}
-
-int32_t TXCondBehavList::GetIntProperty(std::string_view name) const {
-  std::string key;
-  const TXCondBehavNode* node = Address(name, key, false);
-  if (!node) return 0;
-  if (SameText(key, "StackInd")) return node->StackInd;
-  if (SameText(key, "ValInt")) return node->ValInt;
-  return 0;
-}
-
-void TXCondBehavList::SetFloatProperty(std::string_view name, float value) {
-  std::string key;
-  ParseIndexedName(name, key);
-  if (!SameText(key, "ValFloat")) return;
-  Address(name, key, true)->ValFloat = value;
-}
-
-float TXCondBehavList::GetFloatProperty(std::string_view name) const {
-  std::string key;
-  const TXCondBehavNode* node = Address(name, key, false);
-  return node && SameText(key, "ValFloat") ? node->ValFloat : 0.0f;
-}
-
 // "Clear" alone empties this list; Clear[i] empties node i's children,
 // Delete[i] (or "Delete") removes node i; more indices travel down.
 bool TXCondBehavList::StringCommand(std::string_view name) {
@@ -249,48 +205,75 @@ bool TXCondBehavList::StringCommand(std::string_view name) {
   return true;
 }
 
-void TXCondBehavList::SetStringProperty(std::string_view name, const std::string& value) {
-  if (StringCommand(name)) return;
-  std::string key;
-  ParseIndexedName(name, key);
-  static constexpr std::string_view kKeys[] = {"CondEval",    "CondTyp",         "CondComp", "CondNeg",
-                                               "CondLogNext", "CondLogChildren", "StackKey", "ValStr"};
-  bool known = false;
-  for (std::string_view k : kKeys) known = known || SameText(key, k);
-  if (!known) return;
-  TXCondBehavNode* node = Address(name, key, true);
-  if (SameText(key, "CondEval"))
-    node->CondEval = EnumFromName(value, node->CondEval);
-  else if (SameText(key, "CondTyp"))
-    node->CondTyp = EnumFromName(value, node->CondTyp);
-  else if (SameText(key, "CondComp"))
-    node->CondComp = EnumFromName(value, node->CondComp);
-  else if (SameText(key, "CondNeg"))
-    node->CondNeg = EnumFromName(value, node->CondNeg);
-  else if (SameText(key, "CondLogNext"))
-    node->CondLogNext = EnumFromName(value, node->CondLogNext);
-  else if (SameText(key, "CondLogChildren"))
-    node->CondLogChildren = EnumFromName(value, node->CondLogChildren);
-  else if (SameText(key, "StackKey"))
-    node->SetStackKey(value);
-  else
-    node->ValStr = value;
+namespace {
+
+using TCondNodeRow = TPropertyRow<TXCondBehavNode>;
+
+// A node's settings by the key of an indexed name, one row a kind.
+const std::vector<TCondNodeRow>& CondNodeRows() {
+  using Node = TXCondBehavNode;
+  using Rows = TPropertyRows<Node>;
+  static const std::vector<TCondNodeRow> rows = {
+      ENGINE_PROPERTY_ENUM(Node, CondEval),
+      ENGINE_PROPERTY_ENUM(Node, CondTyp),
+      ENGINE_PROPERTY_ENUM(Node, CondComp),
+      ENGINE_PROPERTY_ENUM(Node, CondNeg),
+      ENGINE_PROPERTY_ENUM(Node, CondLogNext),
+      ENGINE_PROPERTY_ENUM(Node, CondLogChildren),
+      Rows::String(
+          "StackKey", [](const Node& n) { return n.StackKey; }, [](Node& n, std::string v) { n.SetStackKey(v); }),
+      ENGINE_PROPERTY_FIELD(Node, ValStr),
+      Rows::Int(
+          "StackInd", [](const Node& n) { return n.StackInd; }, [](Node& n, int32_t v) { n.SetStackInd(v); }),
+      ENGINE_PROPERTY_FIELD(Node, ValInt),
+      ENGINE_PROPERTY_FIELD(Node, ValFloat),
+      ENGINE_PROPERTY_FIELD(Node, ValBool),
+  };
+  return rows;
 }
 
-std::string TXCondBehavList::GetStringProperty(std::string_view name) {
-  if (StringCommand(name)) return {};
+const TCondNodeRow* FindCondNodeRow(std::string_view key, size_t kind) {
+  for (const TCondNodeRow& row : CondNodeRows())
+    if (row.Access.index() == kind && SameText(row.Name, key)) return &row;
+  return nullptr;
+}
+
+// Colours and vectors are no node's.
+bool IsCondNodeKind(const TPropertyValue& value) { return value.index() <= size_t(TPropertyKind::pkString); }
+
+}  // namespace
+
+bool TXCondBehavList::SetNodeValue(std::string_view name, const TPropertyValue& value) {
+  if (!IsCondNodeKind(value)) return false;
+  if (std::holds_alternative<std::string>(value) && StringCommand(name)) return true;
+  std::string key;
+  ParseIndexedName(name, key);
+  const TCondNodeRow* row = FindCondNodeRow(key, value.index());
+  if (!row) return true;
+  TXCondBehavNode* node = Address(name, key, true);
+  std::visit(
+      [&](const auto& access) {
+        using V = typename std::remove_cvref_t<decltype(access)>::Value;
+        if (access.Set) access.Set(*node, std::get<V>(value));
+      },
+      row->Access);
+  return true;
+}
+
+bool TXCondBehavList::GetNodeValue(std::string_view name, TPropertyValue& value) {
+  if (!IsCondNodeKind(value)) return false;
+  std::visit([](auto& v) { v = {}; }, value);
+  if (std::holds_alternative<std::string>(value) && StringCommand(name)) return true;
   std::string key;
   const TXCondBehavNode* node = Address(name, key, false);
-  if (!node) return {};
-  if (SameText(key, "CondEval")) return std::string(EnumToName(node->CondEval));
-  if (SameText(key, "CondTyp")) return std::string(EnumToName(node->CondTyp));
-  if (SameText(key, "CondComp")) return std::string(EnumToName(node->CondComp));
-  if (SameText(key, "CondNeg")) return std::string(EnumToName(node->CondNeg));
-  if (SameText(key, "CondLogNext")) return std::string(EnumToName(node->CondLogNext));
-  if (SameText(key, "CondLogChildren")) return std::string(EnumToName(node->CondLogChildren));
-  if (SameText(key, "StackKey")) return node->StackKey;
-  if (SameText(key, "ValStr")) return node->ValStr;
-  return {};
+  const TCondNodeRow* row = node ? FindCondNodeRow(key, value.index()) : nullptr;
+  if (!row) return true;
+  std::visit(
+      [&](const auto& access) {
+        if (access.Get) value = access.Get(*node);
+      },
+      row->Access);
+  return true;
 }
 
 void TXCondBehavList::Write(TVirtualWriter& writer) const {
@@ -511,33 +494,11 @@ const TPropertyTable& TXConditionMachineBehaviour::Properties() {
 
 // Every other name of the four kinds the list knows is the condition list's.
 bool TXConditionMachineBehaviour::SetComputedProperty(std::string_view name, const TPropertyValue& value) {
-  TXCondBehavList& list = *conditions_;
-  if (const bool* b = std::get_if<bool>(&value))
-    list.SetBoolProperty(name, *b);
-  else if (const int32_t* i = std::get_if<int32_t>(&value))
-    list.SetIntProperty(name, *i);
-  else if (const float* f = std::get_if<float>(&value))
-    list.SetFloatProperty(name, *f);
-  else if (const std::string* s = std::get_if<std::string>(&value))
-    list.SetStringProperty(name, *s);
-  else
-    return TKRTBehaviour::SetComputedProperty(name, value);
-  return true;
+  return conditions_->SetNodeValue(name, value) || TKRTBehaviour::SetComputedProperty(name, value);
 }
 
 bool TXConditionMachineBehaviour::GetComputedProperty(std::string_view name, TPropertyValue& value) const {
-  TXCondBehavList& list = *conditions_;
-  if (std::holds_alternative<bool>(value))
-    value = list.GetBoolProperty(name);
-  else if (std::holds_alternative<int32_t>(value))
-    value = list.GetIntProperty(name);
-  else if (std::holds_alternative<float>(value))
-    value = list.GetFloatProperty(name);
-  else if (std::holds_alternative<std::string>(value))
-    value = list.GetStringProperty(name);
-  else
-    return TKRTBehaviour::GetComputedProperty(name, value);
-  return true;
+  return conditions_->GetNodeValue(name, value) || TKRTBehaviour::GetComputedProperty(name, value);
 }
 
 void TXConditionMachineBehaviour::ProgressFrame(const TKRTProgressTimes& times) {

@@ -110,15 +110,13 @@ class TXCondBehavList {
   bool Evaluate(const TXStateMachine* machine, const TXGameObject* owner) const;
   void AssignFrom(const TXCondBehavList& source);
 
-  // Keys by indexed name (Key[i], Key[i,j], ...); see the behaviour.
-  void SetBoolProperty(std::string_view name, bool value);
-  bool GetBoolProperty(std::string_view name) const;
-  void SetIntProperty(std::string_view name, int32_t value);
-  int32_t GetIntProperty(std::string_view name) const;
-  void SetFloatProperty(std::string_view name, float value);
-  float GetFloatProperty(std::string_view name) const;
-  void SetStringProperty(std::string_view name, const std::string& value);
-  std::string GetStringProperty(std::string_view name);
+  // Keys by indexed name (Key[i], Key[i,j], ...) through one row table of
+  // the node's settings; see the behaviour. A set makes the nodes it
+  // addresses; a get of a node or key that is not there answers the kind's
+  // zero. String names run the "Clear" and "Delete" commands first. False
+  // only for colours and vectors, which no node has.
+  bool SetNodeValue(std::string_view name, const TPropertyValue& value);
+  bool GetNodeValue(std::string_view name, TPropertyValue& value);
 
   // Count, then the nodes; reading clears first. A count the bytes left
   // cannot hold, or nesting past kMaxConditionDepth, raises EReadError.
