@@ -63,7 +63,7 @@ std::string Join(const std::vector<std::string>& items, size_t count, const char
   return line;
 }
 
-void ExpectColor(const TVector4f& got, const TVector4f& want, const char* what) {
+void ExpectColor(const TVector4f& got, const TVector4f& want, const std::string& what) {
   EXPECT_NEAR(got.x, want.x, 1e-5f) << what;
   EXPECT_NEAR(got.y, want.y, 1e-5f) << what;
   EXPECT_NEAR(got.z, want.z, 1e-5f) << what;
@@ -73,22 +73,6 @@ void ExpectColor(const TVector4f& got, const TVector4f& want, const char* what) 
 TVector4f Mid(const TVector4f& a, const TVector4f& b) {
   return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2, (a.w + b.w) / 2};
 }
-
-const char* kColorNames[TableColorCount] = {"SkyDomeTop",
-                                            "SkyDomeHorizon",
-                                            "Fog",
-                                            "Ambient",
-                                            "CloudFogColor",
-                                            "CloudColor",
-                                            "LSAmbient",
-                                            "LSDiffuse",
-                                            "LSSpecular",
-                                            "MoonAmbient",
-                                            "MoonDiffuse",
-                                            "MoonSpecular",
-                                            "ShadowBlendingDiffuse",
-                                            "FogBack",
-                                            "CloudFogBackColor"};
 
 }  // namespace
 
@@ -111,7 +95,8 @@ TEST(ColorTables, WithoutClockOrStaticSetTheGettersGiveTheFallbacks) {
                                            grey,
                                            fog,
                                            white};
-  for (int i = 0; i < TableColorCount; ++i) ExpectColor(tables.Color(TXTableColor(i)), want[i], kColorNames[i]);
+  for (int i = 0; i < TableColorCount; ++i)
+    ExpectColor(tables.Color(TXTableColor(i)), want[i], "colour " + std::to_string(i));
   EXPECT_EQ(TXColorTableItem{}.MoonDiffuse, PackColor(255, 255, 255, 255));
   const float scalars[TableScalarCount] = {20, 50, 20, 0.8f, 1, 1};
   for (int i = 0; i < TableScalarCount; ++i) EXPECT_FLOAT_EQ(tables.Scalar(TXTableScalar(i)), scalars[i]) << i;
@@ -149,7 +134,8 @@ TEST(ColorTables, TheClockInterpolatesToTheNextHourOfTheSameMonth) {
   const TXColorTableItem& h0 = tables.MonthTable(3).Items(0);
   for (int i = 0; i < TableColorCount; ++i) {
     const TXTableColor c = TXTableColor(i);
-    ExpectColor(tables.Color(c), Mid(UnpackColor(h23.ColorField(c)), UnpackColor(h0.ColorField(c))), kColorNames[i]);
+    ExpectColor(tables.Color(c), Mid(UnpackColor(h23.ColorField(c)), UnpackColor(h0.ColorField(c))),
+                "colour " + std::to_string(i));
   }
   EXPECT_FLOAT_EQ(tables.Scalar(TXTableScalar::tsFogStart), (30.0f + h0.FogStart) / 2);
   EXPECT_FLOAT_EQ(tables.Scalar(TXTableScalar::tsFogDepthFactor), (1.5f + 0.5f) / 2);
