@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "base/maths/vectorgeometry.h"
+#include "bench/litdrawer.h"
 #include "bench/offscreenview.h"
 #include "mesh/meshobjects.h"
 #include "objects/actors/baseactor.h"
 #include "render/context/opengl.h"
-#include "scene/tree/lights.h"
 #include "scene/tree/scene.h"
 #include "scene/tree/scenekinds.h"
 
@@ -117,13 +117,7 @@ void BM_Actors(benchmark::State& state, Mode mode) {
   }
 
   TKRTScene scene;
-  auto* light = scene.ObjectRoot().CreateChild<TKRTLightSource>();
-  light->SetLightStyle(TLightStyle::lsOmni);
-  light->SetPosition({20, 20, 30, 1});
-  auto* crowd = scene.ObjectRoot().CreateChild<TKRTDirectOpenGL>();
-  crowd->OnRender = [&](TObject*, TRenderContextInfo& ctx) {
-    const float grey[4] = {0.8f, 0.75f, 0.7f, 1};
-    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, grey);
+  auto* crowd = bench::AddLitGreyDrawer(scene, [&](TRenderContextInfo& ctx) {
     for (int i = 0; i < kActors; ++i) {
       glPushMatrix();
       glTranslatef(-12.5f + 1.0f * float(i % 25), -10 + 1.0f * float(i / 25), 0);
@@ -148,7 +142,7 @@ void BM_Actors(benchmark::State& state, Mode mode) {
       }
       glPopMatrix();
     }
-  };
+  });
   TKRTMemoryViewer viewer;
   bench::OpenView(viewer, scene, crowd, {0, 0, 24, 1}, 60);
 

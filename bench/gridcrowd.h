@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "bench/gridactor.h"
+#include "bench/litdrawer.h"
 #include "objects/actors/lodactor.h"
 #include "objects/actors/lodproxyactor.h"
 #include "objects/actors/meshobjectslibrary.h"
 #include "objects/gameobject.h"
 #include "render/context/opengl.h"
 #include "render/materials/materiallibrary.h"
-#include "scene/tree/lights.h"
 #include "scene/tree/scene.h"
 #include "scene/tree/scenekinds.h"
 #include "terrain/space/spacepartition.h"
@@ -64,16 +64,7 @@ struct TGridCrowd {
 
   // Times whole frames in which paint draws the crowd in a grey material.
   void TimeFrames(benchmark::State& state, const std::function<void(TRenderContextInfo&)>& paint) {
-    auto* light = scene.ObjectRoot().CreateChild<TKRTLightSource>();
-    light->SetLightStyle(TLightStyle::lsOmni);
-    light->SetPosition({20, 20, 30, 1});
-    auto* drawer = scene.ObjectRoot().CreateChild<TKRTDirectOpenGL>();
-    drawer->OnRender = [&](TObject*, TRenderContextInfo& ctx) {
-      const float grey[4] = {0.8f, 0.75f, 0.7f, 1};
-      glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, grey);
-      paint(ctx);
-    };
-    bench::TimeFrames(state, scene, drawer, kSize);
+    bench::TimeFrames(state, scene, AddLitGreyDrawer(scene, paint), kSize);
   }
 };
 
