@@ -35,15 +35,11 @@ void TKRTAnimatedSpriteFXManager::Assign(const TPersistent* source) {
 }
 
 bool TKRTAnimatedSpriteFXManager::LoadFromParserStruct(const TKRTParserStruct* node) {
-  if (!node) return false;
-  Sorting = EnumFromName(node->ReadString("Sorting", std::string(EnumToName(Sorting))), Sorting);
-  return true;
+  return spritefx::ReadSorting(node, Sorting);
 }
 
 bool TKRTAnimatedSpriteFXManager::SaveToParserStruct(TKRTParserStruct* node) const {
-  if (!node) return false;
-  node->WriteString("Sorting", EnumToName(Sorting));
-  return true;
+  return spritefx::WriteSorting(node, Sorting);
 }
 
 void TKRTAnimatedSpriteFXManager::EffectAdded(TXPFXEffect* effect) {

@@ -33,15 +33,11 @@ void TKRTSpriteFXManager::Assign(const TPersistent* source) {
 }
 
 bool TKRTSpriteFXManager::LoadFromParserStruct(const TKRTParserStruct* node) {
-  if (!node) return false;
-  Sorting = EnumFromName(node->ReadString("Sorting", std::string(EnumToName(Sorting))), Sorting);
-  return true;
+  return spritefx::ReadSorting(node, Sorting);
 }
 
 bool TKRTSpriteFXManager::SaveToParserStruct(TKRTParserStruct* node) const {
-  if (!node) return false;
-  node->WriteString("Sorting", EnumToName(Sorting));
-  return true;
+  return spritefx::WriteSorting(node, Sorting);
 }
 
 void TKRTSpriteFXManager::EffectAdded(TXPFXEffect* effect) {

@@ -94,6 +94,25 @@ std::vector<TPropertyRow<FX>> WithSpriteRows(std::initializer_list<TPropertyRow<
 }
 
 // ---------------------------------------------------------------------------
+// The managers' one key
+
+// "Sorting" by value name; a missing or unknown text keeps the value.
+// False for nullptr.
+template <class E>
+bool ReadSorting(const TKRTParserStruct* node, E& sorting) {
+  if (!node) return false;
+  sorting = EnumFromName(node->ReadString("Sorting", std::string(EnumToName(sorting))), sorting);
+  return true;
+}
+
+template <class E>
+bool WriteSorting(TKRTParserStruct* node, E sorting) {
+  if (!node) return false;
+  node->WriteString("Sorting", EnumToName(sorting));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
 // Value helpers
 
 inline TVec3f ReadPoint(const TKRTParserStruct& node, std::string_view path, const TVec3f& current) {
