@@ -1026,6 +1026,10 @@ TEST(SampleGame, TheLanPageHostsOrJoinsAGameThatRunsAlikeOnBothCopies) {
           ASSERT_NE(records, nullptr);
           records->SetUDPPort(uint16_t(std::stoi(udp)));
           records->SetPort(pageHosts ? 0 : uint16_t(std::stoi(peerPort)));
+          // The peer's own bound: a slowed copy (a sanitizer build under
+          // load) may be silent longer than a real game's 15 s, and this
+          // test is about hosting and joining, not about dropping.
+          records->Lockstep().Settings.timeout = std::chrono::milliseconds(60000);
           // Each frame's digest, and what the peer printed, before the
           // frame's input.
           TKRTCadencer& cadencer = project.Cadencer();
