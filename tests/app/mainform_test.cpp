@@ -319,6 +319,9 @@ TEST(MainWindow, TheStartRunsItsSeamsInOrderAndVideoInfoFollowsTheFirstPaint) {
 // the texture (the first clip's dark blue field, then the second's dark
 // red); a key press skips the first clip; the list's end closes the video
 // window once, and only then does the main window show and draw.
+// The play clock steps one and a half frame times (25 a second) per frame
+// drawn, so that every clip shows its frames however slowly the machine
+// draws them.
 TEST(MainWindow, TheSampleIntroPlaysBeforeTheMainWindowShows) {
   fs::remove(VideoInfo());  // "Run" 0: the videos play
   StartupOptions options = SampleOptions(2);
@@ -326,6 +329,7 @@ TEST(MainWindow, TheSampleIntroPlaysBeforeTheMainWindowShows) {
     std::vector<std::string> fields;
     bool mainHidden = true, pressed = false, formGone = false;
     int32_t closes = -1;
+    double clock = 0, clockAtPress = 0;
   } seen;
   // The window's run ends with Play; the object goes with the start.
   struct Form : TIntroVideoForm {
@@ -338,7 +342,9 @@ TEST(MainWindow, TheSampleIntroPlaysBeforeTheMainWindowShows) {
   };
   options.roles.IntroVideos = [&seen] {
     auto form = std::make_unique<Form>(seen);
+    form->PlayList().VideoPlayer().Clock = [&seen] { return seen.clock; };
     form->OnFrameDrawn = [&seen](TIntroVideoForm& f) {
+      seen.clock += 1.5 / 25;
       const platform::TPlatformWindow* main = platform::FindMainWindow();
       if (main && main->Visible()) seen.mainHidden = false;
       // A point near the picture's left edge: the bar leaves it after the
@@ -354,6 +360,7 @@ TEST(MainWindow, TheSampleIntroPlaysBeforeTheMainWindowShows) {
       if (!field.empty() && (seen.fields.empty() || seen.fields.back() != field)) seen.fields.push_back(field);
       if (!seen.pressed && field == "blue") {
         seen.pressed = true;
+        seen.clockAtPress = seen.clock;
         SDL_Event e{};
         e.text.type = SDL_TEXTINPUT;
         e.text.windowID = f.Window()->SystemId();
@@ -367,13 +374,11 @@ TEST(MainWindow, TheSampleIntroPlaysBeforeTheMainWindowShows) {
   options.OnFirstPaint = [&](TXProject& project) {
     shownAfter = project.Viewer().Form()->Visible() && seen.formGone && seen.closes == 1;
   };
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(RunOnSamples(options), 0);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(seen.fields, (std::vector<std::string>{"blue", "red"}));
   EXPECT_TRUE(seen.mainHidden) << "the main window shows after the videos";
   EXPECT_TRUE(shownAfter) << seen.closes;
-  EXPECT_GE(seconds, 2.0) << "the second clip cannot be skipped";
+  EXPECT_GE(seen.clock - seen.clockAtPress, 2.0) << "the second clip cannot be skipped";
 }
 
 // A dialog that is not confirmed, or an accepted update, ends the start:
