@@ -18,9 +18,30 @@
 #include "base/maths/rotations.h"
 #include "base/maths/vectorgeometry.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace engine {
 
 namespace {
+// Under the address sanitizer the block's items past the count are marked
+// unaddressable (as libstdc++ marks a vector's spare capacity), so that a
+// read past the count faults at once instead of finding stale items inside
+// the capacity. The shadow always shows exactly the first count items open:
+// every change of the count or the block goes through here.
+void MarkTypedListItems(const uint8_t* storage, int32_t allocated, int32_t itemSize, int32_t oldCount,
+                        int32_t newCount) {
+#if defined(__SANITIZE_ADDRESS__)
+  if (!storage || allocated <= 0 || itemSize <= 0 || oldCount == newCount) return;
+  const size_t size = size_t(itemSize);
+  __sanitizer_annotate_contiguous_container(storage, storage + size_t(allocated) * size,
+                                            storage + size_t(oldCount) * size, storage + size_t(newCount) * size);
+#else
+  (void)storage, (void)allocated, (void)itemSize, (void)oldCount, (void)newCount;
+#endif
+}
+
 [[maybe_unused]] const bool registeredTypedlists =
     (RegisterPersistentClass<TAffineVectorList>(), RegisterPersistentClass<TVectorList>(),
      RegisterPersistentClass<TMatrixList>(), RegisterPersistentClass<TQuaternionList>(),
@@ -32,6 +53,7 @@ namespace {
 // TBaseList
 
 TBaseList::~TBaseList() {
+  MarkTypedListItems(storage_, allocated_, itemSize_, count_, allocated_);
   std::free(storage_);
   std::free(scratch_);
 }
@@ -40,12 +62,14 @@ void TBaseList::SetStorage(int32_t n, bool amortized) {
   if (n < 0) n = 0;
   if (n == capacity_) return;
   if (n == 0) {
+    MarkTypedListItems(storage_, allocated_, itemSize_, count_, allocated_);
     std::free(storage_);
     storage_ = nullptr;
     allocated_ = capacity_ = count_ = 0;
     return;
   }
   int32_t want = n;
+  int32_t open = count_;  // items the shadow shows addressable
   if (n > allocated_ || n < allocated_ / 4) {
     // A list growing step by step gets half as much again underneath, so
     // that a million appends do not mean tens of thousands of copies.
@@ -54,13 +78,19 @@ void TBaseList::SetStorage(int32_t n, bool amortized) {
                                        std::max<int64_t>(n, int64_t(allocated_) + allocated_ / 2)));
     uint64_t bytes = uint64_t(want) * uint64_t(std::max(itemSize_, 1));
     if (bytes > uint64_t(std::numeric_limits<int32_t>::max())) throw std::bad_alloc();
+    MarkTypedListItems(storage_, allocated_, itemSize_, count_, allocated_);
+    open = allocated_;
     void* block = std::realloc(storage_, size_t(bytes));
-    if (!block) throw std::bad_alloc();
+    if (!block) {
+      MarkTypedListItems(storage_, allocated_, itemSize_, allocated_, count_);
+      throw std::bad_alloc();
+    }
     storage_ = static_cast<uint8_t*>(block);
-    allocated_ = want;
+    allocated_ = open = want;
   }
   capacity_ = n;
   count_ = std::min(count_, n);
+  MarkTypedListItems(storage_, allocated_, itemSize_, open, count_);
 }
 
 void TBaseList::ResizeStorage(int32_t n) { SetStorage(n, false); }
@@ -68,6 +98,7 @@ void TBaseList::ResizeStorage(int32_t n) { SetStorage(n, false); }
 void TBaseList::SetItemCount(int32_t n) {
   if (n < 0) n = 0;
   if (n > capacity_) ResizeStorage(n);
+  MarkTypedListItems(storage_, allocated_, itemSize_, count_, n);
   if (n > count_ && ZeroNewItems) std::memset(ItemPtr(count_), 0, size_t(n - count_) * size_t(itemSize_));
   count_ = n;
 }
@@ -75,6 +106,7 @@ void TBaseList::SetItemCount(int32_t n) {
 void TBaseList::AddZeroedItems(int32_t n) {
   if (n <= 0) return;
   if (count_ + n > capacity_) ResizeStorage(count_ + n);
+  MarkTypedListItems(storage_, allocated_, itemSize_, count_, count_ + n);
   std::memset(ItemPtr(count_), 0, size_t(n) * size_t(itemSize_));
   count_ += n;
 }
@@ -94,6 +126,7 @@ void* TBaseList::ScratchItem() {
 void TBaseList::Flush() { SetItemCount(0); }
 
 void TBaseList::RemoveAllItems() {
+  MarkTypedListItems(storage_, allocated_, itemSize_, count_, 0);
   count_ = 0;
   if (ReleaseOnClear) ResizeStorage(0);
 }
@@ -103,6 +136,7 @@ void TBaseList::RemoveAt(int32_t i) { RemoveRange(i, 1); }
 void TBaseList::RemoveRange(int32_t i, int32_t n) {
   if (n <= 0) return;
   if (i + n < count_) std::memmove(ItemPtr(i), ItemPtr(i + n), size_t(count_ - i - n) * size_t(itemSize_));
+  MarkTypedListItems(storage_, allocated_, itemSize_, count_, count_ - n);
   count_ -= n;
 }
 
@@ -127,6 +161,7 @@ void TBaseList::Reverse() {
 
 int32_t TBaseList::AppendItem(const void* item) {
   if (count_ == capacity_) SetStorage(capacity_ + std::max(GrowthDelta, 1), true);
+  MarkTypedListItems(storage_, allocated_, itemSize_, count_, count_ + 1);
   std::memcpy(ItemPtr(count_), item, size_t(itemSize_));
   return count_++;
 }
@@ -139,12 +174,14 @@ int32_t TBaseList::GrowCountBySteps(int32_t n) {
     int32_t steps = (needed - capacity_ + step - 1) / step;
     SetStorage(capacity_ + steps * step, true);
   }
+  MarkTypedListItems(storage_, allocated_, itemSize_, count_, needed);
   count_ = needed;
   return first;
 }
 
 void TBaseList::InsertGap(int32_t i) {
   if (count_ == capacity_) SetStorage(capacity_ + std::max(GrowthDelta, 1), true);
+  MarkTypedListItems(storage_, allocated_, itemSize_, count_, count_ + 1);
   std::memmove(ItemPtr(i + 1), ItemPtr(i), size_t(count_ - i) * size_t(itemSize_));
   ++count_;
 }
@@ -160,9 +197,11 @@ void TBaseList::Assign(const TPersistent* source) {
     return;
   }
   if (src == this) return;
+  MarkTypedListItems(storage_, allocated_, itemSize_, count_, 0);
   count_ = 0;
   ResizeStorage(src->count_);
   GrowthDelta = src->GrowthDelta;
+  MarkTypedListItems(storage_, allocated_, itemSize_, 0, capacity_);
   count_ = capacity_;
   size_t bytes = size_t(count_) * size_t(itemSize_);
   // From another list class: the bytes that fit, the rest zeroed, so the
@@ -193,8 +232,10 @@ void TBaseList::RestoreFromReader(TVirtualReader& reader) {
   if (count < 0 || bytes > reader.Stream().Remaining())
     throw EFilerException(std::string(ClassName()) + " : stored item count " + std::to_string(count) +
                           " exceeds the data");
+  MarkTypedListItems(storage_, allocated_, itemSize_, count_, 0);
   count_ = 0;
   ResizeStorage(count);
+  MarkTypedListItems(storage_, allocated_, itemSize_, 0, count);
   count_ = count;
   if (bytes > 0) reader.ReadRaw(storage_, int32_t(bytes));
 }

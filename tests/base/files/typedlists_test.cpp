@@ -5,9 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "base/files/tree.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 using namespace engine;
 
@@ -292,4 +297,64 @@ TEST(TypedLists, KeySorting) {
     auto it = std::find(before.begin(), before.end(), std::make_pair(many[i], tags[i]));
     EXPECT_NE(it, before.end());
   }
+}
+
+// Under the address sanitizer a list's items past its count are
+// unaddressable after every step that changes the count or moves the block,
+// so that a read past the count faults even inside the capacity.
+TEST(TypedLists, SpareItemsUnaddressableUnderAddressSanitizer) {
+#if !defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "only the address sanitizer build marks the spare items";
+#else
+  TAffineVectorList vectors;  // 12-byte items: counts end inside a granule
+  TByteList bytes;
+  TAffineVectorList seven;
+  for (int i = 0; i < 7; ++i) seven.AppendXYZ(float(i), 0, 0);
+  struct ShadowStep {
+    const char* name;
+    std::function<void()> run;
+  };
+  const ShadowStep steps[] = {
+      {"append five",
+       [&] {
+         for (int i = 0; i < 5; ++i) vectors.AppendXYZ(1, 2, 3), bytes.AppendValue(uint8_t(i));
+       }},
+      {"remove one", [&] { vectors.RemoveAt(1), bytes.RemoveAt(1); }},
+      {"insert one",
+       [&] {
+         vectors.InsertAt(1, {4, 5, 6});
+       }},
+      {"grow the count past the capacity", [&] { vectors.SetItemCount(20), bytes.SetItemCount(20); }},
+      {"cut the count", [&] { vectors.SetItemCount(3), bytes.SetItemCount(3); }},
+      {"add zeroed items", [&] { vectors.AddZeroedItems(2), bytes.AddZeroedItems(2); }},
+      {"append a triangle",
+       [&] {
+         vectors.AppendTriangle({1, 0, 0}, {2, 0, 0}, {3, 0, 0});
+       }},
+      {"append a list", [&] { vectors.AppendList(&seven); }},
+      {"assign", [&] { vectors.Assign(&seven); }},
+      {"cut the capacity below the count", [&] { vectors.SetCapacity(2), bytes.SetCapacity(2); }},
+      {"flush", [&] { vectors.Flush(), bytes.Flush(); }},
+      {"append after a flush", [&] { vectors.AppendXYZ(1, 1, 1), bytes.AppendValue(1); }},
+      {"clear keeping the block",
+       [&] {
+         vectors.ReleaseOnClear = bytes.ReleaseOnClear = false;
+         vectors.RemoveAllItems(), bytes.RemoveAllItems();
+       }},
+      {"a hundred appends",
+       [&] {
+         for (int i = 0; i < 100; ++i) vectors.AppendXYZ(0, 0, 1), bytes.AppendValue(7);
+       }},
+  };
+  for (const ShadowStep& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.run();
+    for (const TBaseList* list : {static_cast<const TBaseList*>(&vectors), static_cast<const TBaseList*>(&bytes)}) {
+      if (!list->Data()) continue;
+      auto* data = const_cast<uint8_t*>(list->Data());
+      EXPECT_EQ(__asan_region_is_poisoned(data, size_t(list->DataSize())), nullptr);
+      if (list->Count() < list->Capacity()) EXPECT_TRUE(__asan_address_is_poisoned(data + list->DataSize()));
+    }
+  }
+#endif
 }
