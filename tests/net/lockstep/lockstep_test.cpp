@@ -132,14 +132,15 @@ TEST(Lockstep, MembersOfAHostThatDiesOrStopsAreToldAndEnd) {
   }
 }
 
-// A member that stops is dropped by the host once the timeout passes (10 s,
-// which no live copy goes silent for on a loaded machine); the others are
-// told and go on.
+// A member that stops is dropped by the host once its timeout passes (30 s,
+// which no live copy goes silent for, also in the sanitizer build on a
+// loaded machine, where a copy was silent past 10 s); the others are told
+// and go on. The members give the host longer: this test is not about them.
 TEST(Lockstep, AMemberThatStopsIsDroppedAndTheOthersGoOn) {
   Session s;
-  ASSERT_TRUE(s.Host(1000000, 3, 10000)) << s.host->Err();
-  test::ChildProcess& a = s.Join(1000000, 10000, 2, "Sylva", false);
-  test::ChildProcess& b = s.Join(1000000, 10000, 3, "Guest", false);
+  ASSERT_TRUE(s.Host(1000000, 3, 30000)) << s.host->Err();
+  test::ChildProcess& a = s.Join(1000000, 60000, 2, "Sylva", false);
+  test::ChildProcess& b = s.Join(1000000, 60000, 3, "Guest", false);
   ASSERT_TRUE(a.WaitForOutput("frame 120 ", kCapMs)) << a.Out() << a.Err();
   ASSERT_TRUE(b.WaitForOutput("frame 120 ", kCapMs)) << b.Out() << b.Err();
   b.Signal(SIGSTOP);
