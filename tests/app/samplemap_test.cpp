@@ -323,7 +323,11 @@ TEST(SampleMap, TheProgramDrawsTheSkyLightsFog) {
 // A script's light pattern is the one the program shows: a blend to "Dusk"
 // started by compiled script text at the first paint ends within the next
 // frames (the start's first ones hold the game clock) in the evening under
-// the dusk sky.
+// the dusk sky. From the first paint on, each frame steps the game clock a
+// tenth of a second, so that the frames left cover the blend's second and
+// the day's clock stays in the hour of dusk however slowly they are drawn
+// (at half a frame a second each frame was a whole second, and the day
+// reached 20 o'clock).
 TEST(SampleMap, AScriptsLightPatternBlendReachesTheDrawnEnvironment) {
   InFolder in(kSamples);
   app::StartupOptions options;
@@ -336,6 +340,7 @@ TEST(SampleMap, AScriptsLightPatternBlendReachesTheDrawnEnvironment) {
     environment = dynamic_cast<TXEnvironment*>(project.RenderTree().Environment());
     ASSERT_NE(environment, nullptr);
     startHour = environment->DateTimeManager().GetHour();
+    project.Cadencer().FPS = 10;
     ScriptConsoleText().clear();
     TXDMScript& host = DMScriptInstance();
     std::unique_ptr<TDSProgram> program = host.CompileText(
