@@ -944,7 +944,10 @@ std::map<int32_t, std::string> PeerDigests(const std::string& out) {
 // and both copies play the same frames in step (each takes its digest of
 // the game at a frame the other took it); the menu gives way to the game
 // on the page's copy, host or member.
-// Each step waits on the state it needs, bounded by 120 s.
+// Each step waits on the state it needs, bounded by 280 s for the whole
+// case: the sanitizer build plays the sample at half a frame a second on a
+// loaded machine, and the copies take a digest every 60 frames; the two
+// cases stay within the test's 600 s.
 TEST(SampleGame, TheLanPageHostsOrJoinsAGameThatRunsAlikeOnBothCopies) {
   for (const bool pageHosts : {true, false}) {
     SCOPED_TRACE(pageHosts ? "the page hosts" : "the page joins");
@@ -973,11 +976,11 @@ TEST(SampleGame, TheLanPageHostsOrJoinsAGameThatRunsAlikeOnBothCopies) {
     std::map<int32_t, std::string> ownDigests;
     bool listed = false, menuGone = false;
     int32_t sameFrame = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(280);
     play.Run(
         [&](TSamplePlay& p) {
           if (std::chrono::steady_clock::now() > until)
-            return p.Fail("step " + std::to_string(p.step) + " waited 120 s");
+            return p.Fail("step " + std::to_string(p.step) + " waited 280 s");
           switch (p.step) {
             case 0:  // the main menu: LAN
               if (!p.Shown("mainmenu")) break;
