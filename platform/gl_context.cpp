@@ -122,6 +122,7 @@ std::unique_ptr<GLWindow> GLWindow::Create(const std::string& title, int width, 
     SetError(error, SDL_GetError());
     return nullptr;
   }
+  SDL_GetWindowSize(static_cast<SDL_Window*>(w->window_), &w->drawableWidth_, &w->drawableHeight_);
   return w;
 }
 
@@ -165,9 +166,62 @@ int GLWindow::Height() const {
 
 void GLWindow::SetSize(int width, int height) {
   SDL_SetWindowSize(static_cast<SDL_Window*>(window_), std::max(1, width), std::max(1, height));
+  FollowSize();
 }
 
 uint32_t GLWindow::Id() const { return SDL_GetWindowID(static_cast<SDL_Window*>(window_)); }
+
+bool GLWindow::HadId(uint32_t id) const {
+  return id != 0 && (id == Id() || std::find(formerIds_.begin(), formerIds_.end(), id) != formerIds_.end());
+}
+
+void GLWindow::Replace(void* made) {
+  auto* old = static_cast<SDL_Window*>(window_);
+  formerIds_.push_back(SDL_GetWindowID(old));
+  // Events queued for a window long replaced are gone by now.
+  if (formerIds_.size() > 8) formerIds_.erase(formerIds_.begin());
+  SDL_DestroyWindow(old);
+  window_ = made;
+  SDL_GetWindowSize(static_cast<SDL_Window*>(made), &drawableWidth_, &drawableHeight_);
+}
+
+bool GLWindow::FollowSize() {
+  auto* old = static_cast<SDL_Window*>(window_);
+  if (!old || !owned_) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || SDL_strcmp(driver, "offscreen") != 0) return false;
+  int w = 1, h = 1;
+  SDL_GetWindowSize(old, &w, &h);
+  if (w == drawableWidth_ && h == drawableHeight_) return false;
+  // Without a format nor a context yet, the first context's remake takes
+  // the size of that moment.
+  if (!hasFormat_) return false;
+  const Uint32 oldFlags = SDL_GetWindowFlags(old);
+  const Uint32 kept = SDL_WINDOW_SHOWN | SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(old, &x, &y);
+  const std::string title = SDL_GetWindowTitle(old);
+  SDL_GLContext current = SDL_GL_GetCurrentContext();
+  const bool currentHere = current && SDL_GL_GetCurrentWindow() == old;
+  ApplyAttributes(format_);
+  SDL_Window* made = SDL_CreateWindow(title.c_str(), x, y, w, h, SDL_WINDOW_OPENGL | (oldFlags & kept));
+  if (!made) return false;
+  // The context must take the new drawable (same attributes: same
+  // configuration); where it does not, the old window stays.
+  if (currentHere && SDL_GL_MakeCurrent(made, current) != 0) {
+    SDL_DestroyWindow(made);
+    SDL_GL_MakeCurrent(old, current);
+    return false;
+  }
+  if (const Uint32 full = oldFlags & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+    SDL_DisplayMode mode;
+    if (full == SDL_WINDOW_FULLSCREEN && SDL_GetWindowDisplayMode(old, &mode) == 0)
+      SDL_SetWindowDisplayMode(made, &mode);
+    SDL_SetWindowFullscreen(made, full);
+  }
+  Replace(made);
+  return true;
+}
 
 bool GLWindow::Remake(const GLPixelFormat& format, std::string* error) {
   if (hasFormat_ && format_ == format) return true;
@@ -186,8 +240,7 @@ bool GLWindow::Remake(const GLPixelFormat& format, std::string* error) {
     SetError(error, SDL_GetError());
     return false;
   }
-  SDL_DestroyWindow(old);
-  window_ = made;
+  Replace(made);
   hasFormat_ = true;
   format_ = format;
   return true;

@@ -11,6 +11,12 @@
 // is made, so GLContext::Create remakes a window (same title, size and
 // visibility; a new Id()) when it has no context yet and the format asked
 // for differs from the one it was made with.
+//
+// Size: under SDL's off-screen driver a window draws into a pixel buffer
+// made with it at its size of that moment, and SDL never resizes it; the
+// window is therefore made again when its size changes (FollowSize), and
+// the context current on it moves to the new one. Events still carrying
+// an earlier Id() belong to the window all the same (HadId).
 #pragma once
 
 #include <cstdint>
@@ -78,8 +84,14 @@ class GLWindow {
   int Width() const;
   int Height() const;
   void SetSize(int width, int height);
+  // Makes the drawable follow the window's size where the driver does not
+  // (the off-screen driver's pixel buffers): the window is made again at its
+  // size, with its format, title, place and flags. True when it was remade.
+  bool FollowSize();
   // The window system's id of the window (changes when the window is remade).
   uint32_t Id() const;
+  // The id is the window's now or was before a remake.
+  bool HadId(uint32_t id) const;
   // The SDL_Window behind it, for other platform code only.
   void* Native() const { return window_; }
   int ContextCount() const { return contexts_; }
@@ -92,7 +104,12 @@ class GLWindow {
   friend class GLContext;
   GLWindow() = default;
   bool Remake(const GLPixelFormat& format, std::string* error);
+  // Replaces the SDL window by made (destroying the old one) and notes the
+  // old id and the new drawable's size.
+  void Replace(void* made);
   void* window_ = nullptr;
+  int drawableWidth_ = 0, drawableHeight_ = 0;  // the size the window was made with
+  std::vector<uint32_t> formerIds_;             // the latest few, newest last
   std::string title_;
   bool visible_ = false;
   bool hasFormat_ = false;

@@ -52,6 +52,9 @@ bool Alive(const TPlatformWindow::Impl* impl) {
 TPlatformWindow::Impl* FindWindow(uint32_t systemId) {
   for (auto* impl : Windows())
     if (SDL_GetWindowID(impl->Sdl()) == systemId) return impl;
+  // Events queued before an OpenGL window was made again carry its old id.
+  for (auto* impl : Windows())
+    if (impl->glWindow && impl->glWindow->HadId(systemId)) return impl;
   if (systemId == 0)  // input without a focus window goes to the main window
     for (auto* impl : Windows())
       if (impl->mainWindow) return impl;
@@ -150,6 +153,7 @@ void HandleWindowEvent(TPlatformWindow::Impl* impl, const SDL_WindowEvent& event
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       impl->dirty = true;
+      if (impl->glWindow) impl->glWindow->FollowSize();
       if (w.OnResize) w.OnResize(event.data1, event.data2);
       break;
     case SDL_WINDOWEVENT_ENTER:
@@ -432,6 +436,7 @@ int32_t TPlatformWindow::ClientHeight() const {
 
 void TPlatformWindow::SetClientSize(int32_t width, int32_t height) {
   SDL_SetWindowSize(impl_->Sdl(), std::max(width, 1), std::max(height, 1));
+  if (impl_->glWindow) impl_->glWindow->FollowSize();
   impl_->dirty = true;
 }
 

@@ -2,7 +2,9 @@
 // driver): the full-screen viewer's display-mode handling on a scripted
 // display, and the engine viewer moving between window, full screen and
 // memory mode with its look, reading the memory mode's pixels and finding
-// the ground under the screen's centre.
+// the ground under the screen's centre; a resized window draws over its
+// whole new area.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -420,6 +422,8 @@ TEST(EngineViewer, TheWindowsPaintAndResizeReachTheWindowViewer) {
   viewer.SetHandle(&main.window);
   viewer.SetCamera(g.camera);
   viewer.SetViewerMode(TXViewerMode::vmWindow);
+  // The window's start (it takes the viewer's size) is over first.
+  pf::EventLoop().ProcessMessages();
   TKRTSceneViewer& window = viewer.WindowViewer();
   std::vector<std::string> seen;
   window.OnPaint = [&] { seen.push_back("paint after " + std::to_string(viewer.FrameCount()) + " frames"); };
@@ -437,4 +441,48 @@ TEST(EngineViewer, TheWindowsPaintAndResizeReachTheWindowViewer) {
   ASSERT_GE(seen.size(), 2u);
   EXPECT_EQ(seen[0], "paint after " + std::to_string(frames) + " frames");
   EXPECT_NE(std::find(seen.begin(), seen.end(), "resize 40 x 30, viewport 40"), seen.end());
+}
+
+// A window made larger draws its frame over its whole new area: under SDL's
+// off-screen driver the drawable is a pixel buffer made with the window, so
+// it is made again at the new size. The viewport follows, the far corner
+// shows the background and the square stays in the middle; input sent to
+// the window as it was still reaches it.
+TEST(EngineViewer, AResizedWindowDrawsOverItsWholeArea) {
+  GroundScene g;
+  MainWindow main;
+  TXViewer viewer;
+  viewer.SetForm(&main.window);
+  viewer.SetHandle(&main.window);
+  viewer.SetCamera(g.camera);
+  viewer.SetWidth(kSize);
+  viewer.SetHeight(kSize);
+  viewer.SetViewerMode(TXViewerMode::vmWindow);
+  TKRTSceneBuffer& buffer = *viewer.Buffer();
+  buffer.SetBackgroundColor(kRed);
+  viewer.Render();
+  const uint32_t before = main.window.SystemId();
+  constexpr int kWidth = 2 * kSize, kHeight = kSize + kSize / 2;
+  main.window.SetClientSize(kWidth, kHeight);
+  pf::EventLoop().ProcessMessages();
+  EXPECT_EQ(main.window.ClientWidth(), kWidth);
+  EXPECT_EQ(buffer.GetViewportWidth(), kWidth);
+  EXPECT_EQ(buffer.GetViewportHeight(), kHeight);
+  viewer.Render();
+  EXPECT_EQ(PixelOf(buffer, kWidth - 1, kHeight - 1), uint32_t(kRed));
+  EXPECT_EQ(PixelOf(buffer, kWidth / 2, kHeight / 2), 0xFFFFFFu);
+  EXPECT_EQ(PixelOf(buffer, 1, 1), uint32_t(kRed));
+
+  int clicks = 0;
+  viewer.OnMouseDown = [&](pf::TMouseButton, pf::TShiftState, int32_t, int32_t) { ++clicks; };
+  SDL_Event e{};
+  e.button.type = SDL_MOUSEBUTTONDOWN;
+  e.button.windowID = before;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.clicks = 1;
+  e.button.x = kWidth - 2;
+  e.button.y = 2;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  pf::EventLoop().ProcessMessages();
+  EXPECT_EQ(clicks, 1);
 }
