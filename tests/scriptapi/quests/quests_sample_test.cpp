@@ -109,5 +109,30 @@ TEST_F(SampleQuestPanel, ShowsTheWelcomeDialogueAndAClickedAnswerBlendsTheLight)
   EXPECT_EQ(scriptapi::ExistingQueryMachine()->StateMachine().GetValueByName("answer"), "dusk");
 }
 
+// On a screen of 1024 x 768 the quest panel, the valley quest's line under
+// it and the minimap (256 x 256 at the bottom left) lie apart: none covers
+// another.
+TEST_F(SampleQuestPanel, TheValleyLineLiesBetweenThePanelAndTheMinimap) {
+  root->RunState("QuestPanel");
+  TKRTBaseGuiControl* panel = root->MiddleLayer()->FindByPath("quest");
+  TKRTBaseGuiControl* line = root->MiddleLayer()->FindByPath("valleyquest");
+  ASSERT_TRUE(panel && line) << LogText();
+  TKRTGuiState* screen = panel->GuiState();
+  ASSERT_NE(screen, nullptr);
+  screen->ViewportWidth = 1024;
+  screen->ViewportHeight = 768;
+  root->ResizeLayers(1024, 768);
+  root->UpdateLayout();
+  const TRect p = panel->ScreenRect, l = line->ScreenRect;
+  auto text = [](const TRect& r) {
+    return std::to_string(r.Left) + "," + std::to_string(r.Top) + " - " + std::to_string(r.Right) + "," +
+           std::to_string(r.Bottom);
+  };
+  EXPECT_LE(p.Bottom, l.Top) << "panel " << text(p) << ", line " << text(l);
+  EXPECT_LE(l.Bottom, 768 - 256) << "line " << text(l);
+  EXPECT_LT(l.Top, l.Bottom);
+  EXPECT_GE(p.Top, 0);
+}
+
 }  // namespace quest_sample
 }  // namespace engine
