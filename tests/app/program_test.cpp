@@ -197,9 +197,9 @@ TEST(EngineProgram, TheLogFileAppearsWhereTheIniFileSays) {
 // A short run of the sample logs no error: not on a new user's first start
 // (no settings, no profile: the configuration dialog comes first), not on
 // the next one, and not on a machine without a sound device (it runs
-// silent). The probes for files a new user rightly lacks and the map's
-// scripts (compiled at the load, after the natives they call are bound)
-// stay out of the error styles.
+// silent, with one line that says so). The probes for files a new user
+// rightly lacks and the map's scripts (compiled at the load, after the
+// natives they call are bound) stay out of the error styles.
 TEST(EngineProgram, ASampleRunLogsNoError) {
   GameFolder game;
   TempFolder documents;
@@ -238,8 +238,11 @@ TEST(EngineProgram, ASampleRunLogsNoError) {
     if (run.env.empty()) {
       EXPECT_TRUE(fs::exists(documents.Path() + "/Ulmar Sample/hardware.info"));
     } else {
-      EXPECT_NE(log.find("|The sound output cannot open its device: the engine runs without sound"), std::string::npos)
-          << log;
+      // Said once, however many emitters the map starts.
+      const std::string silent = "|The sound output cannot open its device: the engine runs without sound";
+      const size_t first = log.find(silent);
+      EXPECT_NE(first, std::string::npos) << log;
+      if (first != std::string::npos) EXPECT_EQ(log.find(silent, first + 1), std::string::npos) << log;
     }
   }
 }
