@@ -1279,15 +1279,18 @@ bool TSampleScene::LoadTerrain(const TKRTParserStruct& node, std::string& error)
   return true;
 }
 
-// The buttons stand on a panel among the render tree's overlays, each made
-// from its "Definition" at its "PositionX" and "PositionY" on the panel,
-// fading in over "FadeTime" seconds. A definition the collection lacks
-// gives a plain button.
+// The buttons stand on a panel among the render tree's overlays, placed as
+// a GUI control by "HAlign", "VAlign", "PositionX" and "PositionY", each
+// made from its "Definition" at its "PositionX" and "PositionY" on the
+// panel, fading in over "FadeTime" seconds. A definition the collection
+// lacks gives a plain button.
 void TSampleScene::LoadButtons(const TKRTParserStruct& node) {
   TKRTDummyCube* overlays = render_->RenderTree().OutShaderRender();
   if (!buttonCollection_ || !overlays) return;
   buttonPanel_ = overlays->CreateChild<TKRTDummyGuiControl>();
   buttonPanel_->SetName("SampleButtons");
+  buttonPanel_->HAlign = EnumFromName(node.ReadString("HAlign", ""), buttonPanel_->HAlign);
+  buttonPanel_->VAlign = EnumFromName(node.ReadString("VAlign", ""), buttonPanel_->VAlign);
   buttonPanel_->PositionX = node.ReadInteger("PositionX", 10);
   buttonPanel_->PositionY = node.ReadInteger("PositionY", 10);
   buttonPanel_->SetLogicWidth(node.ReadInteger("Width", 200));
@@ -1297,6 +1300,9 @@ void TSampleScene::LoadButtons(const TKRTParserStruct& node) {
     if (!item->FindPath("Definition")) continue;
     TXButton* button = buttonCollection_->CreateButton(buttonPanel_, item->ReadString("Definition", ""));
     button->ElementName = item->Name;
+    // On the panel: its place counts from the panel's corner.
+    button->HAlign = TKRTHAlign::halParentLeft;
+    button->VAlign = TKRTVAlign::valParentTop;
     button->PositionX = item->ReadInteger("PositionX", 0);
     button->PositionY = item->ReadInteger("PositionY", 0);
     button->FadeOptions = FadeOptionBit(TKRTFadeOption::foIn);

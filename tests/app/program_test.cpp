@@ -242,7 +242,9 @@ TEST(EngineProgram, ASampleRunLogsNoError) {
       const std::string silent = "|The sound output cannot open its device: the engine runs without sound";
       const size_t first = log.find(silent);
       EXPECT_NE(first, std::string::npos) << log;
-      if (first != std::string::npos) EXPECT_EQ(log.find(silent, first + 1), std::string::npos) << log;
+      if (first != std::string::npos) {
+        EXPECT_EQ(log.find(silent, first + 1), std::string::npos) << log;
+      }
     }
   }
 }

@@ -1,14 +1,17 @@
-// The sample's screen as the player sees it, read back from a frame that
-// the real program draws off screen at the profile's 1024 x 768: the
-// sample panel in the bottom-right corner shows its buttons' captions.
+// The sample's screen as the player sees it, in a frame that the real
+// program draws off screen at the profile's 1024 x 768: the sample panel in
+// the bottom-right corner shows its buttons' captions, and the sample
+// scene's own buttons lie clear of the GUI's elements.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "environment/rendertree.h"
 #include "render/context/opengl.h"
 #include "sample_play.h"
+#include "scene/gui/guicontrols.h"
 
 using namespace engine;
 using engine::test::TSamplePlay;
@@ -70,4 +73,34 @@ TEST(SampleScreen, TheSamplePanelsButtonsShowTheirCaptions) {
   EXPECT_EQ(height, 768);
   ASSERT_EQ(light.size(), std::size(kButtons));
   for (size_t i = 0; i < light.size(); ++i) EXPECT_GE(light[i], 20) << kButtons[i];
+}
+
+// The sample scene's three buttons (a panel among the render tree's
+// overlays) cover no shown element of the GUI's top and middle layers but
+// the group panels' collection, which spans the whole screen.
+TEST(SampleScreen, TheSceneButtonsLieClearOfTheGui) {
+  TSamplePlay play(600);  // a net: the steps end the run
+  std::vector<std::string> covered;
+  int32_t buttons = 0;
+  play.Run([&](TSamplePlay& p) {
+    if (p.project->Viewer().FrameCount() < 10 || !p.Shown("panel.noon")) return;
+    TKRTBaseSceneObject* panel = p.project->RenderTree().OutShaderRender()->FindChild("SampleButtons", true);
+    if (!panel) return p.Fail("no scene buttons");
+    for (int i = 0; i < panel->GetChildCount(); ++i) {
+      const auto* button = dynamic_cast<const TKRTBaseGuiControl*>(panel->GetChild(i));
+      if (!button || button->ScreenRect.IsEmpty()) continue;
+      ++buttons;
+      for (TKRTBaseGuiControl* layer : {p.gui->TopLayer(), p.gui->MiddleLayer()})
+        for (int j = 0; j < layer->GetChildCount(); ++j) {
+          const auto* element = dynamic_cast<const TKRTBaseGuiControl*>(layer->GetChild(j));
+          if (!element || !element->Visible() || element->ElementName == "groups") continue;
+          if (!IntersectGuiRect(button->ScreenRect, element->ScreenRect).IsEmpty())
+            covered.push_back(button->ElementName + " by " + element->ElementName);
+        }
+    }
+    p.Finish(1);
+  });
+  play.ExpectReached(1);
+  EXPECT_EQ(buttons, 3);
+  EXPECT_EQ(covered, std::vector<std::string>{});
 }
