@@ -137,14 +137,10 @@ void DrawControl(TFormConfig& form, TConfigControl& c) {
       break;
     }
     case TConfigControlClass::Slider: {
-      // The value the track stands for: a share of a range of 1 in per
-      // cent (the volumes), another range's value itself.
-      char shown[32];
-      if (std::abs(c.Max - c.Min) == 100)
-        std::snprintf(shown, sizeof shown, "%d %%%%", (c.Position - std::min(c.Min, c.Max)));
-      else
-        std::snprintf(shown, sizeof shown, "%.2f", double(c.Position) / 100);
-      if (ImGui::SliderInt("##slider", &c.Position, std::min(c.Min, c.Max), std::max(c.Min, c.Max), shown))
+      // ImGui takes the text as a format: its per cent sign doubled.
+      std::string shown;
+      for (char ch : SliderValueText(c)) shown += ch == '%' ? std::string("%%") : std::string(1, ch);
+      if (ImGui::SliderInt("##slider", &c.Position, std::min(c.Min, c.Max), std::max(c.Min, c.Max), shown.c_str()))
         form.ItemChange();
       break;
     }
@@ -183,6 +179,15 @@ void DrawSettingsStep(TFormConfig& form) {
 }
 
 }  // namespace
+
+std::string SliderValueText(const TConfigControl& slider) {
+  char shown[32];
+  if (std::abs(slider.Max - slider.Min) == 100)
+    std::snprintf(shown, sizeof shown, "%d %%", slider.Position - std::min(slider.Min, slider.Max));
+  else
+    std::snprintf(shown, sizeof shown, "%.2f", double(slider.Position) / 100);
+  return shown;
+}
 
 TBottomRow BottomRowLayout(const TFormConfig& form, float windowWidth, float spacing) {
   TBottomRow row;

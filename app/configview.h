@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/shellroles.h"
 
@@ -16,6 +17,7 @@ class TImGuiHost;
 namespace engine::app {
 
 class TFormConfig;
+struct TConfigControl;
 
 class TConfigDialogView : public IXConfigDialog {
  public:
@@ -31,6 +33,11 @@ class TConfigDialogView : public IXConfigDialog {
  private:
   int32_t pressApplyAfterFrames_;
 };
+
+// The value a slider shows on its track: on a track of 100 steps (a
+// share of 1, the volumes) its place from the low end in per cent ("40 %"),
+// on another its place in hundredths ("1.25").
+std::string SliderValueText(const TConfigControl& slider);
 
 // The bottom row of the settings step: the preset buttons and the
 // automatic choice from the left margin, at most as wide as fits before

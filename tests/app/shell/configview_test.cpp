@@ -115,6 +115,15 @@ TEST(ConfigDialogWindow, TheSamplesSettingsFillEveryPageAndTheBottomRowFits) {
       EXPECT_NE(item.find(" Hz"), std::string::npos) << item;
       EXPECT_EQ(item.find(" 0 Hz"), std::string::npos) << item;
     }
+    int32_t sliders = 0;
+    for (const TConfigPage& page : form.Pages)
+      for (const TConfigControl& c : page.Controls)
+        if (page.TabVisible && c.Class == TConfigControlClass::Slider) {
+          ++sliders;
+          const std::string shown = SliderValueText(c);
+          EXPECT_TRUE(shown.size() > 2 && shown.substr(shown.size() - 2) == " %") << c.Name << ": " << shown;
+        }
+    EXPECT_EQ(sliders, 3) << "the sample's three volumes";
     const TBottomRow row = BottomRowLayout(form, float(w), 8);
     EXPECT_LE(row.RightEdge, row.ApplyLeft - 8) << "the buttons reach under Apply/run";
     EXPECT_GE(row.PresetWidth, 40.f);
@@ -123,6 +132,25 @@ TEST(ConfigDialogWindow, TheSamplesSettingsFillEveryPageAndTheBottomRowFits) {
   };
   EXPECT_EQ(view.ShowModal(false), TModalResult::mrOk);
   EXPECT_TRUE(checked);
+}
+
+// A slider's track shows its value: a track of 100 steps (either way
+// round) its place in per cent, another its place in hundredths.
+TEST(ConfigDialogWindow, SlidersShowTheirValues) {
+  struct Case {
+    int32_t min, max, position;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {0, 100, 40, "40 %"}, {100, 0, 40, "40 %"}, {-50, 50, 0, "50 %"}, {0, 200, 125, "1.25"}, {0, 1000, 0, "0.00"}};
+  for (const Case& c : cases) {
+    TConfigControl slider;
+    slider.Class = TConfigControlClass::Slider;
+    slider.Min = c.min;
+    slider.Max = c.max;
+    slider.Position = c.position;
+    EXPECT_EQ(SliderValueText(slider), c.shown) << c.min << ".." << c.max << " at " << c.position;
+  }
 }
 
 TEST(ConfigDialogWindow, WithoutAUserTheProfileIsTakenAndApplied) {
