@@ -115,6 +115,22 @@ struct GroundScene {
   }
 };
 
+// The engine viewer in its window mode on a main window of kSize x kSize,
+// showing the ground scene.
+struct WindowViewer {
+  GroundScene g;
+  MainWindow main;
+  TXViewer viewer;
+  WindowViewer() {
+    viewer.SetForm(&main.window);
+    viewer.SetHandle(&main.window);
+    viewer.SetCamera(g.camera);
+    viewer.SetWidth(kSize);
+    viewer.SetHeight(kSize);
+    viewer.SetViewerMode(TXViewerMode::vmWindow);
+  }
+};
+
 // The pixel (x, y from the bottom) of the buffer's frame as 0xBBGGRR.
 uint32_t PixelOf(TKRTSceneBuffer& buffer, int x, int y) {
   TKRTContext* context = buffer.RenderingContext();
@@ -377,15 +393,9 @@ TEST(EngineViewer, ScreenToGroundBelowTheCamera) {
 // again; while rendering is suspended a new window gets no context until
 // rendering resumes, at the size of that moment.
 TEST(EngineViewer, WindowContextFollowsStructuralChanges) {
-  GroundScene g;
-  MainWindow main;
-  TXViewer viewer;
-  viewer.SetForm(&main.window);
-  viewer.SetHandle(&main.window);
-  viewer.SetCamera(g.camera);
-  viewer.SetWidth(kSize);
-  viewer.SetHeight(kSize);
-  viewer.SetViewerMode(TXViewerMode::vmWindow);
+  WindowViewer shown;
+  TXViewer& viewer = shown.viewer;
+  MainWindow& main = shown.main;
   TKRTSceneBuffer& buffer = *viewer.Buffer();
   ASSERT_TRUE(buffer.HasRenderingContext());
   TKRTContext* before = buffer.RenderingContext();
@@ -449,15 +459,9 @@ TEST(EngineViewer, TheWindowsPaintAndResizeReachTheWindowViewer) {
 // shows the background and the square stays in the middle; input sent to
 // the window as it was still reaches it.
 TEST(EngineViewer, AResizedWindowDrawsOverItsWholeArea) {
-  GroundScene g;
-  MainWindow main;
-  TXViewer viewer;
-  viewer.SetForm(&main.window);
-  viewer.SetHandle(&main.window);
-  viewer.SetCamera(g.camera);
-  viewer.SetWidth(kSize);
-  viewer.SetHeight(kSize);
-  viewer.SetViewerMode(TXViewerMode::vmWindow);
+  WindowViewer shown;
+  TXViewer& viewer = shown.viewer;
+  MainWindow& main = shown.main;
   TKRTSceneBuffer& buffer = *viewer.Buffer();
   buffer.SetBackgroundColor(kRed);
   viewer.Render();
