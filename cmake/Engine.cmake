@@ -116,6 +116,8 @@ function(engine_library name)
     list(APPEND sources ${c_sources})
   endif()
   add_library(${name} STATIC ${sources})
+  # The sources compiled alone, for a copy built with other flags (tests/mapgen).
+  set_target_properties(${name} PROPERTIES ENGINE_ALONE "${ARG_ALONE}")
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   engine_unity_options(${name})
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} ${ARG_PUBLIC_LINK})
