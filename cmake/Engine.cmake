@@ -158,7 +158,11 @@ function(engine_test_env)
     add_library(${target} OBJECT ${CMAKE_SOURCE_DIR}/tests/support/test_env.cpp)
     target_link_libraries(${target} PUBLIC platform)
     target_compile_definitions(${target} PRIVATE ENGINE_SOURCE_ROOT="${CMAKE_SOURCE_DIR}")
-    target_compile_options(${target} PRIVATE ${ENGINE_TEST_OPTIONS})
+    # Optimised, unlike the test sources: it shares the libraries' precompiled
+    # header, and the standard-library members it holds out of line are the
+    # copies that a program's linker may keep for every caller (the frame
+    # allocation test names a block's owner by them).
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
     engine_use_pch(${target} std)
     if(kind STREQUAL "_gl")
       target_compile_definitions(${target} PRIVATE ENGINE_GL_TEST=1)
