@@ -257,8 +257,9 @@ TEST_F(SampleGroupDisplays, PanelsThatWouldCoverEachOtherStandOneAboveTheOther) 
   root->RunState("GroupStrength");
   Draw();
   const std::vector<Panel> near = shownPanels();
-  if (covering(near, false, 4) == 0)
+  if (covering(near, false, 4) == 0) {
     for (const Panel& p : near) EXPECT_EQ(p.lift, 0) << p.item->Group()->Name;
+  }
 }
 
 TEST_F(SampleGroupDisplays, PickedGroupsBlinkRingsAndTheMensZoneIsOutlinedInTheFrame) {
