@@ -98,34 +98,24 @@ bool StartNewGame(TXProject& project) {
 // march east into Gorwen's, and both sides' watch (the groups' Idle state)
 // finds its foes.
 constexpr const char* kBattleScript = R"(
-var aldric, gorwen, g, h, i, j : Integer;
+var player, g, h, side, i, j : Integer;
 var cls : String;
-aldric := GetPlayerHandleByName('Aldric');
-gorwen := GetPlayerHandleByName('Gorwen');
-for i := 0 to 9 do
-begin
-   g := CreateGroupByPlHandle(aldric, 'Host' + IntToStr(i));
-   for j := 0 to 9 do
+for side := 0 to 1 do
+   for i := 0 to 9 do
    begin
-      if j mod 2 = 0 then cls := 'Knight' else cls := 'Archer';
-      h := CreatePlayerGameObjectHandleByHandle(aldric, 'Men', cls, -11.0 + i, 0.0, -5.0 + j);
-      GroupAddGameObjectByHandle(g, h);
+      if side = 0 then player := GetPlayerHandleByName('Aldric') else player := GetPlayerHandleByName('Gorwen');
+      g := CreateGroupByPlHandle(player, 'Host' + IntToStr(i));
+      for j := 0 to 9 do
+      begin
+         if j mod 2 = 0 then cls := 'Knight' else cls := 'Archer';
+         h := CreatePlayerGameObjectHandleByHandle(player, 'Men', cls, -11.0 + 14 * side + i, 0.0, -5.0 + j);
+         GroupAddGameObjectByHandle(g, h);
+      end;
+      GroupGameObjectsGridSetColumnsByHandle(g, 2);
+      GroupGameObjectsGridRebuildByHandle(g);
+      if side = 0 then GroupSetPositionByHandle(g, 4.0, 0.0, -5.0 + i);
+      GroupSwitchToByHandle(g, 'Idle');
    end;
-   GroupGameObjectsGridSetColumnsByHandle(g, 2);
-   GroupGameObjectsGridRebuildByHandle(g);
-   GroupSetPositionByHandle(g, 4.0, 0.0, -5.0 + i);
-   GroupSwitchToByHandle(g, 'Idle');
-   g := CreateGroupByPlHandle(gorwen, 'Host' + IntToStr(i));
-   for j := 0 to 9 do
-   begin
-      if j mod 2 = 0 then cls := 'Knight' else cls := 'Archer';
-      h := CreatePlayerGameObjectHandleByHandle(gorwen, 'Men', cls, 3.0 + i, 0.0, -5.0 + j);
-      GroupAddGameObjectByHandle(g, h);
-   end;
-   GroupGameObjectsGridSetColumnsByHandle(g, 2);
-   GroupGameObjectsGridRebuildByHandle(g);
-   GroupSwitchToByHandle(g, 'Idle');
-end;
 )";
 
 // The game as New game starts it, then the battle's groups.
