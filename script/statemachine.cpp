@@ -7,6 +7,7 @@
 #include "base/exception.h"
 #include "base/files/convert.h"
 #include "base/files/fileio.h"
+#include "base/files/floatchars.h"
 #include "base/files/log.h"
 #include "base/files/texthelpers.h"
 #include "base/generalhelpers.h"
@@ -353,29 +354,41 @@ int32_t TextToInt(std::string_view text) {
 // "-1" is how Boolean globals are stored in a variable stack: true too.
 bool TextToBool(std::string_view text) { return text == "1" || text == "-1" || SameText(text, "true"); }
 
-std::string IntToText(int32_t value) { return std::to_string(value); }
+// Decimal digits of a 32-bit number, written into the caller's buffer.
+std::string_view IntChars(int32_t value, char (&buf)[16]) {
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return {buf, size_t(r.ptr - buf)};
+}
 
 }  // namespace
 
-int32_t TXStateMachine::GetIntValueByName(std::string_view name) const { return TextToInt(GetValueByName(name)); }
-void TXStateMachine::SetIntValueByName(const std::string& name, int32_t value) {
-  SetValueByName(name, IntToText(value));
+int32_t TXStateMachine::GetIntValueByName(std::string_view name) const {
+  return TextToInt(Variables->ValueTextByName(name));
+}
+void TXStateMachine::SetIntValueByName(std::string_view name, int32_t value) {
+  char buf[16];
+  SetValueByName(name, IntChars(value, buf));
 }
 float TXStateMachine::GetFloatValueByName(std::string_view name) const {
-  return float(TextToFloatDef(GetValueByName(name), 0));
+  return float(TextToFloatDef(Variables->ValueTextByName(name), 0));
 }
-void TXStateMachine::SetFloatValueByName(const std::string& name, float value) {
-  SetValueByName(name, FloatToText(value));
+void TXStateMachine::SetFloatValueByName(std::string_view name, float value) {
+  SetValueByName(name, FloatToChars(value).view());
 }
-bool TXStateMachine::GetBoolValueByName(std::string_view name) const { return TextToBool(GetValueByName(name)); }
-void TXStateMachine::SetBoolValueByName(const std::string& name, bool value) {
-  SetValueByName(name, value ? "1" : "0");
+bool TXStateMachine::GetBoolValueByName(std::string_view name) const {
+  return TextToBool(Variables->ValueTextByName(name));
 }
+void TXStateMachine::SetBoolValueByName(std::string_view name, bool value) { SetValueByName(name, value ? "1" : "0"); }
 
 int32_t TXStateMachine::GetIntValueByIndex(int index) const { return TextToInt(GetValueByIndex(index)); }
-void TXStateMachine::SetIntValueByIndex(int index, int32_t value) { SetValueByIndex(index, IntToText(value)); }
+void TXStateMachine::SetIntValueByIndex(int index, int32_t value) {
+  char buf[16];
+  SetValueByIndex(index, IntChars(value, buf));
+}
 float TXStateMachine::GetFloatValueByIndex(int index) const { return float(TextToFloatDef(GetValueByIndex(index), 0)); }
-void TXStateMachine::SetFloatValueByIndex(int index, float value) { SetValueByIndex(index, FloatToText(value)); }
+void TXStateMachine::SetFloatValueByIndex(int index, float value) {
+  SetValueByIndex(index, FloatToChars(value).view());
+}
 bool TXStateMachine::GetBoolValueByIndex(int index) const { return TextToBool(GetValueByIndex(index)); }
 void TXStateMachine::SetBoolValueByIndex(int index, bool value) { SetValueByIndex(index, value ? "1" : "0"); }
 

@@ -227,15 +227,17 @@ class TXStateMachine : public TObject {
 
   // ---- variables (forward to Variables)
   std::string GetValueByName(std::string_view name) const { return Variables->GetValueByName(name); }
-  void SetValueByName(const std::string& name, const std::string& value) { Variables->SetValueByName(name, value); }
+  void SetValueByName(std::string_view name, std::string_view value) { Variables->SetValueByName(name, value); }
+  // The typed forms read the stored text in place and write a present
+  // variable's text over its old one.
   int32_t GetIntValueByName(std::string_view name) const;
-  void SetIntValueByName(const std::string& name, int32_t value);
+  void SetIntValueByName(std::string_view name, int32_t value);
   float GetFloatValueByName(std::string_view name) const;
-  void SetFloatValueByName(const std::string& name, float value);
+  void SetFloatValueByName(std::string_view name, float value);
   bool GetBoolValueByName(std::string_view name) const;
-  void SetBoolValueByName(const std::string& name, bool value);
+  void SetBoolValueByName(std::string_view name, bool value);
   std::string GetValueByIndex(int index) const { return Variables->GetValueByIndex(index); }
-  void SetValueByIndex(int index, const std::string& value) { Variables->SetValueByIndex(index, value); }
+  void SetValueByIndex(int index, std::string_view value) { Variables->SetValueByIndex(index, value); }
   int32_t GetIntValueByIndex(int index) const;
   void SetIntValueByIndex(int index, int32_t value);
   float GetFloatValueByIndex(int index) const;

@@ -18,9 +18,9 @@ constexpr int kShortRecord = 32;
 // room for this many, so that the next ones do not move the list.
 constexpr size_t kFirstRoom = 4;
 
-void Append(std::vector<TXStateMachineStackItem>& items, const std::string& name, const std::string& text) {
+void Append(std::vector<TXStateMachineStackItem>& items, std::string_view name, std::string_view text) {
   if (items.capacity() == 0) items.reserve(kFirstRoom);
-  items.push_back({name, text, TXStateMachineStack::kWrittenKind});
+  items.push_back({std::string(name), std::string(text), TXStateMachineStack::kWrittenKind});
 }
 }  // namespace
 
@@ -54,13 +54,20 @@ std::string TXStateMachineStack::GetValueByName(std::string_view name) const {
   return GetValueByIndex(IndexOfName(name));
 }
 
-void TXStateMachineStack::SetValueByIndex(int index, const std::string& text) {
+std::string_view TXStateMachineStack::ValueTextByName(std::string_view name) const {
+  const int index = IndexOfName(name);
+  return IsValidIndex(index) ? std::string_view(Items[size_t(index)].Value) : std::string_view();
+}
+
+// Written in place: a value no longer than the one it replaces takes no
+// new storage.
+void TXStateMachineStack::SetValueByIndex(int index, std::string_view text) {
   if (!IsValidIndex(index)) return;
   Items[size_t(index)].Value = text;
   Items[size_t(index)].Kind = kWrittenKind;
 }
 
-int TXStateMachineStack::SetValueByName(const std::string& name, const std::string& text) {
+int TXStateMachineStack::SetValueByName(std::string_view name, std::string_view text) {
   int index = IndexOfName(name);
   if (index >= 0) {
     SetValueByIndex(index, text);

@@ -53,10 +53,13 @@ class TXStateMachineStack : public TObject {
   std::string GetLineByIndex(int index) const;  // "name=value"
   uint8_t GetKindByIndex(int index) const;
   std::string GetValueByName(std::string_view name) const;
+  // The stored text itself, valid until the list next changes; empty for
+  // an unknown name.
+  std::string_view ValueTextByName(std::string_view name) const;
 
-  void SetValueByIndex(int index, const std::string& text);
+  void SetValueByIndex(int index, std::string_view text);
   // Gives the index of the entry written.
-  int SetValueByName(const std::string& name, const std::string& text);
+  int SetValueByName(std::string_view name, std::string_view text);
   void SetNameByIndex(int index, const std::string& name);
   // A present non-empty name is updated; anything else is appended (so an
   // empty name always grows the list). Gives the index of the entry.

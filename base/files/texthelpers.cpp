@@ -5,6 +5,7 @@
 
 #include "base/classes/format.h"
 #include "base/files/fileio.h"
+#include "base/files/floatchars.h"
 #include "base/maths/scalar.h"
 
 namespace engine {
@@ -74,10 +75,20 @@ long double TextToFloatDef(std::string_view text, long double defaultValue) {
   return TextToFloat(text, v) ? v : defaultValue;
 }
 
-std::string FloatToText(long double value) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  if (value == 0) return "0";
+namespace {
+void AppendFloatChars(TFloatChars& out, std::string_view text) {
+  for (char c : text) out.chars[out.length++] = c;
+}
+void AppendFloatZeros(TFloatChars& out, size_t count) {
+  for (size_t i = 0; i < count; ++i) out.chars[out.length++] = '0';
+}
+}  // namespace
+
+TFloatChars FloatToChars(long double value) {
+  TFloatChars out;
+  if (std::isnan(value)) return AppendFloatChars(out, "NAN"), out;
+  if (std::isinf(value)) return AppendFloatChars(out, value < 0 ? "-INF" : "INF"), out;
+  if (value == 0) return AppendFloatChars(out, "0"), out;
   char buf[64];
   // Most values are floats or doubles: the double conversion is much faster
   // and gives the same digits for them.
@@ -88,30 +99,37 @@ std::string FloatToText(long double value) {
   const std::string_view sci(buf, size_t(r.ptr - buf));  // "-d.dddddddddddddde+XX"
   const bool negative = sci[0] == '-';
   const size_t ePos = sci.find('e');
-  std::string digits;
+  char digitChars[20];  // the 15 significant digits
+  size_t digitCount = 0;
   for (char c : sci.substr(negative ? 1 : 0, ePos - (negative ? 1 : 0)))
-    if (c != '.') digits += c;
+    if (c != '.' && digitCount < sizeof digitChars) digitChars[digitCount++] = c;
   int exp10 = 0;
   std::from_chars(sci.data() + ePos + (sci[ePos + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exp10);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  while (digitCount > 1 && digitChars[digitCount - 1] == '0') --digitCount;
+  const std::string_view digits(digitChars, digitCount);
 
-  std::string out = negative ? "-" : "";
+  if (negative) AppendFloatChars(out, "-");
   if (exp10 >= 15 || exp10 < -4) {
-    out += digits[0];
-    if (digits.size() > 1) out += "." + digits.substr(1);
-    out += "E" + std::to_string(exp10);
+    AppendFloatChars(out, digits.substr(0, 1));
+    if (digits.size() > 1) AppendFloatChars(out, "."), AppendFloatChars(out, digits.substr(1));
+    char expChars[16];
+    const auto e = std::to_chars(expChars, expChars + sizeof expChars, exp10);
+    AppendFloatChars(out, "E"), AppendFloatChars(out, std::string_view(expChars, size_t(e.ptr - expChars)));
   } else if (exp10 >= 0) {
     const size_t whole = size_t(exp10) + 1;
     if (digits.size() <= whole) {
-      out += digits + std::string(whole - digits.size(), '0');
+      AppendFloatChars(out, digits), AppendFloatZeros(out, whole - digits.size());
     } else {
-      out += digits.substr(0, whole) + "." + digits.substr(whole);
+      AppendFloatChars(out, digits.substr(0, whole)), AppendFloatChars(out, "."),
+          AppendFloatChars(out, digits.substr(whole));
     }
   } else {
-    out += "0." + std::string(size_t(-exp10 - 1), '0') + digits;
+    AppendFloatChars(out, "0."), AppendFloatZeros(out, size_t(-exp10 - 1)), AppendFloatChars(out, digits);
   }
   return out;
 }
+
+std::string FloatToText(long double value) { return std::string(FloatToChars(value).view()); }
 
 // ---------------------------------------------------------------------------
 // Files and lines

@@ -131,16 +131,16 @@ int32_t EndPointsCount(TXFormationGroup& g) {
 }
 
 void SetInt(TXFormationGroup& g, TScriptStringRef key, int32_t value) {
-  EachMachine(g, [&](TXStateMachine& m) { m.SetIntValueByName(key.str(), value); });
+  EachMachine(g, [&](TXStateMachine& m) { m.SetIntValueByName(key.view(), value); });
 }
 void SetFloat(TXFormationGroup& g, TScriptStringRef key, float value) {
-  EachMachine(g, [&](TXStateMachine& m) { m.SetFloatValueByName(key.str(), value); });
+  EachMachine(g, [&](TXStateMachine& m) { m.SetFloatValueByName(key.view(), value); });
 }
 void SetBool(TXFormationGroup& g, TScriptStringRef key, int32_t value) {
-  EachMachine(g, [&](TXStateMachine& m) { m.SetBoolValueByName(key.str(), ArgBool(value)); });
+  EachMachine(g, [&](TXStateMachine& m) { m.SetBoolValueByName(key.view(), ArgBool(value)); });
 }
 void SetValue(TXFormationGroup& g, TScriptStringRef key, TScriptStringRef value) {
-  EachMachine(g, [&](TXStateMachine& m) { m.SetValueByName(key.str(), value.str()); });
+  EachMachine(g, [&](TXStateMachine& m) { m.SetValueByName(key.view(), value.view()); });
 }
 void SetIntInd(TXFormationGroup& g, int32_t index, int32_t value) {
   EachMachine(g, [&](TXStateMachine& m) { m.SetIntValueByIndex(index, value); });

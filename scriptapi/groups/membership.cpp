@@ -175,25 +175,25 @@ std::string Value(TXFormationGroup& g, TScriptStringRef key) {
   return OnMachine<std::string>(g, [&](TXStateMachine& m) { return m.GetValueByName(key.view()); });
 }
 void SetValue(TXFormationGroup& g, TScriptStringRef key, TScriptStringRef value) {
-  OnMachine<void>(g, [&](TXStateMachine& m) { m.SetValueByName(key.str(), value.str()); });
+  OnMachine<void>(g, [&](TXStateMachine& m) { m.SetValueByName(key.view(), value.view()); });
 }
 int32_t IntValue(TXFormationGroup& g, TScriptStringRef key) {
   return OnMachine<int32_t>(g, [&](TXStateMachine& m) { return m.GetIntValueByName(key.view()); });
 }
 void SetIntValue(TXFormationGroup& g, TScriptStringRef key, int32_t value) {
-  OnMachine<void>(g, [&](TXStateMachine& m) { m.SetIntValueByName(key.str(), value); });
+  OnMachine<void>(g, [&](TXStateMachine& m) { m.SetIntValueByName(key.view(), value); });
 }
 float FloatValue(TXFormationGroup& g, TScriptStringRef key) {
   return OnMachine<float>(g, [&](TXStateMachine& m) { return m.GetFloatValueByName(key.view()); });
 }
 void SetFloatValue(TXFormationGroup& g, TScriptStringRef key, float value) {
-  OnMachine<void>(g, [&](TXStateMachine& m) { m.SetFloatValueByName(key.str(), value); });
+  OnMachine<void>(g, [&](TXStateMachine& m) { m.SetFloatValueByName(key.view(), value); });
 }
 bool BoolValue(TXFormationGroup& g, TScriptStringRef key) {
   return OnMachine<bool>(g, [&](TXStateMachine& m) { return m.GetBoolValueByName(key.view()); });
 }
 void SetBoolValue(TXFormationGroup& g, TScriptStringRef key, int32_t value) {
-  OnMachine<void>(g, [&](TXStateMachine& m) { m.SetBoolValueByName(key.str(), ArgBool(value)); });
+  OnMachine<void>(g, [&](TXStateMachine& m) { m.SetBoolValueByName(key.view(), ArgBool(value)); });
 }
 std::string ValueInd(TXFormationGroup& g, int32_t index) {
   return OnMachine<std::string>(g, [&](TXStateMachine& m) { return m.GetValueByIndex(index); });
@@ -273,7 +273,7 @@ std::string ActionText(TXFormationGroup& g, int32_t action, TScriptStringRef nam
   return stack ? stack->GetValueByName(name.view()) : std::string();
 }
 void SetActionText(TXFormationGroup& g, int32_t action, TScriptStringRef name, const std::string& text) {
-  if (TXStateMachineStack* stack = g.GetAction(action)) stack->SetValueByName(name.str(), text);
+  if (TXStateMachineStack* stack = g.GetAction(action)) stack->SetValueByName(name.view(), text);
 }
 // A decimal integer, else 0.
 int32_t TextInt(const std::string& text) {

@@ -61,19 +61,19 @@ bool Pinned(TXBaseControl& r, const TKRTBaseGuiControl& c) { return r.IsFixedEle
 TXStateMachine& Machine(TXBaseControl& root) { return root.StateMachine(); }
 
 void SetValue(TScriptStringRef key, TScriptStringRef value) {
-  OnGuiRoot([&](TXBaseControl& r) { Machine(r).SetValueByName(key.str(), value.str()); });
+  OnGuiRoot([&](TXBaseControl& r) { Machine(r).SetValueByName(key.view(), value.view()); });
 }
 void GetValue(TScriptString* result, TScriptStringRef key) {
   ActText(result, ScriptGuiRoot(), [&](TXBaseControl& r) { return Machine(r).GetValueByName(key.view()); });
 }
 void SetIntValue(TScriptStringRef key, int32_t value) {
-  OnGuiRoot([&](TXBaseControl& r) { Machine(r).SetIntValueByName(key.str(), value); });
+  OnGuiRoot([&](TXBaseControl& r) { Machine(r).SetIntValueByName(key.view(), value); });
 }
 int32_t GetIntValue(TScriptStringRef key) {
   return OnGuiRoot<int32_t>([&](TXBaseControl& r) { return Machine(r).GetIntValueByName(key.view()); });
 }
 void SetFloatValue(TScriptStringRef key, float value) {
-  OnGuiRoot([&](TXBaseControl& r) { Machine(r).SetFloatValueByName(key.str(), value); });
+  OnGuiRoot([&](TXBaseControl& r) { Machine(r).SetFloatValueByName(key.view(), value); });
 }
 float GetFloatValue(TScriptStringRef key) {
   return OnGuiRoot<float>([&](TXBaseControl& r) { return Machine(r).GetFloatValueByName(key.view()); });
@@ -82,7 +82,7 @@ bool GetBoolValue(TScriptStringRef key) {
   return OnGuiRoot<bool>([&](TXBaseControl& r) { return Machine(r).GetBoolValueByName(key.view()); });
 }
 void SetBoolValue(TScriptStringRef key, int32_t value) {
-  OnGuiRoot([&](TXBaseControl& r) { Machine(r).SetBoolValueByName(key.str(), ArgBool(value)); });
+  OnGuiRoot([&](TXBaseControl& r) { Machine(r).SetBoolValueByName(key.view(), ArgBool(value)); });
 }
 void SetValueInd(int32_t index, TScriptStringRef value) {
   OnGuiRoot([&](TXBaseControl& r) { Machine(r).SetValueByIndex(index, value.str()); });

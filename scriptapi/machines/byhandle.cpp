@@ -179,25 +179,25 @@ void GetValue(TScriptString* result, int32_t handle, TScriptStringRef name) {
   MachineText(result, handle, [&](TXStateMachine& m) { return m.GetValueByName(name.view()); });
 }
 void SetValue(int32_t handle, TScriptStringRef name, TScriptStringRef value) {
-  OnMachine<void>(handle, [&](TXStateMachine& m) { m.SetValueByName(name.str(), value.str()); });
+  OnMachine<void>(handle, [&](TXStateMachine& m) { m.SetValueByName(name.view(), value.view()); });
 }
 float GetFloat(int32_t handle, TScriptStringRef name) {
   return OnMachine<float>(handle, [&](TXStateMachine& m) { return m.GetFloatValueByName(name.view()); });
 }
 void SetFloat(int32_t handle, TScriptStringRef name, float value) {
-  OnMachine<void>(handle, [&](TXStateMachine& m) { m.SetFloatValueByName(name.str(), value); });
+  OnMachine<void>(handle, [&](TXStateMachine& m) { m.SetFloatValueByName(name.view(), value); });
 }
 int32_t GetInt(int32_t handle, TScriptStringRef name) {
   return OnMachine<int32_t>(handle, [&](TXStateMachine& m) { return m.GetIntValueByName(name.view()); });
 }
 void SetInt(int32_t handle, TScriptStringRef name, int32_t value) {
-  OnMachine<void>(handle, [&](TXStateMachine& m) { m.SetIntValueByName(name.str(), value); });
+  OnMachine<void>(handle, [&](TXStateMachine& m) { m.SetIntValueByName(name.view(), value); });
 }
 bool GetBool(int32_t handle, TScriptStringRef name) {
   return OnMachine<bool>(handle, [&](TXStateMachine& m) { return m.GetBoolValueByName(name.view()); });
 }
 void SetBool(int32_t handle, TScriptStringRef name, int32_t value) {
-  OnMachine<void>(handle, [&](TXStateMachine& m) { m.SetBoolValueByName(name.str(), ArgBool(value)); });
+  OnMachine<void>(handle, [&](TXStateMachine& m) { m.SetBoolValueByName(name.view(), ArgBool(value)); });
 }
 void GetValueAt(TScriptString* result, int32_t handle, int32_t index) {
   MachineText(result, handle, [&](TXStateMachine& m) { return m.GetValueByIndex(index); });

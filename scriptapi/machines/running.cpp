@@ -74,25 +74,25 @@ void GetValue(TScriptString* result, TScriptStringRef name) {
   RunningText(result, [&](TXStateMachine& m) { return m.GetValueByName(name.view()); });
 }
 void SetValue(TScriptStringRef name, TScriptStringRef value) {
-  OnRunning<void>([&](TXStateMachine& m) { m.SetValueByName(name.str(), value.str()); });
+  OnRunning<void>([&](TXStateMachine& m) { m.SetValueByName(name.view(), value.view()); });
 }
 float GetFloatValue(TScriptStringRef name) {
   return OnRunning<float>([&](TXStateMachine& m) { return m.GetFloatValueByName(name.view()); });
 }
 void SetFloatValue(TScriptStringRef name, float value) {
-  OnRunning<void>([&](TXStateMachine& m) { m.SetFloatValueByName(name.str(), value); });
+  OnRunning<void>([&](TXStateMachine& m) { m.SetFloatValueByName(name.view(), value); });
 }
 int32_t GetIntValue(TScriptStringRef name) {
   return OnRunning<int32_t>([&](TXStateMachine& m) { return m.GetIntValueByName(name.view()); });
 }
 void SetIntValue(TScriptStringRef name, int32_t value) {
-  OnRunning<void>([&](TXStateMachine& m) { m.SetIntValueByName(name.str(), value); });
+  OnRunning<void>([&](TXStateMachine& m) { m.SetIntValueByName(name.view(), value); });
 }
 bool GetBoolValue(TScriptStringRef name) {
   return OnRunning<bool>([&](TXStateMachine& m) { return m.GetBoolValueByName(name.view()); });
 }
 void SetBoolValue(TScriptStringRef name, int32_t value) {
-  OnRunning<void>([&](TXStateMachine& m) { m.SetBoolValueByName(name.str(), ArgBool(value)); });
+  OnRunning<void>([&](TXStateMachine& m) { m.SetBoolValueByName(name.view(), ArgBool(value)); });
 }
 void GetValueInd(TScriptString* result, int32_t index) {
   RunningText(result, [&](TXStateMachine& m) { return m.GetValueByIndex(index); });

@@ -48,19 +48,19 @@ void MapText(TScriptString* result, F&& body) noexcept {
 // Variables
 
 void SetValue(TScriptStringRef key, TScriptStringRef value) {
-  OnMachine<void>([&](TXStateMachine& m) { m.SetValueByName(key.str(), value.str()); });
+  OnMachine<void>([&](TXStateMachine& m) { m.SetValueByName(key.view(), value.view()); });
 }
 void GetValue(TScriptString* result, TScriptStringRef key) {
   MachineText(result, [&](TXStateMachine& m) { return m.GetValueByName(key.view()); });
 }
 void SetIntValue(TScriptStringRef key, int32_t value) {
-  OnMachine<void>([&](TXStateMachine& m) { m.SetIntValueByName(key.str(), value); });
+  OnMachine<void>([&](TXStateMachine& m) { m.SetIntValueByName(key.view(), value); });
 }
 int32_t GetIntValue(TScriptStringRef key) {
   return OnMachine<int32_t>([&](TXStateMachine& m) { return m.GetIntValueByName(key.view()); });
 }
 void SetFloatValue(TScriptStringRef key, float value) {
-  OnMachine<void>([&](TXStateMachine& m) { m.SetFloatValueByName(key.str(), value); });
+  OnMachine<void>([&](TXStateMachine& m) { m.SetFloatValueByName(key.view(), value); });
 }
 float GetFloatValue(TScriptStringRef key) {
   return OnMachine<float>([&](TXStateMachine& m) { return m.GetFloatValueByName(key.view()); });
@@ -69,7 +69,7 @@ bool GetBoolValue(TScriptStringRef key) {
   return OnMachine<bool>([&](TXStateMachine& m) { return m.GetBoolValueByName(key.view()); });
 }
 void SetBoolValue(TScriptStringRef key, int32_t value) {
-  OnMachine<void>([&](TXStateMachine& m) { m.SetBoolValueByName(key.str(), ArgBool(value)); });
+  OnMachine<void>([&](TXStateMachine& m) { m.SetBoolValueByName(key.view(), ArgBool(value)); });
 }
 void SetValueInd(int32_t index, TScriptStringRef value) {
   OnMachine<void>([&](TXStateMachine& m) { m.SetValueByIndex(index, value.str()); });

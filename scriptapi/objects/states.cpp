@@ -39,7 +39,7 @@ void DelayExecute(TXGameObject& o, TScriptStringRef state, float seconds) {
 void CancelDelay(TXGameObject& o) { o.CancelDelayExecuteState(); }
 
 void SetValue(TXGameObject& o, TScriptStringRef key, TScriptStringRef value) {
-  if (TXStateMachine* machine = o.GetStateMachine()) machine->SetValueByName(key.str(), value.str());
+  if (TXStateMachine* machine = o.GetStateMachine()) machine->SetValueByName(key.view(), value.view());
 }
 std::string Value(TXGameObject& o, TScriptStringRef key) {
   TXStateMachine* machine = o.GetStateMachine();

@@ -45,16 +45,14 @@ TXMovementMode ModeInEffect(TXGameObject* o) {
 }
 // "mmNone" also when there is no object.
 void ModeName(TScriptString* result, TXGameObject* o) {
-  Text(result, [&] { return MovementModeToName(ModeInEffect(o)); });
+  Text(result, [&] { return EnumToName(ModeInEffect(o)); });
 }
 void MyModeName(TScriptString* result) { ModeName(result, MyGameObject()); }
 void ModeNameByHandle(TScriptString* result, int32_t handle) { ModeName(result, CheckGameObjectHandle(handle)); }
 int32_t ModeNumber(TXGameObject& o) { return int32_t(ModeInEffect(&o)); }
 // Value names without regard to letter case; an unknown one is mmNone.
 void SetMode(TXGameObject& o, TScriptStringRef name) {
-  TXMovementMode mode = TXMovementMode::mmNone;
-  for (int32_t i = 0; i <= int32_t(TXMovementMode::mmDoTrackPosition); ++i)
-    if (SameText(MovementModeToName(TXMovementMode(i)), name.view())) mode = TXMovementMode(i);
+  const TXMovementMode mode = EnumFromName(name.view(), TXMovementMode::mmNone);
   OnOwn(o, [&](TXMovingTrackPoint& t) { t.SetMovementMode(mode); });
 }
 

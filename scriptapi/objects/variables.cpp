@@ -38,13 +38,13 @@ R OnMachine(TXGameObject& o, F&& body) {
 // By name (enabled)
 
 void SetInt(TXGameObject& o, TScriptStringRef key, int32_t value) {
-  OnMachine<&Enabled, void>(o, [&](TXStateMachine& m) { m.SetIntValueByName(key.str(), value); });
+  OnMachine<&Enabled, void>(o, [&](TXStateMachine& m) { m.SetIntValueByName(key.view(), value); });
 }
 int32_t GetInt(TXGameObject& o, TScriptStringRef key) {
   return OnMachine<&Enabled, int32_t>(o, [&](TXStateMachine& m) { return m.GetIntValueByName(key.view()); });
 }
 void SetFloat(TXGameObject& o, TScriptStringRef key, float value) {
-  OnMachine<&Enabled, void>(o, [&](TXStateMachine& m) { m.SetFloatValueByName(key.str(), value); });
+  OnMachine<&Enabled, void>(o, [&](TXStateMachine& m) { m.SetFloatValueByName(key.view(), value); });
 }
 float GetFloat(TXGameObject& o, TScriptStringRef key) {
   return OnMachine<&Enabled, float>(o, [&](TXStateMachine& m) { return m.GetFloatValueByName(key.view()); });
@@ -53,7 +53,7 @@ bool GetBool(TXGameObject& o, TScriptStringRef key) {
   return OnMachine<&Enabled, bool>(o, [&](TXStateMachine& m) { return m.GetBoolValueByName(key.view()); });
 }
 void SetBool(TXGameObject& o, TScriptStringRef key, int32_t value) {
-  OnMachine<&Enabled, void>(o, [&](TXStateMachine& m) { m.SetBoolValueByName(key.str(), ArgBool(value)); });
+  OnMachine<&Enabled, void>(o, [&](TXStateMachine& m) { m.SetBoolValueByName(key.view(), ArgBool(value)); });
 }
 
 // ---------------------------------------------------------------------------

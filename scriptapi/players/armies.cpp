@@ -442,19 +442,19 @@ std::string Value(TXPlayer& p, int32_t i, bool e, TScriptStringRef name) {
   return OnValues(p, i, e, [&](TXStateMachineStack& s) { return s.GetValueByName(name.view()); });
 }
 void SetValue(TXPlayer& p, int32_t i, bool e, TScriptStringRef name, TScriptStringRef value) {
-  OnValues(p, i, e, [&](TXStateMachineStack& s) { s.SetValueByName(name.str(), value.str()); });
+  OnValues(p, i, e, [&](TXStateMachineStack& s) { s.SetValueByName(name.view(), value.view()); });
 }
 int32_t IntValue(TXPlayer& p, int32_t i, bool e, TScriptStringRef name) {
   return OnValues(p, i, e, [&](TXStateMachineStack& s) { return IntOf(s.GetValueByName(name.view())); });
 }
 void SetIntValue(TXPlayer& p, int32_t i, bool e, TScriptStringRef name, int32_t value) {
-  OnValues(p, i, e, [&](TXStateMachineStack& s) { s.SetValueByName(name.str(), std::to_string(value)); });
+  OnValues(p, i, e, [&](TXStateMachineStack& s) { s.SetValueByName(name.view(), std::to_string(value)); });
 }
 float FloatValue(TXPlayer& p, int32_t i, bool e, TScriptStringRef name) {
   return OnValues(p, i, e, [&](TXStateMachineStack& s) { return FloatOf(s.GetValueByName(name.view())); });
 }
 void SetFloatValue(TXPlayer& p, int32_t i, bool e, TScriptStringRef name, float value) {
-  OnValues(p, i, e, [&](TXStateMachineStack& s) { s.SetValueByName(name.str(), FloatToText(value)); });
+  OnValues(p, i, e, [&](TXStateMachineStack& s) { s.SetValueByName(name.view(), FloatToText(value)); });
 }
 void SetValueInd(TXPlayer& p, int32_t i, bool e, int32_t at, TScriptStringRef value) {
   AtIndex(p, i, e, at, [&](TXStateMachineStack& s) { s.SetValueByIndex(at, value.str()); });

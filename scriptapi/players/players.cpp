@@ -71,20 +71,20 @@ void SetStaticByName(TScriptStringRef name, int32_t value) {
 }
 
 void SetValue(TXPlayer& p, TScriptStringRef key, TScriptStringRef value) {
-  p.GlobalStateMachine().SetValueByName(key.str(), value.str());
+  p.GlobalStateMachine().SetValueByName(key.view(), value.view());
 }
 std::string Value(TXPlayer& p, TScriptStringRef key) { return p.GlobalStateMachine().GetValueByName(key.view()); }
 void SetInt(TXPlayer& p, TScriptStringRef key, int32_t value) {
-  p.GlobalStateMachine().SetIntValueByName(key.str(), value);
+  p.GlobalStateMachine().SetIntValueByName(key.view(), value);
 }
 int32_t Int(TXPlayer& p, TScriptStringRef key) { return p.GlobalStateMachine().GetIntValueByName(key.view()); }
 void SetFloat(TXPlayer& p, TScriptStringRef key, float value) {
-  p.GlobalStateMachine().SetFloatValueByName(key.str(), value);
+  p.GlobalStateMachine().SetFloatValueByName(key.view(), value);
 }
 float Float(TXPlayer& p, TScriptStringRef key) { return p.GlobalStateMachine().GetFloatValueByName(key.view()); }
 bool Bool(TXPlayer& p, TScriptStringRef key) { return p.GlobalStateMachine().GetBoolValueByName(key.view()); }
 void SetBool(TXPlayer& p, TScriptStringRef key, int32_t value) {
-  p.GlobalStateMachine().SetBoolValueByName(key.str(), ArgBool(value));
+  p.GlobalStateMachine().SetBoolValueByName(key.view(), ArgBool(value));
 }
 void SetValueInd(TXPlayer& p, int32_t index, TScriptStringRef value) {
   p.GlobalStateMachine().SetValueByIndex(index, value.str());

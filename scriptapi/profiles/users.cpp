@@ -61,19 +61,19 @@ R OnVariables(F&& body) noexcept {
 // Variables
 
 void SetUserValue(TScriptStringRef key, TScriptStringRef value) {
-  OnVariables([&](TXStateMachine& m) { m.SetValueByName(key.str(), value.str()); });
+  OnVariables([&](TXStateMachine& m) { m.SetValueByName(key.view(), value.view()); });
 }
 void GetUserValue(TScriptString* result, TScriptStringRef key) {
   ProfileText(result, [&](TXUserProfile& u) { return u.StateMachine().GetValueByName(key.view()); });
 }
 void SetUserIntValue(TScriptStringRef key, int32_t value) {
-  OnVariables([&](TXStateMachine& m) { m.SetIntValueByName(key.str(), value); });
+  OnVariables([&](TXStateMachine& m) { m.SetIntValueByName(key.view(), value); });
 }
 int32_t GetUserIntValue(TScriptStringRef key) {
   return OnVariables<int32_t>([&](TXStateMachine& m) { return m.GetIntValueByName(key.view()); });
 }
 void SetUserFloatValue(TScriptStringRef key, float value) {
-  OnVariables([&](TXStateMachine& m) { m.SetFloatValueByName(key.str(), value); });
+  OnVariables([&](TXStateMachine& m) { m.SetFloatValueByName(key.view(), value); });
 }
 float GetUserFloatValue(TScriptStringRef key) {
   return OnVariables<float>([&](TXStateMachine& m) { return m.GetFloatValueByName(key.view()); });
@@ -82,7 +82,7 @@ bool GetUserBoolValue(TScriptStringRef key) {
   return OnVariables<bool>([&](TXStateMachine& m) { return m.GetBoolValueByName(key.view()); });
 }
 void SetUserBoolValue(TScriptStringRef key, bool value) {
-  OnVariables([&](TXStateMachine& m) { m.SetBoolValueByName(key.str(), value); });
+  OnVariables([&](TXStateMachine& m) { m.SetBoolValueByName(key.view(), value); });
 }
 void SetUserValueInd(int32_t index, TScriptStringRef value) {
   OnVariables([&](TXStateMachine& m) { m.SetValueByIndex(index, value.str()); });
