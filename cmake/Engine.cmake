@@ -18,7 +18,7 @@ include(GoogleTest)
 #   One GoogleTest program from every .cpp in the calling folder, registered
 #   with ctest; label "gl" runs it under SDL's offscreen video driver on
 #   Mesa's software renderer (one label per program). The sources compile
-#   in unity batches (option ENGINE_UNITY, ENGINE_UNITY_BATCH files to one
+#   in unity batches (option ENGINE_UNITY, ENGINE_UNITY_TEST_BATCH files to one
 #   compiler run, in their sorted order): a test source spends most of its
 #   compile time on the engine headers it includes, which a batch reads
 #   once. Names at file scope (anonymous namespaces, static functions,
@@ -240,7 +240,7 @@ function(engine_test name)
   endforeach()
   set(target test_${name})
   if(ENGINE_UNITY)
-    engine_unity_batches(${target} sources "${ARG_ALONE}" ${ENGINE_UNITY_BATCH})
+    engine_unity_batches(${target} sources "${ARG_ALONE}" ${ENGINE_UNITY_TEST_BATCH})
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)

@@ -59,7 +59,7 @@ bool NightBlue(const uint8_t* p) {
   return std::abs(p[0] - 10) <= 3 && std::abs(p[1] - 13) <= 3 && std::abs(p[2] - 26) <= 3;
 }
 // The bar's gold (and whatever of the picture is as gold: it stays).
-bool Gold(const uint8_t* p) { return p[0] > 130 && p[1] > 90 && p[2] < 70 && p[0] > p[1] && p[1] > p[2]; }
+bool BarGold(const uint8_t* p) { return p[0] > 130 && p[1] > 90 && p[2] < 70 && p[0] > p[1] && p[1] > p[2]; }
 
 // What a frame drawn at a stage report holds: the pixels of the band along
 // its edges, those of it in night blue, and the gold ones.
@@ -93,7 +93,7 @@ class NotedScreen : public TXProgressBar {
       shot.band = CountPixels(*frame, [&](int32_t x, int32_t y, const uint8_t*) { return inBand(x, y); });
       shot.nightBlue =
           CountPixels(*frame, [&](int32_t x, int32_t y, const uint8_t* p) { return inBand(x, y) && NightBlue(p); });
-      shot.gold = CountPixels(*frame, [](int32_t, int32_t, const uint8_t* p) { return Gold(p); });
+      shot.gold = CountPixels(*frame, [](int32_t, int32_t, const uint8_t* p) { return BarGold(p); });
       shots.push_back(shot);
     }
     return changed;

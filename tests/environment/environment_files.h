@@ -8,9 +8,15 @@
 #include <filesystem>
 #include <string>
 
+#include "base/classes/classes.h"
 #include "scene/tree/scene.h"
 
 namespace engine::test {
+
+// Everything a memory stream holds.
+inline std::string StreamBytes(TMemoryStream& stream) {
+  return std::string(reinterpret_cast<const char*>(stream.Memory()), size_t(stream.Size()));
+}
 
 // The current folder for the span of a test.
 struct InFolder {

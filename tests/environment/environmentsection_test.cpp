@@ -23,17 +23,11 @@
 
 using namespace engine;
 using engine::test::InFolder;
+using engine::test::StreamBytes;
 using engine::test::TempFolder;
 using engine::test::WriteWholeFile;
 
 namespace {
-
-std::string Bytes(TMemoryStream& s) {
-  std::string out(size_t(s.Size()), '\0');
-  s.SetPosition(0);
-  s.ReadBuffer(out.data(), s.Size());
-  return out;
-}
 
 TMemoryStream& StreamOf(TMemoryStream& s, const std::string& bytes) {
   s.SetSize(0);
@@ -61,7 +55,7 @@ struct SectionScene {
   std::string Write() {
     TMemoryStream s;
     environment->WriteToStream(&s);
-    return Bytes(s);
+    return StreamBytes(s);
   }
   void Read(const std::string& bytes) {
     TMemoryStream s;

@@ -292,7 +292,7 @@ TEST_F(GameObject, StateTargetAndCollisionObjectsReadNilOnceFreed) {
 // ---------------------------------------------------------------------------
 // Animation, material, identity
 
-struct Range {
+struct AnimationRange {
   const char* name;
   int32_t start, end;
 };
@@ -306,7 +306,8 @@ class GameObjectAnimation : public ::testing::Test {
       frames.Quaternions.AppendXYZW(0, 0, 0, 1);
     }
     actor.Reference = TActorAnimationReference::aarTransform;
-    for (const Range& r : {Range{"walk", 0, 20}, Range{"run", 30, 50}, Range{"die", 60, 70}}) {
+    for (const AnimationRange& r :
+         {AnimationRange{"walk", 0, 20}, AnimationRange{"run", 30, 50}, AnimationRange{"die", 60, 70}}) {
       TXAnimation* a = actor.Animations()->Add();
       a->Name = r.name;
       a->StartFrame = r.start;

@@ -48,7 +48,7 @@ size_t CountOf(const std::string& text, const std::string& part) {
 // Natives the test states call: variables of the current machine, and a
 // trace of what ran.
 
-std::string& Trace() {
+std::string& MachineTrace() {
   static std::string trace;
   return trace;
 }
@@ -64,10 +64,10 @@ extern "C" int32_t ENGINE_SCRIPT_CALL TestGetVarI(TScriptStringRef name) {
 extern "C" void ENGINE_SCRIPT_CALL TestSetVarS(TScriptStringRef name, TScriptStringRef v) {
   if (Current()) Current()->SetValueByName(name.str(), v.str());
 }
-extern "C" void ENGINE_SCRIPT_CALL TestTraceInt(int32_t v) { Trace() += std::to_string(v) + "|"; }
+extern "C" void ENGINE_SCRIPT_CALL TestTraceInt(int32_t v) { MachineTrace() += std::to_string(v) + "|"; }
 extern "C" void ENGINE_SCRIPT_CALL TestTraceOwner() {
   TObject* owner = DMScriptInstance().GetCurrentOwner();
-  Trace() += std::string(owner ? owner->ClassName() : "none") + "|";
+  MachineTrace() += std::string(owner ? owner->ClassName() : "none") + "|";
 }
 TXStateMachine* g_other = nullptr;
 extern "C" void ENGINE_SCRIPT_CALL TestRunOther(TScriptStringRef state) {
@@ -116,7 +116,7 @@ class StateMachineTest : public EngineFolderTest {
     // The program folder is the working folder, as at start-up.
     ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
     ASSERT_EQ(chdir(folder.Path().c_str()), 0);
-    Trace().clear();
+    MachineTrace().clear();
     SetScriptBindingRegistration(TScriptBindingFamily::sbfStateMachines, &RegisterTestNatives);
   }
   void TearDown() override {
@@ -196,7 +196,7 @@ TEST_F(StateMachineTest, MachineFileLoadsAndStatesRunByName) {
   EXPECT_EQ(machine.GetValueByName("Last"), "attack");
   EXPECT_EQ(other.GetIntValueByName("Probed"), 1);
   // The inner run saw its own machine; the outer one its own again.
-  EXPECT_EQ(Trace(), "TXStateMachine|TXStateMachineStack|TXStateMachine|");
+  EXPECT_EQ(MachineTrace(), "TXStateMachine|TXStateMachineStack|TXStateMachine|");
   EXPECT_EQ(DMScriptInstance().CurrentStateMachine, nullptr);
 
   // An empty state runs as a no-op and counts as compiled; unknown names
@@ -211,7 +211,7 @@ TEST_F(StateMachineTest, MachineFileLoadsAndStatesRunByName) {
   // The gate withholds flagged states; direct runs do not ask it.
   FlagGate gate(sfLanServerRecord);
   DMScriptInstance().SetStateExecutionGate(&gate);
-  Trace().clear();
+  MachineTrace().clear();
   EXPECT_EQ(machine.ExecuteStateByName("Attack"), 0);
   EXPECT_GT(machine.ExecuteStateIndex(0), 0);
   machine.SelectStateByName("Attack");
@@ -220,7 +220,7 @@ TEST_F(StateMachineTest, MachineFileLoadsAndStatesRunByName) {
   // run of Attack executes.
   EXPECT_EQ(gate.asked, (std::vector<int>{1, 0, 0}));
   EXPECT_EQ(machine.GetIntValueByName("Count"), 43);
-  EXPECT_EQ(Trace(), "TXStateMachine|TXStateMachineStack|TXStateMachine|");
+  EXPECT_EQ(MachineTrace(), "TXStateMachine|TXStateMachineStack|TXStateMachine|");
   DMScriptInstance().SetStateExecutionGate(nullptr);
 }
 
@@ -437,7 +437,7 @@ TEST_F(StateMachineTest, CompileErrorsAreLoggedOnceAndProgramsRunForAnObject) {
   host.RunProgramFor(program.get(), &object);
   host.RunProgramFor(nullptr, &object);
   g_inner = nullptr;
-  EXPECT_EQ(Trace(), "TXStateMachineStack|TXStateMachine|TXStateMachineStack|");
+  EXPECT_EQ(MachineTrace(), "TXStateMachineStack|TXStateMachine|TXStateMachineStack|");
   EXPECT_EQ(host.CurrentStateMachine, nullptr);
 
   WriteWholeFile(folder / "data/run.pas", "TraceInt(5);");
@@ -446,7 +446,7 @@ TEST_F(StateMachineTest, CompileErrorsAreLoggedOnceAndProgramsRunForAnObject) {
   EXPECT_FALSE(host.RunScriptFile("data\\empty.pas"));
   EXPECT_FALSE(host.RunScriptFile("data\\missing.pas"));
   EXPECT_FALSE(host.RunScriptFile("..\\run.pas"));
-  EXPECT_EQ(Trace(), "TXStateMachineStack|TXStateMachine|TXStateMachineStack|5|");
+  EXPECT_EQ(MachineTrace(), "TXStateMachineStack|TXStateMachine|TXStateMachineStack|5|");
 }
 
 // A script may clear or free the machine whose state it runs: the state
@@ -467,7 +467,7 @@ TEST_F(StateMachineTest, StatesOutliveTheirMachineWhileTheyRun) {
   outer.AddScriptState("Outer", "RunOther('Self'); TraceOwner;");
   outer.OwnerObject = &outer;
   EXPECT_GT(outer.ExecuteStateByName("Outer"), 0);
-  EXPECT_EQ(Trace(), "1|2|3|TXStateMachine|");
+  EXPECT_EQ(MachineTrace(), "1|2|3|TXStateMachine|");
   EXPECT_EQ(DMScriptInstance().CheckStateMachineHandle(handle), nullptr);
   EXPECT_EQ(DMScriptInstance().CurrentStateMachine, nullptr);
 
@@ -481,7 +481,7 @@ TEST_F(StateMachineTest, StatesOutliveTheirMachineWhileTheyRun) {
   EXPECT_EQ(DMScriptInstance().CurrentStateMachine, nullptr);
   EXPECT_EQ(state->RunDepth(), 0);
   EXPECT_GT(faulty.ExecuteStateByName("Divide"), 0);
-  EXPECT_EQ(Trace(), "1|2|3|TXStateMachine|7|7|");
+  EXPECT_EQ(MachineTrace(), "1|2|3|TXStateMachine|7|7|");
   EXPECT_EQ(LogStyleOf(LogText(), "Division by zero (state Divide, file data\\machines\\faulty.txt)"), "ERROR");
 }
 
@@ -517,7 +517,7 @@ TEST_F(StateMachineTest, RunawayStatesAreStopped) {
     }
   }
   EXPECT_GT(machine.ExecuteStateByName("Next"), 0);
-  EXPECT_EQ(Trace(), "1|1|3|3|6|6|2|");
+  EXPECT_EQ(MachineTrace(), "1|1|3|3|6|6|2|");
   // Each stopped run is in the log under its state's name.
   const std::string log = LogText();
   for (const char* state : {"Spin", "Count", "Empty", "StopInLoop", "StopAtCall"})
@@ -566,10 +566,10 @@ TEST_F(StateMachineTest, EveryWayTheHostRunsAScriptIsLimited) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     host.StateRunTimeLimit = c.limit;
-    Trace().clear();
+    MachineTrace().clear();
     const int64_t stringBytes = ScriptStringLiveBytes();
     c.run();
-    EXPECT_EQ(Trace(), c.trace);
+    EXPECT_EQ(MachineTrace(), c.trace);
     EXPECT_EQ(LogStyleOf(LogText(), c.message), "ERROR") << LogText();
     EXPECT_EQ(ScriptRunDepth(), 0);
     EXPECT_EQ(host.CurrentStateMachine, nullptr);
@@ -582,7 +582,7 @@ TEST_F(StateMachineTest, EveryWayTheHostRunsAScriptIsLimited) {
   EXPECT_EQ(host.FindLocal("Helper"), nullptr);
   // And the host runs the next script as ever.
   host.EvaluateCode("TraceInt(3);");
-  EXPECT_EQ(Trace(), "3|");
+  EXPECT_EQ(MachineTrace(), "3|");
 }
 
 // The program's stop request (a stop signal) ends a run that has no time
@@ -606,7 +606,7 @@ TEST_F(StateMachineTest, TheProgramsStopRequestEndsEveryRun) {
   EXPECT_TRUE(AllScriptRunsStopped());
   host.EvaluateCode("TraceInt(1); while true do ;");
   EXPECT_GT(machine.ExecuteStateByName("Next"), 0);
-  EXPECT_EQ(Trace(), "");
+  EXPECT_EQ(MachineTrace(), "");
   const std::string log = LogText();
   EXPECT_EQ(LogStyleOf(log, "Script stopped: the program is closing (state Spin)"), "ERROR") << log;
   EXPECT_EQ(LogStyleOf(log, "Script stopped: the program is closing (EvaluateCode)"), "ERROR") << log;
@@ -614,7 +614,7 @@ TEST_F(StateMachineTest, TheProgramsStopRequestEndsEveryRun) {
   ResumeScriptRunsAfterStop();
   EXPECT_FALSE(AllScriptRunsStopped());
   EXPECT_GT(machine.ExecuteStateByName("Next"), 0);
-  EXPECT_EQ(Trace(), "2|");
+  EXPECT_EQ(MachineTrace(), "2|");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../../support/temp_folder.h"
+#include "../environment_files.h"
 #include "base/classes/classes.h"
 #include "base/classes/format.h"
 #include "base/generalhelpers.h"
@@ -14,12 +15,11 @@
 #include "scene/tree/scene.h"
 
 using namespace engine;
+using engine::test::StreamBytes;
 using engine::test::TempFolder;
 using engine::test::WriteWholeFile;
 
 namespace {
-
-std::string Bytes(TMemoryStream& s) { return std::string(reinterpret_cast<const char*>(s.Memory()), size_t(s.Size())); }
 
 // A light with every setting away from its default.
 void Dress(TKRTLightSource& light, int seed) {
@@ -108,7 +108,7 @@ TEST(LightSources, TheStreamFormRoundTrips) {
   EXPECT_EQ(read.Position().AsVector().x, 3);
   TMemoryStream second;
   copy.WriteToStream(&second);
-  EXPECT_EQ(Bytes(first), Bytes(second));
+  EXPECT_EQ(StreamBytes(first), StreamBytes(second));
 }
 
 TEST(LightSources, DamagedStreamsLeaveTheLightsAsTheyWere) {
@@ -117,7 +117,7 @@ TEST(LightSources, DamagedStreamsLeaveTheLightsAsTheyWere) {
   Dress(*lights.AddLightSource(), 1);
   TMemoryStream good;
   lights.WriteToStream(&good);
-  const std::string record = Bytes(good).substr(4);
+  const std::string record = StreamBytes(good).substr(4);
 
   auto stream = [](int32_t count, const std::string& body) {
     auto s = std::make_unique<TMemoryStream>();
@@ -165,7 +165,7 @@ TEST(LightSources, ExtraRecordsAreReadAndDropped) {
   TMemoryStream eight;
   for (int i = 0; i < 8; ++i) Dress(*lights.AddLightSource(), i);
   lights.WriteToStream(&eight);
-  const std::string all = Bytes(eight).substr(4);
+  const std::string all = StreamBytes(eight).substr(4);
   const std::string first = all.substr(0, all.size() / 8);  // equal-length names
   TMemoryStream ten;
   ten.WriteValue<int32_t>(10);

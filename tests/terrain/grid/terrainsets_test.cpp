@@ -27,7 +27,7 @@ section.begin
 section.end
 )";
 
-const char* const kCliffSets = R"(section.begin
+const char* const kStoneCliffSet = R"(section.begin
    SetName = Stone
 section.end
 )";
@@ -81,7 +81,7 @@ struct Libraries {
   TXTerrainSetLibrary sets;
   Libraries() {
     folder.Write("tileblocks.txt", kTileBlocks);
-    folder.Write("cliffsets.txt", kCliffSets);
+    folder.Write("cliffsets.txt", kStoneCliffSet);
     folder.Write("terrainsets.txt", kTerrainSets);
     tiles.LoadFromFile("tileblocks.txt");
     cliffs.LoadFromFile("cliffsets.txt");
