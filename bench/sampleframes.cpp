@@ -96,10 +96,15 @@ bool StartNewGame(TXProject& project) {
 // Ten groups of ten for each side (knights and archers in turn), Aldric's
 // west of the valley and Gorwen's east of it, a few steps apart: Aldric's
 // march east into Gorwen's, and both sides' watch (the groups' Idle state)
-// finds its foes.
+// finds its foes. The sample's quest (drive Gorwen's men from the valley)
+// is taken off first: it is won as soon as none of them stands in the
+// valley, which the fight soon brings about, and its result screen pauses
+// the game: the frames after it would time a still picture. Most runs of
+// the battle reach that end within their timed frames.
 constexpr const char* kBattleScript = R"(
 var player, g, h, side, i, j : Integer;
 var cls : String;
+QueryMachineQuestQueryDelete('valley');
 for side := 0 to 1 do
    for i := 0 to 9 do
    begin

@@ -184,6 +184,7 @@ void TXLifeColorEffect::Assign(const TPersistent* source) {
     DeltaTime = other->DeltaTime;
     DeltaSleep = other->DeltaSleep;
     stages_.clear();
+    stages_.reserve(other->stages_.size());
     for (const auto& stage : other->stages_) stages_.push_back(std::make_unique<TXLifeColor>(*stage));
     Options = other->Options;
     ShaderID = other->ShaderID;
@@ -252,6 +253,7 @@ void TXLifeColorEffect::LoadItemData(TVirtualReader& reader) {
   if (count < 0 || count > reader.Stream().Remaining() / kMinStageBytes)
     throw EReadError("TXLifeColorEffect: stage count " + std::to_string(count) + " exceeds the record");
   stages_.clear();
+  stages_.reserve(size_t(count));
   for (int32_t i = 0; i < count; ++i) AddStage()->Read(reader);
   uint8_t flags[3];
   reader.ReadRaw(flags, 3);
@@ -284,7 +286,10 @@ bool TXLifeColorEffect::LoadFromParserStruct(const TKRTParserStruct* node) {
   DeltaTime = node->ReadSingle("DeltaTime", DeltaTime);
   DeltaSleep = node->ReadSingle("DeltaSleep", DeltaSleep);
   if (const TKRTParserStruct* list = node->FindPath("LifeColors")) {
+    // The list is sized once: a template is read each time an effect is
+    // made from it (a unit's first hit makes its wounds).
     stages_.clear();
+    stages_.reserve(size_t(list->ChildCount()));
     for (int i = 0; i < list->ChildCount(); ++i) AddStage()->ReadFrom(*list->GetChild(i));
   }
   for (const TXOverrideOptionKey& key : OverrideOptionKeys)

@@ -608,22 +608,41 @@ void TXAIRegionManager::ObjectMoved(TXSpaceChild* child, int32_t oldMinX, int32_
   // corners lies in its sectors: those are the regions listed at the
   // corners' sectors, asked highest index first as every region would be.
   IndexRegions();
-  std::vector<int32_t> candidates;
+  // The sectors at the eight corners, then the regions listed there. Units
+  // move every frame: the list lives on the stack unless the corners list
+  // more regions than it holds (a region's events may move objects, so the
+  // manager keeps no list of its own that a nested move would overwrite).
+  size_t cornerSectors[8];
+  size_t corners = 0, listed = 0;
   for (const TXSectorRect& r : {old, child->IndexRect()}) {
     if (r == EmptySectorRect) continue;
     for (const int32_t row : {r.MinY, r.MaxY})
       for (const int32_t column : {r.MinX, r.MaxX}) {
         if (column < 0 || column >= indexedColumns_ || row < 0 || row >= indexedRows_) continue;
         const size_t s = size_t(row * indexedColumns_ + column);
-        candidates.insert(candidates.end(), sectorRegions_.begin() + sectorStart_[s],
-                          sectorRegions_.begin() + sectorStart_[s + 1]);
+        cornerSectors[corners++] = s;
+        listed += size_t(sectorStart_[s + 1] - sectorStart_[s]);
       }
   }
-  std::sort(candidates.begin(), candidates.end(), std::greater<>());
-  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  constexpr size_t kCandidatesInPlace = 64;
+  int32_t inPlace[kCandidatesInPlace];
+  std::vector<int32_t> apart;
+  int32_t* candidates = inPlace;
+  if (listed > kCandidatesInPlace) {
+    apart.resize(listed);
+    candidates = apart.data();
+  }
+  int32_t* end = candidates;
+  for (size_t c = 0; c < corners; ++c) {
+    const size_t s = cornerSectors[c];
+    end = std::copy(sectorRegions_.begin() + sectorStart_[s], sectorRegions_.begin() + sectorStart_[s + 1], end);
+  }
+  std::sort(candidates, end, std::greater<>());
+  end = std::unique(candidates, end);
   const int64_t version = regionsVersion_;
   int32_t below = regions_->Count();  // every region from here down is still to be asked
-  for (const int32_t i : candidates) {
+  for (const int32_t* at = candidates; at != end; ++at) {
+    const int32_t i = *at;
     if (regionsVersion_ != version) break;
     if (TXAIRegion* region = regions_->GetRegionAt(i)) region->SpaceChange(child, old);
     below = i;

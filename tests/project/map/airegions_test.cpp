@@ -234,6 +234,27 @@ TEST_F(AIRegionsTest, OverlappingRegionsHearTheirMovesHighestFirst) {
   EXPECT_EQ(g_notes, (std::vector<std::string>{"out east", "in small"}));
 }
 
+// More regions over one sector than a move lists in place: every one of
+// them still hears of it, highest index first.
+TEST_F(AIRegionsTest, ManyRegionsOverOneSectorAllHearAMoveInOrder) {
+  constexpr int kRegions = 70;
+  for (int i = 0; i < kRegions; ++i) {
+    TXAIRegion* region = manager.AIRegions().Add();
+    region->Name = "R" + std::to_string(i);
+    region->ScanMode = TXAIRegionScanMode::airsmGameObjects;
+    region->Enabled = true;
+    region->OnInclude = "In";
+    region->StateMachine().AddScriptState("In", "Note('" + std::to_string(i) + "');");
+    region->SetBounds(4, 4, 5, 5);
+  }
+  TXGameObject* a = AddObject(-10, -10);
+  g_notes.clear();
+  Move(a, 4.5f, 4.5f);
+  std::vector<std::string> expected;
+  for (int i = kRegions - 1; i >= 0; --i) expected.push_back(std::to_string(i));
+  EXPECT_EQ(g_notes, expected);
+}
+
 TEST_F(AIRegionsTest, OnlyPlayableObjectsWithAPlayerAndAClassAreReported) {
   TXAIRegion* region = Notifying(TXAIRegionScanMode::airsmGameObjects);
   TXGameObject* prop = AddObject(-10, 0);
