@@ -399,14 +399,28 @@ uint32_t TAudioDevice::SourceName(int32_t source) const {
                                                                                        : 0;
 }
 
+namespace {
+LPALCRENDERSAMPLESSOFT LoopbackRender() {
+  static auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+  return render;
+}
+}  // namespace
+
 std::vector<int16_t> TAudioDevice::Render(int32_t frames) {
   std::vector<int16_t> out;
-  if (!loopback_ || frames <= 0) return out;
-  static auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-  if (!render) return out;
+  if (!loopback_ || frames <= 0 || !LoopbackRender()) return out;
   out.resize(size_t(frames) * 2);
-  render(static_cast<ALCdevice*>(device_), out.data(), frames);
+  LoopbackRender()(static_cast<ALCdevice*>(device_), out.data(), frames);
   return out;
+}
+
+void TAudioDevice::Advance(int32_t frames) {
+  if (!loopback_ || frames <= 0 || !LoopbackRender()) return;
+  // Room for a second at once from the start: callers pass at most that,
+  // and the storage then never grows again.
+  const size_t wanted = size_t(frames) * 2;
+  if (dropped_.size() < wanted) dropped_.resize(std::max(wanted, size_t(std::max(frequency_, 0)) * 2));
+  LoopbackRender()(static_cast<ALCdevice*>(device_), dropped_.data(), frames);
 }
 
 uint32_t TAudioDevice::CreateBuffer(const TAudioPCM& pcm) {

@@ -87,6 +87,10 @@ class TAudioDevice {
   // Loopback devices only: the next frames, interleaved stereo (left,
   // right); nothing on other devices.
   std::vector<int16_t> Render(int32_t frames);
+  // Loopback devices only: mixes the next frames and drops them, so that
+  // the sources advance as on a device, into storage the device keeps (a
+  // silent output calls it every frame).
+  void Advance(int32_t frames);
 
   // --- Buffers
   // A buffer of the PCM (mono or stereo); 0 when OpenAL refuses it.
@@ -137,6 +141,7 @@ class TAudioDevice {
   int32_t frequency_ = 0;
   std::vector<uint32_t> sources_;  // owned source names
   std::vector<bool> used_;
+  std::vector<int16_t> dropped_;          // what Advance mixed last
   uint32_t effect_ = 0, effectSlot_ = 0;  // owned EFX objects
 };
 

@@ -220,7 +220,7 @@ void TKRTSMOpenAL::UpdateEmitters() {
     // Mix the time passed since the last pass (at most a second of it) and
     // drop it: sources advance as they would on a device.
     const double frames = std::clamp(double(UpdateElapsed()), 0.0, 1.0) * device_->Frequency();
-    device_->Render(int32_t(frames));
+    device_->Advance(int32_t(frames));
   }
   TKRTSoundManager::UpdateEmitters();
 }
