@@ -66,6 +66,12 @@ void IXRecordManager::FreeDestroyRequests() {
   std::vector<int32_t> requests;
   requests.swap(destroyRequests_);
   for (int32_t handle : requests) delete CheckScriptHandle<TXGameObject>(handle);
+  // The list's storage comes back when nobody asked meanwhile: a frame's
+  // requests then take no new list.
+  if (destroyRequests_.empty()) {
+    requests.clear();
+    destroyRequests_.swap(requests);
+  }
 }
 
 }  // namespace engine

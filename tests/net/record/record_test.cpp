@@ -1125,7 +1125,7 @@ TEST_F(RecordTest, RecordingKeepsFramesWithActionsAndFreesDestroyRequestsOnce) {
   // ones at once: no request outlives its object.
   auto* early = new TXGameObject;
   const int32_t earlyHandle = early->ScriptId.Handle();
-  rm.RequestDestroy(early);
+  EXPECT_EQ(rm.RequestDestroy(early), 1) << "the freed requests left the list";
   rm.ResetRecording();
   EXPECT_EQ(rm.DestroyRequestCount(), 0);
   EXPECT_EQ(CheckScriptHandle<TXGameObject>(earlyHandle), nullptr);
