@@ -127,13 +127,12 @@ void TXLifeColorEffect::SetUseOwnerAlpha(bool value) {
 }
 
 TXLifeColor* TXLifeColorEffect::GetStage(int32_t index) const {
-  return index >= 0 && index < Count() ? stages_[size_t(index)].get() : nullptr;
+  // The list is the effect's own: a const effect lends its stages as a
+  // definition lends its properties.
+  return index >= 0 && index < Count() ? const_cast<TXLifeColor*>(&stages_[size_t(index)]) : nullptr;
 }
 
-TXLifeColor* TXLifeColorEffect::AddStage() {
-  stages_.push_back(std::make_unique<TXLifeColor>());
-  return stages_.back().get();
-}
+TXLifeColor* TXLifeColorEffect::AddStage() { return &stages_.emplace_back(); }
 
 void TXLifeColorEffect::DeleteStage(int32_t index) {
   if (index >= 0 && index < Count()) stages_.erase(stages_.begin() + index);
@@ -141,7 +140,7 @@ void TXLifeColorEffect::DeleteStage(int32_t index) {
 
 TXLifeColor* TXLifeColorEffect::CurrentStage() const {
   if (stages_.empty()) return nullptr;
-  return stages_[size_t(std::clamp(CurrIndex, 0, Count() - 1))].get();
+  return GetStage(std::clamp(CurrIndex, 0, Count() - 1));
 }
 
 int32_t TXLifeColorEffect::NextIndex() const {
@@ -183,9 +182,7 @@ void TXLifeColorEffect::Assign(const TPersistent* source) {
   if (auto* other = dynamic_cast<const TXLifeColorEffect*>(source); other && other != this) {
     DeltaTime = other->DeltaTime;
     DeltaSleep = other->DeltaSleep;
-    stages_.clear();
-    stages_.reserve(other->stages_.size());
-    for (const auto& stage : other->stages_) stages_.push_back(std::make_unique<TXLifeColor>(*stage));
+    stages_ = other->stages_;
     Options = other->Options;
     ShaderID = other->ShaderID;
     BlendingMode = other->BlendingMode;
@@ -222,7 +219,7 @@ void TXLifeColorEffect::SaveItemData(TVirtualWriter& writer) const {
   writer.WriteFloatValue(DeltaTime);
   writer.WriteFloatValue(DeltaSleep);
   writer.WriteIntValue(Count());
-  for (const auto& stage : stages_) stage->Write(writer);
+  for (const TXLifeColor& stage : stages_) stage.Write(writer);
   const uint16_t word = Options.Word();
   const uint8_t flags[3] = {uint8_t(word & 0xFF), uint8_t(word >> 8), Options.Byte()};
   writer.WriteRaw(flags, 3);
@@ -286,8 +283,8 @@ bool TXLifeColorEffect::LoadFromParserStruct(const TKRTParserStruct* node) {
   DeltaTime = node->ReadSingle("DeltaTime", DeltaTime);
   DeltaSleep = node->ReadSingle("DeltaSleep", DeltaSleep);
   if (const TKRTParserStruct* list = node->FindPath("LifeColors")) {
-    // The list is sized once: a template is read each time an effect is
-    // made from it (a unit's first hit makes its wounds).
+    // One allocation for the stages: a template is read each time an
+    // effect is made from it (a unit's first hit makes its wounds).
     stages_.clear();
     stages_.reserve(size_t(list->ChildCount()));
     for (int i = 0; i < list->ChildCount(); ++i) AddStage()->ReadFrom(*list->GetChild(i));
@@ -313,7 +310,7 @@ bool TXLifeColorEffect::SaveToParserStruct(TKRTParserStruct* node) const {
   node->WriteSingle("DeltaTime", DeltaTime);
   node->WriteSingle("DeltaSleep", DeltaSleep);
   TKRTParserStruct* list = node->ForcePath("LifeColors");
-  for (const auto& stage : stages_) stage->WriteTo(*list->ForcePath("*"));
+  for (const TXLifeColor& stage : stages_) stage.WriteTo(*list->ForcePath("*"));
   for (const TXOverrideOptionKey& key : OverrideOptionKeys) node->WriteBoolean(key.Name, Options.Has(key.Option));
   SavePropertiesToNode(Properties(), *this, *node, kStateNodeKeys);
   TXGameObjectRecord::OfReached(OnReachedObject.Get()).WriteTo(*node, TXGameObjectRecord::kReachedKeys);

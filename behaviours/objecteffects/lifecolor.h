@@ -92,7 +92,7 @@ class TXLifeColorEffect : public TKRTObjectPrePostEffect {
   // Turning it off gives the owner alpha 1.
   void SetUseOwnerAlpha(bool value);
 
-  // --- Stages
+  // --- Stages (a stage's address holds until the list next changes)
   int32_t Count() const { return int32_t(stages_.size()); }
   // nullptr outside the list.
   TXLifeColor* GetStage(int32_t index) const;
@@ -147,7 +147,7 @@ class TXLifeColorEffect : public TKRTObjectPrePostEffect {
   // The look blended between the current and the next stage.
   TXMaterialLook BlendedLook() const;
 
-  std::vector<std::unique_ptr<TXLifeColor>> stages_;  // owned
+  std::vector<TXLifeColor> stages_;
   std::vector<std::pair<TRemovalListener, void*>> listeners_;
   bool useOwnerAlpha_ = true;
   TXMaterialOverride render_;  // the bookkeeping of one draw

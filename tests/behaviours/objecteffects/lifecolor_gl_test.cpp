@@ -130,11 +130,12 @@ class LifeColorGLTest : public GLTest {
     owner = std::make_unique<TKRTBaseSceneObject>();
     auto* effect = dynamic_cast<TXLifeColorEffect*>(CreateEffectByName(*owner, "TXLifeColorEffect"));
     EXPECT_NE(effect, nullptr);
-    TXLifeColor* first = effect->AddStage();
+    effect->AddStage();
+    effect->AddStage();
+    TXLifeColor* first = effect->GetStage(0);
     first->Look.Diffuse = {1, 0, 0, 0.5f};
     first->Look.Color = {0, 0, 1, 1};
-    TXLifeColor* second = effect->AddStage();
-    second->Look = first->Look;
+    effect->GetStage(1)->Look = first->Look;
     effect->CurrIndex = 0;
     return effect;
   }
