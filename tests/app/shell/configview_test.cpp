@@ -107,8 +107,11 @@ TEST(ConfigDialogWindow, TheSamplesSettingsFillEveryPageAndTheBottomRowFits) {
     const int w = host.Window().ClientWidth(), h = host.Window().ClientHeight();
     if (frame == 3 && form.Step() == TConfigStep::csSelectProfile) ClickDialogAt(host, w - 64, h - 20);
     if (frame != 10 || form.Step() != TConfigStep::csSetupConfig) return;
-    for (const TConfigPage& page : form.Pages)
-      if (page.TabVisible) EXPECT_FALSE(page.Controls.empty()) << page.Name << " shows nothing";
+    for (const TConfigPage& page : form.Pages) {
+      if (page.TabVisible) {
+        EXPECT_FALSE(page.Controls.empty()) << page.Name << " shows nothing";
+      }
+    }
     const TConfigControl* modes = form.FindSettingControl("ScreenResolution");
     ASSERT_NE(modes, nullptr);
     for (const std::string& item : modes->Items) {

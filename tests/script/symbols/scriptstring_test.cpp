@@ -151,7 +151,9 @@ TEST_F(ScriptStringTest, HostRoutinesTakeSlotsAtAnyAddress) {
     EXPECT_EQ(TScriptStringSlot::Peek(slot).chars, nullptr);
     EXPECT_EQ(lit.RefCount(), 1);
     for (size_t i = 0; i < sizeof record; ++i) {
-      if (i < offset || i >= offset + sizeof(char*)) EXPECT_EQ(record[i], 0x5A) << offset << " " << i;
+      if (i < offset || i >= offset + sizeof(char*)) {
+        EXPECT_EQ(record[i], 0x5A) << offset << " " << i;
+      }
     }
   }
 }
