@@ -56,6 +56,15 @@ TVec3f Unit(const TVec3f& v) {
   return length > 0 ? Vec3fScale(v, 1 / length) : v;
 }
 
+// Makes the compiler hold v as the three Singles it is before the next
+// product. Vec3fCross works in Doubles and rounds each component to a
+// Single; GCC 12's vectoriser at -O2 may carry the Double lanes of one
+// cross product on into the next and skip that rounding, so the axes of a
+// tilted object (and every step it then walked along the slope) depended
+// on the optimisation level and on the sanitizer build's instrumentation,
+// and a recording made by one build parted from its replay in another.
+void KeepPlacementSingles(TVec3f& v) { asm volatile("" : "+m"(v)); }
+
 float DegreesCos(float degrees) { return float(DetCos(double(degrees) * kDegToRadD)); }
 
 // The quarter of a point (seen along v, the unit vector from it to the
@@ -418,6 +427,7 @@ void TXGameObject::NormalizeToTerrain(int32_t frame, bool useFrameBox) {
   // An up vector along the normal (an upright object on flat ground) gives
   // no side axis: the object's direction gives it instead.
   if (Vec3fSqrLength(t) < 1e-12f) t = Vec3fCross(Vec3fTransformDirection(Direction().GetAsAffine(), parentFrame), z);
+  KeepPlacementSingles(t);
   const TVec3f y = Unit(Vec3fCross(z, t));
   const TVec3f x = Vec3fCross(y, z);
   const TVec3f scale = Scale().GetAsAffine();

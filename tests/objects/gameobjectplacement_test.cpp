@@ -20,26 +20,27 @@
 namespace engine {
 namespace {
 
-// Ground whose height grows with X only (height = Slope x X + 1): a height
-// asked with swapped arguments shows. The brushes and the height queries
-// are recorded.
+// Ground whose height grows with X (height = Slope x X + SlopeZ x Z + 1,
+// SlopeZ 0 unless a test sets it): a height asked with swapped arguments
+// shows. The brushes and the height queries are recorded.
 class SlopeGround : public IXGameGround {
  public:
   float Slope = 0.5f;
+  float SlopeZ = 0;
   bool Degenerate = false;
   mutable std::vector<std::pair<float, float>> asked;
   std::vector<std::string> brushes;
 
-  float Height(float x) const { return Slope * x + 1; }
+  float Height(float x, float z = 0) const { return Slope * x + SlopeZ * z + 1; }
   float GetGroundHeight(float x, float negatedZ) const override {
     asked.emplace_back(x, negatedZ);
-    return Height(x);
+    return Height(x, -negatedZ);
   }
   void GetTriangleAt(const TVec3f& p, TVec3f& t1, TVec3f& t2, TVec3f& t3) const override {
     const float x0 = std::floor(p.x), z0 = std::floor(p.z);
-    t1 = {x0, Height(x0), z0};
-    t2 = Degenerate ? t1 : TVec3f{x0 + 1, Height(x0 + 1), z0};
-    t3 = Degenerate ? t1 : TVec3f{x0, Height(x0), z0 + 1};
+    t1 = {x0, Height(x0, z0), z0};
+    t2 = Degenerate ? t1 : TVec3f{x0 + 1, Height(x0 + 1, z0), z0};
+    t3 = Degenerate ? t1 : TVec3f{x0, Height(x0, z0 + 1), z0 + 1};
   }
   void PlateauTerrain(int32_t x, int32_t y, bool, int32_t radius, bool reproduce) override {
     brushes.push_back("plateau " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(radius) + " " +
@@ -343,6 +344,69 @@ TEST_F(GameObjectPlacement, TiltingToA45DegreeSlopeMakesTheThirdRowItsNormal) {
   offset->Enabled = offset->AutoExt = offset->AutoNormalizeTerrain = true;
   ruled->SetPosition({0.5f, 0, 0.5f, 1});
   ExpectNear(ruled->LocalMatrixRef()[2].xyz(), {-s, s, 0});
+}
+
+// Every copy of a game and every replay must tilt an object to the same
+// bits, whatever the build: the library's tilt (optimised) against its
+// steps done here one by one (this source is compiled without
+// optimisation), each product rounded to Singles where the steps say so.
+// The first case is a unit of the sample battle walking up a ramp (its up
+// vector as it was): the optimised build once kept a cross product in
+// Doubles there, and its recording parted from the sanitizer build's.
+TEST_F(GameObjectPlacement, TiltingGivesTheBitsOfItsStepsInSingles) {
+  struct Case {
+    float slopeX, slopeZ;
+    TVec3f up, scale;
+  };
+  const Case cases[] = {
+      {0, -0.5f, {-0x1.db473p-1f, 0, 0x1.7cd04cp-2f}, {0x1.fffff4p-1f, 0x1.fffff4p-1f, 1}},
+      {0, -0.5f, {-0x1.db473p-1f, 0, 0x1.7cd04cp-2f}, {1, 1, 1}},
+      {0.5f, 0.25f, {0.6f, 0, -0.8f}, {1, 1, 1}},
+      {1, 0, {0, 0, -1}, {1, 1, 2}},
+      {-0.3f, 0.7f, {0x1.6ef7e6p-1f, 0, -0x1.650a7ap-1f}, {1, 1, 1}},
+      {0, 0, {0, 1, 0}, {1, 1, 1}},  // up along the normal: the direction gives the side
+  };
+  auto unit = [](const TVec3f& v) {
+    const float length = Vec3fLength(v);
+    return length > 0 ? Vec3fScale(v, 1 / length) : v;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "slope " << c.slopeX << " " << c.slopeZ << ", up " << c.up.x << " " << c.up.y
+                                    << " " << c.up.z);
+    ground.Slope = c.slopeX;
+    ground.SlopeZ = c.slopeZ;
+    auto object = MakeWorldObject();
+    object->SetPosition({0.5f, 0, 0.5f, 1});
+    object->SetDirection({0, 1, 0, 0});
+    object->SetUp({c.up.x, c.up.y, c.up.z, 0});
+    object->SetScale({c.scale.x, c.scale.y, c.scale.z, 0});
+    TVec3f corners[3];
+    ground.GetTriangleAt(object->AbsolutePosition().xyz(), corners[0], corners[1], corners[2]);
+    const TVec3f z = unit(Vec3fCross(Vec3fSub(corners[2], corners[0]), Vec3fSub(corners[1], corners[0])));
+    const TVec3f up = Vec3fTransformDirection(object->Up().GetAsAffine(), IdentityMat4f);
+    TVec3f t = Vec3fCross(up, z);
+    if (Vec3fSqrLength(t) < 1e-12f)
+      t = Vec3fCross(Vec3fTransformDirection(object->Direction().GetAsAffine(), IdentityMat4f), z);
+    const TVec3f y = unit(Vec3fCross(z, t));
+    const TVec3f x = Vec3fCross(y, z);
+    const TVec3f p = object->Position().GetAsAffine();
+    TMat4f expected;
+    expected[0] = Vec4fFromVec3f(Vec3fScale(unit(Vec3fTransformDirection(x, IdentityMat4f)), c.scale.x), 0);
+    expected[1] = Vec4fFromVec3f(Vec3fScale(unit(Vec3fTransformDirection(y, IdentityMat4f)), c.scale.y), 0);
+    expected[2] = Vec4fFromVec3f(Vec3fScale(unit(Vec3fTransformDirection(z, IdentityMat4f)), c.scale.z), 0);
+    expected[3] = {p.x, p.y, p.z, 1};
+    // The object keeps its axes and scale, and rebuilds its matrix from
+    // them: a twin given the expected matrix rebuilds the same bits.
+    auto twin = MakeWorldObject();
+    twin->SetLocalMatrix(expected);
+    object->NormalizeToTerrain(0, false);
+    const TMat4f& got = object->LocalMatrixRef();
+    const TMat4f& want = twin->LocalMatrixRef();
+    for (int row = 0; row < 4; ++row)
+      for (int col = 0; col < 4; ++col)
+        EXPECT_EQ(got[row][col], want[row][col]) << "row " << row << ", column " << col << std::hexfloat << ": "
+                                                 << got[row][col] << " against " << want[row][col];
+  }
 }
 
 TEST_F(GameObjectPlacement, AnUprightObjectOnFlatGroundTiltsToFiniteAxes) {
