@@ -573,16 +573,54 @@ void TXRecordManager::SynchStringRegister(int32_t r) {
   synch_.WriteString(ScriptRegisters().String[r].view());
 }
 
-void TXRecordManager::WriteDeferredOwnerPlaces() {
+// Where a synch block's owner lies in its bytes: id and kind, then a game
+// object's unique id and its place, or a group's player and group index.
+constexpr int32_t kSynchObjectIdAt = 2, kSynchObjectPlaceAt = 6, kSynchGroupIndexAt = 3;
+
+void TXRecordManager::RenewDeferredOwners() {
   const TXRecordWorld world = World();
-  for (const DeferredOwnerPlace& place : deferredPlaces_) {
-    const TXGameObject* object = ObjectById(place.uniqueId, world);
-    if (!object) continue;
-    const TVec3f at = object->Position().GetAsAffine();
-    const uint16_t words[2] = {TXPackage::PackFloat(at.x, -world.mapWidth / 2, world.mapWidth / 2),
-                               TXPackage::PackFloat(at.z, -world.mapHeight / 2, world.mapHeight / 2)};
-    deferred_.WriteAt(words, 4, place.at);
+  bool anyGone = false;
+  for (DeferredRun& run : deferredRuns_) {
+    if (run.kind == kSynchObject) {
+      const TXGameObject* object = ObjectById(run.owner, world);
+      run.gone = !object;
+      if (object) {
+        const TVec3f at = object->Position().GetAsAffine();
+        const uint16_t words[2] = {TXPackage::PackFloat(at.x, -world.mapWidth / 2, world.mapWidth / 2),
+                                   TXPackage::PackFloat(at.z, -world.mapHeight / 2, world.mapHeight / 2)};
+        deferred_.WriteAt(words, 4, run.at + kSynchObjectPlaceAt);
+      }
+    } else {
+      const TXPlayer* player = world.players ? world.players->GetPlayerAt(run.player) : nullptr;
+      int32_t index = -1;
+      if (player) {
+        const TXGroups& groups = player->Groups();
+        for (int32_t i = 0; i < groups.GetCount() && i <= 255; ++i)
+          if (groups.GetGroup(i)->CollectionId() == run.owner) {
+            index = i;
+            break;
+          }
+      }
+      run.gone = index < 0;
+      if (index >= 0) {
+        const uint8_t byte = uint8_t(index);
+        deferred_.WriteAt(&byte, 1, run.at + kSynchGroupIndexAt);
+      }
+    }
+    anyGone = anyGone || run.gone;
   }
+  if (!anyGone) return;
+  // The bytes between the dropped runs, in their order.
+  deferredKept_.Clear(kLanActions);
+  int32_t from = kPackageHeaderSize;
+  for (const DeferredRun& run : deferredRuns_) {
+    if (!run.gone) continue;
+    deferredKept_.WriteData(deferred_.Data() + from, run.at - from);
+    from = run.at + run.length;
+  }
+  deferredKept_.WriteData(deferred_.Data() + from, deferred_.Length() - from);
+  deferred_.Clear(kLanActions);
+  deferred_.AppendBody(deferredKept_);
 }
 
 void TXRecordManager::EndSynch() {
@@ -591,12 +629,18 @@ void TXRecordManager::EndSynch() {
   // A run left for the frame's end goes into the frame's package when it
   // runs (as the orders left for it do).
   if (synchDeferred_) {
-    // id, kind, the object's unique id, then its place.
-    constexpr int32_t kOwnerIdAt = 2, kOwnerPlaceAt = 6;
-    if (synch_.BodyLength() > kOwnerPlaceAt + 4 && synch_.Body()[1] == kSynchObject) {
-      int32_t uniqueId = 0;
-      std::memcpy(&uniqueId, synch_.Body() + kOwnerIdAt, 4);
-      deferredPlaces_.push_back({deferred_.Length() + kOwnerPlaceAt, uniqueId});
+    DeferredRun run;
+    run.at = deferred_.Length();
+    run.length = synch_.BodyLength();
+    run.kind = synch_.Body()[1];
+    if (run.kind == kSynchObject) {
+      std::memcpy(&run.owner, synch_.Body() + kSynchObjectIdAt, 4);
+      deferredRuns_.push_back(run);
+    } else if (run.kind == kSynchGroup) {
+      const auto* group = static_cast<const TXGroup*>(synchMachine_->OwnerObject);
+      run.owner = group->CollectionId();
+      run.player = synch_.Body()[kSynchGroupIndexAt - 1];
+      deferredRuns_.push_back(run);
     }
     deferred_.AppendBody(synch_);
   } else

@@ -50,7 +50,8 @@ TXRecordManager::TXRecordManager()
   MakeSpares(kSpareBatch);
   frame_ = NewFramePackage();
   deferred_.Clear(kLanActions);
-  deferredPlaces_.reserve(kSpareRoom);
+  deferredRuns_.reserve(kSpareRoom);
+  deferredKept_.Clear(kLanActions);
   records_.reserve(kRecordRoom);
   FrameSeed = GetAnimationRandomKey();
 }
@@ -163,12 +164,12 @@ bool TXRecordManager::RecordStateRun(TXStateMachine* machine, int32_t index, boo
 
 void TXRecordManager::RunDeferred() {
   if (deferred_.BodyLength() > 0) {
-    WriteDeferredOwnerPlaces();
+    RenewDeferredOwners();
     frame_->AppendBody(deferred_);
     ExecuteActions(deferred_);
   }
   deferred_.Clear(kLanActions);
-  deferredPlaces_.clear();
+  deferredRuns_.clear();
 }
 
 bool TXRecordManager::AllowLocalDecisions() const {
@@ -587,7 +588,7 @@ void TXRecordManager::ResetRecording() {
   }
   frame_->Clear(kLanActions);
   deferred_.Clear(kLanActions);
-  deferredPlaces_.clear();
+  deferredRuns_.clear();
   synchMachine_ = nullptr;
   synchDeferred_ = false;
   recordParser_->Clear();

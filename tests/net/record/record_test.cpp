@@ -939,6 +939,63 @@ TEST_F(RecordTest, AnObjectsRunLeftForTheFrameEndCarriesItsPlaceThere) {
   EXPECT_NEAR(back.z, 21.25f, 0.005f);
 }
 
+// State runs left for the frame's end name their owners as they stand
+// there: a run whose owner went in the frame (a unit that fell, a group
+// that lost its last member) is dropped, and a group that another's removal
+// moved down its player's list is named at its new place. The frame's other
+// runs run, and its package replays them alike.
+TEST_F(RecordTest, RunsLeftForTheFrameEndFollowTheirOwnersOrGoWithThem) {
+  Mode(2);
+  std::vector<TXFormationGroup*> groups;
+  std::vector<CountedState*> states;
+  for (int i = 0; i < 3; ++i) {
+    groups.push_back(world.Group(world.red));
+    TXStateMachine& machine = *groups.back()->GetStateMachine();
+    machine.OwnerObject = groups.back();
+    states.push_back(RecordWorld::States(machine, {sfLanServerRecord})[0]);
+  }
+  TXGameObject* fallen = world.Object(7, 10, 20);
+  TXStateMachine fallenMachine;
+  fallenMachine.OwnerObject = fallen;
+  RecordWorld::States(fallenMachine, {sfLanServerRecord});
+  rm.FramePackage().Clear(kLanActions);
+  groups[0]->RunStateIndex(0);
+  fallenMachine.ExecuteStateIndex(0);
+  groups[1]->RunStateIndex(0);
+  groups[2]->RunStateIndex(0);
+  EXPECT_EQ(states[0]->runs + states[2]->runs, 0) << "left for the frame's end";
+  // The unit falls and the middle group goes in the same frame.
+  world.space.SetUniqueId(fallen, 0);
+  world.red->Groups().Delete(1);
+  states.erase(states.begin() + 1);
+  rm.ProcessFrame({0.1, 0.1});
+  EXPECT_EQ(states[0]->runs, 1);
+  EXPECT_EQ(states[1]->runs, 1) << "the last group's run finds it at its new place";
+  EXPECT_FALSE(Logged(log, "Invalid action format"));
+
+  auto groupRun = [&](uint8_t index) {
+    std::vector<uint8_t> block{kActSynch, kSynchGroup, 0, index};
+    for (int shift : {0, 8, 16}) block.push_back(uint8_t(world.red->RandomKey >> shift));
+    block.push_back(0);  // no target
+    for (int i = 0; i < 4; ++i) Put<float>(block, 0);
+    block.push_back(kSynchState);
+    Put<int16_t>(block, 0);
+    block.push_back(kSynchEnd);
+    return block;
+  };
+  std::vector<uint8_t> golden = groupRun(0);
+  const std::vector<uint8_t> last = groupRun(1);
+  golden.insert(golden.end(), last.begin(), last.end());
+  ASSERT_FALSE(rm.RecordPackages().empty());
+  EXPECT_EQ(BodyOf(*rm.RecordPackages().back()), golden);
+
+  Mode(0);
+  TXPackage replay = PackageOf(golden);
+  EXPECT_TRUE(rm.ExecuteActions(replay));
+  EXPECT_EQ(states[0]->runs, 2);
+  EXPECT_EQ(states[1]->runs, 2);
+}
+
 // A GUI root's recorded state run: a block of owner kind 4 without owner
 // data, run at the end of its frame from its bytes, and run by its replay on
 // another copy's GUI root.
