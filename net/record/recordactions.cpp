@@ -577,50 +577,35 @@ void TXRecordManager::SynchStringRegister(int32_t r) {
 // object's unique id and its place, or a group's player and group index.
 constexpr int32_t kSynchObjectIdAt = 2, kSynchObjectPlaceAt = 6, kSynchGroupIndexAt = 3;
 
-void TXRecordManager::RenewDeferredOwners() {
+bool TXRecordManager::RenewDeferredOwner(const DeferredRun& run) {
   const TXRecordWorld world = World();
-  bool anyGone = false;
-  for (DeferredRun& run : deferredRuns_) {
-    if (run.kind == kSynchObject) {
-      const TXGameObject* object = ObjectById(run.owner, world);
-      run.gone = !object;
-      if (object) {
-        const TVec3f at = object->Position().GetAsAffine();
-        const uint16_t words[2] = {TXPackage::PackFloat(at.x, -world.mapWidth / 2, world.mapWidth / 2),
-                                   TXPackage::PackFloat(at.z, -world.mapHeight / 2, world.mapHeight / 2)};
-        deferred_.WriteAt(words, 4, run.at + kSynchObjectPlaceAt);
-      }
-    } else {
-      const TXPlayer* player = world.players ? world.players->GetPlayerAt(run.player) : nullptr;
-      int32_t index = -1;
-      if (player) {
-        const TXGroups& groups = player->Groups();
-        for (int32_t i = 0; i < groups.GetCount() && i <= 255; ++i)
-          if (groups.GetGroup(i)->CollectionId() == run.owner) {
-            index = i;
-            break;
-          }
-      }
-      run.gone = index < 0;
-      if (index >= 0) {
-        const uint8_t byte = uint8_t(index);
-        deferred_.WriteAt(&byte, 1, run.at + kSynchGroupIndexAt);
-      }
+  if (run.kind == kSynchObject) {
+    const TXGameObject* object = ObjectById(run.owner, world);
+    if (!object) return false;
+    const TVec3f at = object->Position().GetAsAffine();
+    const uint16_t words[2] = {TXPackage::PackFloat(at.x, -world.mapWidth / 2, world.mapWidth / 2),
+                               TXPackage::PackFloat(at.z, -world.mapHeight / 2, world.mapHeight / 2)};
+    deferred_.WriteAt(words, 4, run.at + kSynchObjectPlaceAt);
+    return true;
+  }
+  const TXPlayer* player = world.players ? world.players->GetPlayerAt(run.player) : nullptr;
+  if (!player) return false;
+  const TXGroups& groups = player->Groups();
+  for (int32_t i = 0; i < groups.GetCount() && i <= 255; ++i)
+    if (groups.GetGroup(i)->CollectionId() == run.owner) {
+      const uint8_t index = uint8_t(i);
+      deferred_.WriteAt(&index, 1, run.at + kSynchGroupIndexAt);
+      return true;
     }
-    anyGone = anyGone || run.gone;
-  }
-  if (!anyGone) return;
-  // The bytes between the dropped runs, in their order.
-  deferredKept_.Clear(kLanActions);
-  int32_t from = kPackageHeaderSize;
-  for (const DeferredRun& run : deferredRuns_) {
-    if (!run.gone) continue;
-    deferredKept_.WriteData(deferred_.Data() + from, run.at - from);
-    from = run.at + run.length;
-  }
-  deferredKept_.WriteData(deferred_.Data() + from, deferred_.Length() - from);
-  deferred_.Clear(kLanActions);
-  deferred_.AppendBody(deferredKept_);
+  return false;
+}
+
+void TXRecordManager::RunDeferredBytes(int32_t from, int32_t to) {
+  if (to <= from) return;
+  deferredPart_.Clear(kLanActions);
+  deferredPart_.WriteData(deferred_.Data() + from, to - from);
+  frame_->AppendBody(deferredPart_);
+  ExecuteActions(deferredPart_);
 }
 
 void TXRecordManager::EndSynch() {

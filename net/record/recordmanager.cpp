@@ -51,7 +51,7 @@ TXRecordManager::TXRecordManager()
   frame_ = NewFramePackage();
   deferred_.Clear(kLanActions);
   deferredRuns_.reserve(kSpareRoom);
-  deferredKept_.Clear(kLanActions);
+  deferredPart_.Clear(kLanActions);
   records_.reserve(kRecordRoom);
   FrameSeed = GetAnimationRandomKey();
 }
@@ -163,11 +163,16 @@ bool TXRecordManager::RecordStateRun(TXStateMachine* machine, int32_t index, boo
 }
 
 void TXRecordManager::RunDeferred() {
-  if (deferred_.BodyLength() > 0) {
-    RenewDeferredOwners();
-    frame_->AppendBody(deferred_);
-    ExecuteActions(deferred_);
+  // Each run names its owner as the world stands when it runs: the runs
+  // before it may have taken groups and units away as well.
+  const int32_t end = deferred_.Length();
+  int32_t from = kPackageHeaderSize;
+  for (const DeferredRun& run : deferredRuns_) {
+    RunDeferredBytes(from, run.at);
+    if (RenewDeferredOwner(run)) RunDeferredBytes(run.at, run.at + run.length);
+    from = run.at + run.length;
   }
+  RunDeferredBytes(from, end);
   deferred_.Clear(kLanActions);
   deferredRuns_.clear();
 }

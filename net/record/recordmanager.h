@@ -360,25 +360,28 @@ class TXRecordManager : public TXLanManager {
   // The state runs of groups and game objects in deferred_ that this copy
   // left for the frame's end, in the order written: where each block lies
   // (absolute index and length) and whose it is (a game object's unique id,
-  // or a group's player index and collection id). When the runs run, an
-  // owner's reference and a game object's place are written as they are
-  // then: the owner has stepped since the gate (its track moved it), as it
-  // has on every copy that runs the package, and a group that another
-  // group's removal moved down its player's list has a new index. A run
-  // whose owner went in the frame (a fallen unit, a group that lost its
-  // last member) is dropped: its bytes would name nobody, or another group.
+  // or a group's player index and collection id). Each run, when its turn
+  // comes, names its owner as the world then stands (as every copy that
+  // runs the package finds it): a game object's place, since it has stepped
+  // after the gate (its track moved it), and a group's index, which the
+  // removal of a group before it in its player's list moved down. A run
+  // whose owner went (a fallen unit, a group that lost its last member, in
+  // the frame or by a run before it) is dropped: its bytes would name
+  // nobody, or another group.
   struct DeferredRun {
     int32_t at = 0, length = 0;
     uint8_t kind = 0;
     int32_t owner = 0;   // unique id, or the group's collection id
     int32_t player = 0;  // the group's player index
-    bool gone = false;
   };
   std::vector<DeferredRun> deferredRuns_;
-  // Writes the runs' owners as they are now and drops the runs of owners
-  // gone; deferredKept_ is the scratch package the kept bytes go through.
-  void RenewDeferredOwners();
-  TXPackage deferredKept_;
+  // Writes the run's owner as it is now into deferred_; false when the
+  // owner is gone.
+  bool RenewDeferredOwner(const DeferredRun& run);
+  // Appends deferred_'s bytes from..to (absolute indices) to the frame's
+  // package and runs them, through deferredPart_.
+  void RunDeferredBytes(int32_t from, int32_t to);
+  TXPackage deferredPart_;
   std::unique_ptr<TXLockstep> lockstep_;
   int32_t recordFrame_ = 0;
   int32_t replayMismatches_ = 0, firstReplayMismatch_ = 0;

@@ -939,21 +939,41 @@ TEST_F(RecordTest, AnObjectsRunLeftForTheFrameEndCarriesItsPlaceThere) {
   EXPECT_NEAR(back.z, 21.25f, 0.005f);
 }
 
-// State runs left for the frame's end name their owners as they stand
-// there: a run whose owner went in the frame (a unit that fell, a group
-// that lost its last member) is dropped, and a group that another's removal
-// moved down its player's list is named at its new place. The frame's other
-// runs run, and its package replays them alike.
+// A state that runs a step of the test's own.
+struct StepState : TXBaseState {
+  std::function<void()> step;
+  void Execute() override {
+    if (step) step();
+  }
+};
+
+// State runs left for the frame's end name their owners as they stand when
+// their turn comes: a run whose owner went (a unit that fell, a group that
+// lost its last member, in the frame or by a run before it) is dropped, and
+// a group that another's removal moved down its player's list is named at
+// its new place. The frame's other runs run, and its package replays them
+// alike.
 TEST_F(RecordTest, RunsLeftForTheFrameEndFollowTheirOwnersOrGoWithThem) {
   Mode(2);
   std::vector<TXFormationGroup*> groups;
-  std::vector<CountedState*> states;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     groups.push_back(world.Group(world.red));
-    TXStateMachine& machine = *groups.back()->GetStateMachine();
-    machine.OwnerObject = groups.back();
-    states.push_back(RecordWorld::States(machine, {sfLanServerRecord})[0]);
+    groups.back()->GetStateMachine()->OwnerObject = groups.back();
   }
+  // The first group's state takes the third away, as a fight that ends
+  // with the last of a group does.
+  auto* first = new StepState;
+  first->Flags = sfLanServerRecord;
+  int firstRuns = 0;
+  TXFormationGroup* third = groups[2];
+  first->step = [&] {
+    ++firstRuns;
+    const int32_t at = world.red->Groups().IndexOf(third);
+    if (at >= 0) world.red->Groups().Delete(at);
+  };
+  groups[0]->GetStateMachine()->AddState(first);
+  CountedState* last = RecordWorld::States(*groups[3]->GetStateMachine(), {sfLanServerRecord})[0];
+  for (int i : {1, 2}) RecordWorld::States(*groups[i]->GetStateMachine(), {sfLanServerRecord});
   TXGameObject* fallen = world.Object(7, 10, 20);
   TXStateMachine fallenMachine;
   fallenMachine.OwnerObject = fallen;
@@ -961,16 +981,15 @@ TEST_F(RecordTest, RunsLeftForTheFrameEndFollowTheirOwnersOrGoWithThem) {
   rm.FramePackage().Clear(kLanActions);
   groups[0]->RunStateIndex(0);
   fallenMachine.ExecuteStateIndex(0);
-  groups[1]->RunStateIndex(0);
-  groups[2]->RunStateIndex(0);
-  EXPECT_EQ(states[0]->runs + states[2]->runs, 0) << "left for the frame's end";
-  // The unit falls and the middle group goes in the same frame.
+  for (int i : {1, 2, 3}) groups[i]->RunStateIndex(0);
+  EXPECT_EQ(firstRuns + last->runs, 0) << "left for the frame's end";
+  // The unit falls and the second group goes in the same frame.
   world.space.SetUniqueId(fallen, 0);
   world.red->Groups().Delete(1);
-  states.erase(states.begin() + 1);
   rm.ProcessFrame({0.1, 0.1});
-  EXPECT_EQ(states[0]->runs, 1);
-  EXPECT_EQ(states[1]->runs, 1) << "the last group's run finds it at its new place";
+  EXPECT_EQ(firstRuns, 1);
+  EXPECT_EQ(world.red->Groups().GetCount(), 2);
+  EXPECT_EQ(last->runs, 1) << "the last group's run finds it at its new place";
   EXPECT_FALSE(Logged(log, "Invalid action format"));
 
   auto groupRun = [&](uint8_t index) {
@@ -984,16 +1003,16 @@ TEST_F(RecordTest, RunsLeftForTheFrameEndFollowTheirOwnersOrGoWithThem) {
     return block;
   };
   std::vector<uint8_t> golden = groupRun(0);
-  const std::vector<uint8_t> last = groupRun(1);
-  golden.insert(golden.end(), last.begin(), last.end());
+  const std::vector<uint8_t> lastRun = groupRun(1);
+  golden.insert(golden.end(), lastRun.begin(), lastRun.end());
   ASSERT_FALSE(rm.RecordPackages().empty());
   EXPECT_EQ(BodyOf(*rm.RecordPackages().back()), golden);
 
   Mode(0);
   TXPackage replay = PackageOf(golden);
   EXPECT_TRUE(rm.ExecuteActions(replay));
-  EXPECT_EQ(states[0]->runs, 2);
-  EXPECT_EQ(states[1]->runs, 2);
+  EXPECT_EQ(firstRuns, 2);
+  EXPECT_EQ(last->runs, 2);
 }
 
 // A GUI root's recorded state run: a block of owner kind 4 without owner
