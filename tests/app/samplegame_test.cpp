@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -25,6 +26,7 @@
 #include "app_fixture.h"
 #include "base/classes/format.h"
 #include "base/files/platformhelpers.h"
+#include "base/files/tree.h"
 #include "environment/rendertree.h"
 #include "gui/controls/listbox.h"
 #include "gui/minimap/minimap.h"
@@ -50,6 +52,7 @@
 #include "project/project.h"
 #include "project/userprofile.h"
 #include "sample_play.h"
+#include "scene/gui/guicontrols.h"
 #include "scene/tree/cadencer.h"
 #include "scene/tree/scene.h"
 #include "scene/viewers/engineviewer.h"
@@ -1483,4 +1486,122 @@ TEST(SampleGame, ARightDragAcrossUnitsLaysThePreviewOnTheGround) {
   });
   play.ExpectReached(4);
   EXPECT_TRUE(previewed) << "the drag showed the preview";
+}
+
+namespace {
+
+// A row of the sample's keys and mouse: what the player presses and what
+// it does.
+struct THelpKeyRow {
+  std::string input, does;
+  bool operator==(const THelpKeyRow&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const THelpKeyRow& row) { return out << row.input << ": " << row.does; }
+
+std::string TrimmedCell(const std::string& cell) {
+  const size_t first = cell.find_first_not_of(' '), last = cell.find_last_not_of(' ');
+  return first == std::string::npos ? std::string() : cell.substr(first, last - first + 1);
+}
+
+// The README's table of keys, row by row.
+std::vector<THelpKeyRow> ReadmeKeyRows() {
+  std::ifstream in(std::string(ENGINE_SOURCE_DIR) + "/README.md");
+  std::vector<THelpKeyRow> rows;
+  std::string line;
+  bool inTable = false;
+  while (std::getline(in, line)) {
+    if (!inTable) {
+      inTable = line == "| Input | What it does |";
+      if (inTable) std::getline(in, line);  // the row under the heads
+      continue;
+    }
+    if (line.empty() || line[0] != '|') break;
+    const size_t middle = line.find('|', 1), end = line.rfind('|');
+    if (middle == std::string::npos || middle == end) break;
+    rows.push_back({TrimmedCell(line.substr(1, middle - 1)), TrimmedCell(line.substr(middle + 1, end - middle - 1))});
+  }
+  return rows;
+}
+
+// The sample's list of them, which its Help page shows.
+std::vector<THelpKeyRow> SampleKeyRows() {
+  TKRTParserEx document;
+  std::vector<THelpKeyRow> rows;
+  if (!document.LoadFromFile(kSamples + "data/gui/keys.txt") || document.SectionCount() == 0) return rows;
+  const TKRTParserStruct& list = *document.GetSection(0);
+  for (int32_t i = 0; i < list.ChildCount(); ++i)
+    rows.push_back({list.GetChild(i)->ReadString("Input", ""), list.GetChild(i)->ReadString("Does", "")});
+  return rows;
+}
+
+// A marked-up text as it reads: tags out, line breaks as blanks, one blank
+// between words.
+std::string HelpTextAsItReads(const std::string& markup) {
+  std::string text;
+  for (size_t i = 0; i < markup.size(); ++i) {
+    if (markup[i] == '%') {
+      const size_t close = markup.find('%', i + 1);
+      if (close != std::string::npos) {
+        i = close;
+        continue;
+      }
+    }
+    const char c = markup[i] == '\r' || markup[i] == '\n' ? ' ' : markup[i];
+    if (c == ' ' && (text.empty() || text.back() == ' ')) continue;
+    text += c;
+  }
+  return text;
+}
+
+}  // namespace
+
+// The Help page lists every key and mouse action of the README's table,
+// from the one list both are held to (data/gui/keys.txt), in a text that
+// lies inside the window.
+TEST(SampleGame, TheHelpPageListsTheKeysAndMouseOfTheReadmesTable) {
+  const std::vector<THelpKeyRow> readme = ReadmeKeyRows();
+  ASSERT_GE(readme.size(), 10u) << "README.md's table of keys";
+  EXPECT_EQ(SampleKeyRows(), readme) << "data/gui/keys.txt lists the README's rows in their order";
+
+  TSamplePlay play;
+  TNewGame newGame;
+  std::string caption;
+  TRect rect{};
+  int32_t width = 0, height = 0;
+  play.Run([&](TSamplePlay& p) {
+    switch (p.step) {
+      case 0:
+        if (!newGame.Step(*p.project, p.window, p.queue)) return;
+        p.Next();
+        return;
+      case 1: {
+        // A click on the Help tab; again while the page does not show (the
+        // GUI the new game builds may take the place of the one clicked).
+        if (!p.Shown("pages.Help.helptext")) {
+          if (p.calls % 30 == 1 && p.Find("pages.Help")) p.queue = ClickOn(p.window, *p.Find("pages.Help"));
+          return;
+        }
+        auto* text = dynamic_cast<TKRTBaseGuiTextControl*>(p.Find("pages.Help.helptext"));
+        if (!text) return p.Fail("the help text is no text");
+        caption = text->Caption();
+        rect = text->ScreenRect;
+        width = p.project->Viewer().Buffer()->GetViewportWidth();
+        height = p.project->Viewer().Buffer()->GetViewportHeight();
+        return p.Finish(2);
+      }
+      default:
+        return;
+    }
+  });
+  play.ExpectReached(2);
+  const std::string shown = HelpTextAsItReads(caption);
+  for (const THelpKeyRow& row : readme) {
+    std::ostringstream line;
+    line << row;
+    EXPECT_NE(shown.find(line.str()), std::string::npos) << line.str() << "\nis not on the Help page:\n" << shown;
+  }
+  EXPECT_GE(rect.Left, 0);
+  EXPECT_GE(rect.Top, 0);
+  EXPECT_LE(rect.Right, width);
+  EXPECT_LE(rect.Bottom, height) << "the Help page's text ends below the window";
 }
