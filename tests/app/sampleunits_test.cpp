@@ -13,6 +13,7 @@
 
 #include "../scriptapi/sample_objects.h"
 #include "content/animations/animation.h"
+#include "content/tiles/seasons.h"
 #include "environment/rendertree.h"
 #include "movement/groups/group.h"
 #include "movement/track/trackpoint.h"
@@ -21,6 +22,7 @@
 #include "objects/actors/lodlevels.h"
 #include "objects/actors/lodproxyactor.h"
 #include "project/camera/cameralist.h"
+#include "project/map/map.h"
 #include "project/resource.h"
 #include "scene/tree/scene.h"
 #include "scene/viewers/engineviewer.h"
@@ -202,14 +204,27 @@ TEST_F(SampleUnits, UnitsStandOnTheGround) {
 // In the program's own viewer, looking down on the hill's eastern flank
 // and the meadow below it: the ground is textured and its tiles follow the
 // height, green grass in the low land, earth and rock up the hill.
+struct TGroundLook;
+
 class DrawnSampleGround : public SampleUnits {
  protected:
   TXViewerMode ViewerMode() const override { return TXViewerMode::vmMemory; }
+  // A frame looking down on the hill's eastern flank and the meadow below.
+  TGroundLook LookDownOnTheHill();
 };
 
-TEST_F(DrawnSampleGround, TheGroundIsNotOneFlatColour) {
+// What a frame of the ground shows, counted: grass, bare earth and rock,
+// and the spread of its brightness.
+struct TGroundLook {
+  int green = 0, bare = 0, pixels = 0;
+  double spread = 0;
+};
+
+TGroundLook DrawnSampleGround::LookDownOnTheHill() {
+  TGroundLook look;
   auto* list = dynamic_cast<TXCameraList*>(project->CameraList());
-  ASSERT_NE(list, nullptr);
+  EXPECT_NE(list, nullptr);
+  if (!list) return look;
   list->Camera()->EnableProgress = false;
   project->Viewer().SetWidth(320);
   project->Viewer().SetHeight(240);
@@ -219,21 +234,50 @@ TEST_F(DrawnSampleGround, TheGroundIsNotOneFlatColour) {
   project->Viewer().Render();  // the first frame loads what the later ones draw
   project->Viewer().Render();
   const auto shot = project->Viewer().Buffer()->CreateSnapshot();
-  int green = 0, bare = 0, pixels = 0;
   double sum = 0, squares = 0;
   for (size_t i = 0; i < size_t(shot->Width()) * size_t(shot->Height()); ++i) {
     const uint8_t* p = shot->Data() + i * 4;
-    ++pixels;
-    green += p[1] > p[0] + 15 && p[1] > p[2] + 15;
-    bare += p[0] + 5 >= p[1] && p[0] > 40;
+    ++look.pixels;
+    look.green += p[1] > p[0] + 15 && p[1] > p[2] + 15;
+    look.bare += p[0] + 5 >= p[1] && p[0] > 40;
     const double luma = 0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2];
     sum += luma;
     squares += luma * luma;
   }
-  const double mean = sum / pixels, spread = std::sqrt(std::max(0.0, squares / pixels - mean * mean));
-  EXPECT_GT(green, pixels / 10) << "grass in the low land";
-  EXPECT_GT(bare, pixels / 10) << "earth and rock up the hill";
-  EXPECT_GT(spread, 12) << "shades, not one flat colour";
+  const double mean = sum / look.pixels;
+  look.spread = std::sqrt(std::max(0.0, squares / look.pixels - mean * mean));
+  return look;
+}
+
+TEST_F(DrawnSampleGround, TheGroundIsNotOneFlatColour) {
+  const TGroundLook look = LookDownOnTheHill();
+  EXPECT_GT(look.green, look.pixels / 10) << "grass in the low land";
+  EXPECT_GT(look.bare, look.pixels / 10) << "earth and rock up the hill";
+  EXPECT_GT(look.spread, 12) << "shades, not one flat colour";
+}
+
+// The map's climate gives each season its ground: the meadow's grass of
+// summer turns to the sand of the dunes in winter, and back in spring.
+TEST_F(DrawnSampleGround, TheGroundTakesTheLookOfTheSeason) {
+  TXSeasonSet* climate = project->Map().SeasonSet;
+  ASSERT_NE(climate, nullptr);
+  ASSERT_EQ(climate->DefaultIndex(), TXSeasonType::stSummer);
+  const TGroundLook summer = LookDownOnTheHill();
+  struct TSeasonCase {
+    TXSeasonType season;
+    bool green;
+  };
+  for (const TSeasonCase& c : {TSeasonCase{TXSeasonType::stWinter, false}, TSeasonCase{TXSeasonType::stSpring, true}}) {
+    SCOPED_TRACE(SeasonTypeToName(c.season));
+    climate->SetDefaultIndex(c.season);
+    project->Map().SetSeasonSet(climate);
+    const TGroundLook look = LookDownOnTheHill();
+    if (c.green)
+      EXPECT_GT(look.green, summer.green / 2) << "the meadow's grass";
+    else
+      EXPECT_LT(look.green, summer.green / 4) << "no meadow under the winter's sand";
+    EXPECT_GT(look.spread, 12) << "shades, not one flat colour";
+  }
 }
 
 }  // namespace
