@@ -1605,3 +1605,85 @@ TEST(SampleGame, TheHelpPageListsTheKeysAndMouseOfTheReadmesTable) {
   EXPECT_LE(rect.Right, width);
   EXPECT_LE(rect.Bottom, height) << "the Help page's text ends below the window";
 }
+
+namespace {
+
+// How many of the timing graphs and of the debug overlays show.
+struct TShownViews {
+  int graphs = 0, overlays = 0;
+  bool operator==(const TShownViews&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const TShownViews& v) {
+  return out << v.graphs << " timing graphs and " << v.overlays << " debug overlays";
+}
+TShownViews ShownViews(TXProject& project) {
+  const TXRenderTree& tree = project.RenderTree();
+  TShownViews shown;
+  for (const TKRTBaseSceneObject* graph : {static_cast<const TKRTBaseSceneObject*>(tree.PerfView()),
+                                           static_cast<const TKRTBaseSceneObject*>(tree.PerfViewRender()),
+                                           static_cast<const TKRTBaseSceneObject*>(tree.PerfViewProgress())})
+    shown.graphs += graph && graph->Visible();
+  for (const TKRTBaseSceneObject* overlay : {tree.WorldViewer(), tree.AIRegionViewer(), tree.ArmiesViewer()})
+    shown.overlays += overlay && overlay->Visible();
+  return shown;
+}
+
+}  // namespace
+
+// The game starts with its own view: no timing graphs and no debug
+// overlays, which G and O show and hide. The game menu's Quit asks first:
+// No keeps the game, Yes ends the program well.
+TEST(SampleGame, TheViewStartsClearGAndOShowTheirViewsAndQuitAsksFirst) {
+  TSamplePlay play;
+  TNewGame newGame;
+  std::vector<TShownViews> views;
+  play.Run([&](TSamplePlay& p) {
+    auto keep = [&] { views.push_back(ShownViews(*p.project)); };
+    switch (p.step) {
+      case 0:  // the game's view, then G
+        if (!newGame.Step(*p.project, p.window, p.queue)) return;
+        keep();
+        PushKeyPress(p.window, SDL_SCANCODE_G);
+        return p.Next();
+      case 1:  // the graphs show: O
+        if (ShownViews(*p.project).graphs == 0) return;
+        keep();
+        PushKeyPress(p.window, SDL_SCANCODE_O);
+        return p.Next();
+      case 2:  // the overlays show too: G and O again
+        if (ShownViews(*p.project).overlays == 0) return;
+        keep();
+        PushKeyPress(p.window, SDL_SCANCODE_G);
+        p.queue.push_back([window = p.window] { PushKeyPress(window, SDL_SCANCODE_O); });
+        return p.Next();
+      case 3:  // both gone: the game menu
+        if (!(ShownViews(*p.project) == TShownViews{})) return;
+        keep();
+        PushKeyPress(p.window, SDL_SCANCODE_ESCAPE);
+        return p.Next();
+      case 4:  // Quit asks
+        if (!p.Shown("gamemenu") || !p.Find("gamemenu.quit")) return;
+        if (p.Shown("gamemenu.confirm")) return p.Fail("the question shows before Quit");
+        p.queue = ClickOn(p.window, *p.Find("gamemenu.quit"));
+        return p.Next();
+      case 5:  // No
+        if (!p.Shown("gamemenu.confirm") || !p.Find("gamemenu.confirm.quitno")) return;
+        p.queue = ClickOn(p.window, *p.Find("gamemenu.confirm.quitno"));
+        return p.Next();
+      case 6:  // the game goes on; Quit, then Yes
+        if (p.Shown("gamemenu.confirm") || !p.Shown("gamemenu")) return;
+        p.queue = ClickOn(p.window, *p.Find("gamemenu.quit"));
+        return p.Next();
+      case 7:
+        if (!p.Shown("gamemenu.confirm.quityes")) return;
+        p.queue = ClickOn(p.window, *p.Find("gamemenu.confirm.quityes"));
+        return p.Next();
+      default:  // the window closes
+        return;
+    }
+  });
+  EXPECT_EQ(play.run.code, 0);
+  EXPECT_EQ(play.failure, "") << play.run.out;
+  EXPECT_EQ(play.step, 8) << "the program ended after Yes" << play.run.out;
+  EXPECT_EQ(views, (std::vector<TShownViews>{{0, 0}, {3, 0}, {3, 3}, {0, 0}}));
+}
