@@ -91,8 +91,4 @@ int RunProject(const StartupOptions& options);
 // Gives the exit code.
 int RunEngine(const StartupOptions& options);
 
-// The whole program: stop signals are watched from the start (the caller
-// must not have made threads yet), then the command line decides.
-int EngineMain(int argc, char** argv);
-
 }  // namespace engine::app
