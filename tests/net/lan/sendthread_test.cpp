@@ -161,7 +161,9 @@ TEST_F(SendWire, TheNiceValueFollowsThePriorityOnlyWhereItCanComeBack) {
     EXPECT_EQ(thread->NiceValue(), expected) << "privilege dropped: " << dropPrivilege;
     ASSERT_TRUE(thread->Enqueue(Numbered(1), 1, 0, server->Id()));
     expected = mayRaise ? std::min(19, base + 5) : base;
-    Pump([&] { return thread->Sent() == 1 && thread->NiceValue() == expected; }, 20000);
+    // The priority falls back once the thread finds the queue empty after
+    // the send, a moment after the send is counted.
+    Pump([&] { return thread->Sent() == 1 && thread->Priority() == 2 && thread->NiceValue() == expected; }, 20000);
     EXPECT_EQ(thread->Priority(), 2);
     EXPECT_EQ(thread->NiceValue(), expected) << "privilege dropped: " << dropPrivilege;
   }
