@@ -146,7 +146,10 @@ std::unique_ptr<TKRTParserStruct> ReadNode(TStream& stream) {
 }  // namespace
 
 TXPFXProperty::TXPFXProperty(TXProperties* ownerProperties)
-    : TXBaseProperty(ownerProperties), behaviourStruct_(EmptyNode()), effectStruct_(EmptyNode()) {}
+    : TXBaseProperty(ownerProperties),
+      behaviourStruct_(EmptyNode()),
+      effectStruct_(EmptyNode()),
+      compiled_(std::make_shared<TCompiledRunCode>()) {}
 
 TXPFXProperty::~TXPFXProperty() = default;
 
@@ -161,7 +164,15 @@ void TXPFXProperty::ClearBehaviours() { behaviours_.reset(); }
 
 void TXPFXProperty::SetRunCode(std::string code) {
   runCode_ = std::move(code);
-  runProg_.reset();
+  compiled_ = std::make_shared<TCompiledRunCode>();
+}
+
+// The same text keeps the program it shares; another text starts a slot of
+// its own.
+void TXPFXProperty::SetRunCodeText(std::string code) {
+  if (code == runCode_) return;
+  runCode_ = std::move(code);
+  compiled_ = std::make_shared<TCompiledRunCode>();
 }
 
 void TXPFXProperty::RunPFXCode(TObject* owner) {
@@ -169,19 +180,22 @@ void TXPFXProperty::RunPFXCode(TObject* owner) {
   TXDMScript& host = DMScriptInstance();
   // A program compiled before the host's global declarations changed may
   // reach declarations that are gone: it is compiled again.
-  if (runProg_ && runProgGeneration_ != host.CodeGeneration()) runProg_.reset();
-  if (!runProg_) {
+  // Held for the compile and the run: the script may give this property
+  // another text or free it.
+  const std::shared_ptr<TCompiledRunCode> compiled = compiled_;
+  if (compiled->program && compiled->generation != host.CodeGeneration()) compiled->program.reset();
+  if (!compiled->program) {
     std::unique_ptr<TDSProgram> program = host.CompileProgram(runCode_);
     if (!program || host.ErrorFlag) {
       LogErrorFmt("Compile script error: %s", host.Messages.empty() ? std::string("PFXProperty") : host.Messages[0]);
       return;
     }
-    runProg_ = std::move(program);
-    runProgGeneration_ = host.CodeGeneration();
+    compiled->program = std::move(program);
+    compiled->generation = host.CodeGeneration();
   }
-  // Held for the run: the script may load or copy this property, which
-  // drops runProg_, or free the property itself.
-  std::shared_ptr<TDSProgram> running = runProg_;
+  // Held for the run: a run of a copy may compile the shared text again
+  // (after new declarations), which drops the program this run is in.
+  std::shared_ptr<TDSProgram> running = compiled->program;
   std::string where = "run code";
   if (const TXProperties* properties = OwnerProperties())
     if (const TXMainProperty* main = properties->MainProperty())
@@ -191,7 +205,6 @@ void TXPFXProperty::RunPFXCode(TObject* owner) {
 
 bool TXPFXProperty::LoadFromParser(const TKRTParserStruct* node) {
   if (!TXBaseProperty::LoadFromParser(node)) return false;
-  runProg_.reset();
   ReadPresent(*node, "LibSourceID", LibSourceID);
   ReadPresent(*node, "LibSourceName", LibSourceName);
   ReadPresent(*node, "LibManagerName", LibManagerName);
@@ -203,7 +216,7 @@ bool TXPFXProperty::LoadFromParser(const TKRTParserStruct* node) {
   ReadPresent(*node, "EffectsStored", EffectsStored);
   effects_ = NodeOfKey(*node, "Effects");
   behaviours_ = NodeOfKey(*node, "Behaviours");
-  runCode_ = node->ReadText("RunCode", "", true);
+  SetRunCodeText(node->ReadText("RunCode", "", true));
   return true;
 }
 
@@ -238,7 +251,7 @@ void TXPFXProperty::CopyFields(const TXPFXProperty& s) {
   effects_ = s.effects_;
   behaviours_ = s.behaviours_;
   runCode_ = s.runCode_;
-  runProg_.reset();
+  compiled_ = s.compiled_;
 }
 
 void TXPFXProperty::Assign(const TXBaseProperty* source) {
@@ -275,7 +288,6 @@ void TXPFXProperty::WriteToStream(TStream* stream) const {
 void TXPFXProperty::ReadFromStream(TStream* stream) {
   if (!stream) return;
   TXBaseProperty::ReadFromStream(stream);
-  runProg_.reset();
   ReadField(*stream, LibSourceID);
   ReadField(*stream, LibSourceName);
   ReadField(*stream, LibManagerName);
@@ -290,7 +302,9 @@ void TXPFXProperty::ReadFromStream(TStream* stream) {
     ReadField(*stream, present);
     *node = present == 1 ? ReadNode(*stream) : nullptr;
   }
-  ReadField(*stream, runCode_);
+  std::string code;
+  ReadField(*stream, code);
+  SetRunCodeText(std::move(code));
 }
 
 // ---------------------------------------------------------------------------

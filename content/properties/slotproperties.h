@@ -265,7 +265,7 @@ class TXPFXProperty : public TXBaseProperty {
   const std::string& RunCode() const { return runCode_; }
   void SetRunCode(std::string code);
   // The compiled RunCode, nullptr until the first successful run.
-  TDSProgram* RunProg() const { return runProg_.get(); }
+  TDSProgram* RunProg() const { return compiled_->program.get(); }
 
   // Runs RunCode for owner: nothing for an empty text. The first run
   // compiles it (and so does the first run after the script host's global
@@ -273,6 +273,9 @@ class TXPFXProperty : public TXBaseProperty {
   // machine acting for owner, and the host's current machine comes back
   // afterwards. A text that does not compile is logged ("Compile script
   // error: %s") and leaves no program, so the next run tries again.
+  // Copies of a property (every game object of a class holds one of the
+  // class's) share the program of their text: the first copy's run
+  // compiles it for all of them, until one of them is given another text.
   void RunPFXCode(TObject* owner);
 
   bool LoadFromParser(const TKRTParserStruct* node) override;
@@ -295,11 +298,19 @@ class TXPFXProperty : public TXBaseProperty {
   std::shared_ptr<const TKRTParserStruct> effectStruct_;     // never nullptr
   std::shared_ptr<const TKRTParserStruct> effects_;          // or nullptr
   std::shared_ptr<const TKRTParserStruct> behaviours_;       // or nullptr
+  // The program of runCode_ as one text's copies share it; a property
+  // given another text gets a slot of its own, never changing the shared one.
+  struct TCompiledRunCode {
+    // Shared with a run in progress, so that dropping it while its code
+    // runs (a load or copy from inside the script) does not free running
+    // code.
+    std::shared_ptr<TDSProgram> program;
+    uint32_t generation = 0;  // the host's code generation it was compiled in
+  };
+  void SetRunCodeText(std::string code);
+
   std::string runCode_;
-  // Shared with a run in progress, so that dropping it while its code runs
-  // (a load or copy from inside the script) does not free running code.
-  std::shared_ptr<TDSProgram> runProg_;
-  uint32_t runProgGeneration_ = 0;  // the host's code generation it was compiled in
+  std::shared_ptr<TCompiledRunCode> compiled_;  // never nullptr
 };
 
 // Slot 14: the default frame animation and its play mode, animation cycles

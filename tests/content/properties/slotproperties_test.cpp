@@ -367,16 +367,36 @@ TEST_F(PFXCode, CompilesOnceAndRunsForTheGivenObject) {
   EXPECT_EQ(host.CurrentStateMachine, &outer);
   host.CurrentStateMachine = nullptr;
 
-  // Loading, copying and reading drop the program; an empty text runs
-  // nothing.
+  // Copies share the program of their text, through a stream too, and run
+  // it for their own objects; a copy given another text compiles its own
+  // and leaves the others theirs.
   TXPFXProperty copy(nullptr);
   copy.Assign(pfx.get());
+  EXPECT_EQ(copy.RunProg(), program);
+  TMemoryStream saved;
+  pfx->WriteToStream(&saved);
+  saved.SetPosition(0);
+  copy.ReadFromStream(&saved);
+  EXPECT_EQ(copy.RunProg(), program);
+  copy.RunPFXCode(&unit);
+  EXPECT_EQ(g_runs, 3);
+  EXPECT_EQ(g_seenOwner, &unit);
+  EXPECT_EQ(g_seenValue, 42);
+  copy.SetRunCode(";NotePFXRun(7);\r\n");
   EXPECT_EQ(copy.RunProg(), nullptr);
-  pfx->Assign(&copy);
-  EXPECT_EQ(pfx->RunProg(), nullptr);
+  copy.RunPFXCode(&other);
+  EXPECT_EQ(g_runs, 4);
+  EXPECT_EQ(g_seenValue, 7);
+  EXPECT_NE(copy.RunProg(), nullptr);
+  EXPECT_EQ(pfx->RunProg(), program);
+  pfx->RunPFXCode(&unit);
+  EXPECT_EQ(g_seenValue, 42);
+  EXPECT_EQ(g_runs, 5);
+
+  // Loading another text drops the program; an empty text runs nothing.
   LoadSection(*pfx, "LibSourceID = 1");
   pfx->RunPFXCode(&unit);
-  EXPECT_EQ(g_runs, 2);
+  EXPECT_EQ(g_runs, 5);
   EXPECT_EQ(pfx->RunProg(), nullptr);
   EXPECT_EQ(CompileErrors(), 0u) << LogText();
 }
