@@ -271,7 +271,9 @@ int32_t TMemoryStream::Write(const void* buffer, int32_t count) {
   if (count <= 0 || position_ < 0) return 0;
   int64_t end = position_ + count;
   if (end > size_) {
-    if (end > capacity_) SetCapacity(end);
+    // Room for a quarter more than the stream holds: a stream written in
+    // many small pieces is moved O(log n) times, not once per 8 KB.
+    if (end > capacity_) SetCapacity(std::max(end, std::min(end + end / 4, int64_t(INT32_MAX & ~0x1FFF))));
     size_ = end;
   }
   std::memcpy(memory_ + position_, buffer, size_t(count));
