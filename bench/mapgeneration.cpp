@@ -8,9 +8,10 @@
 //   reference    a textbook diamond-square over the same (Size + 1)^2 grid
 //                with the same key: the floor.
 // Targets: heights within 6x of the reference; 512 + 64 under 1.5 s and
-// under 400 MB peak memory. Pattern placement: see BM_PatternPlacement.
+// under 400 MB peak memory (so is the whole generation: BM_WholeGeneration).
+// Pattern placement: see BM_PatternPlacement.
 // Castle stages: see BM_CastleStages.
-//   build/default/bench/bench_mapgen --benchmark_filter='Heights|Pattern|Stages|Constructor'
+//   build/default/bench/bench_mapgen --benchmark_filter='Heights|Whole|Pattern|Stages|Constructor'
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -134,6 +135,26 @@ void BM_Heights(benchmark::State& state) {
   state.counters["peakMB"] = PeakMegabytes();
 }
 BENCHMARK(BM_Heights)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// A whole generation through the sample project, as a game asks for one:
+// the "Temperate" zone's "Mixed" preset on 512 x 512 cells with the border
+// ring (5 coarse cells a side), every stage from the players and the
+// heights to the patterns, the castle and the tile smoothing. The project
+// makes the ring as wide as the map (512, the "ring" counter), wider than
+// the heights' 64 above. Targets: under 1.5 s and 400 MB peak memory (the
+// process's, which holds the sample project too).
+void BM_WholeGeneration(benchmark::State& state) {
+  bench::TSampleProject sample{"bench_wholegeneration", 64};
+  TXProject& project = *sample.project;
+  auto* terrain = dynamic_cast<TXTerrain*>(project.Terrain());
+  for (auto _ : state)
+    project.GenerateMap("", "Temperate", "Mixed", 512, 512, 5, 20261218, project.Map().SeasonSet, 0, "", "", "", "",
+                        "", "", "", "", "", "", true, "");
+  state.counters["side"] = terrain ? double(terrain->Width()) : 0;
+  state.counters["ring"] = terrain && terrain->Borders ? double(terrain->Borders->Width()) : 0;
+  state.counters["peakMB"] = PeakMegabytes();
+}
+BENCHMARK(BM_WholeGeneration)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The floor: diamond-square over the same grid, one draw a point.
 void BM_HeightsReference(benchmark::State& state) {

@@ -964,6 +964,10 @@ bool TXProject::LoadGameMapFromStream(TStream* stream, const std::string& player
   // copy back in its place. (No script runs for it, and the version fields
   // stay those of the file the game came from.)
   TMemoryStream running;
+  // Room for as much as the file holds (a game is about the size of the map
+  // it came from), so the copy is written without moving it as it grows.
+  if (const int64_t fileBytes = stream->Size() - start; fileBytes > 0)
+    running.SetCapacity(std::min<int64_t>(fileBytes, INT32_MAX & ~0x1FFF));
   const std::string runningVersion = FileGameMapVersion;
   const int32_t runningCoreVersion = mapCoreVersion_;
   const int32_t runningGameSeed = GetAnimationRandomKey();
