@@ -109,7 +109,7 @@ constexpr int64_t kTickNs = 1000000;  // a sample a millisecond of the main thre
 // timer cannot be had (the figures then leave the split out).
 bool StartSampling() {
   samples = new TSample[kMaxSamples];
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_sigaction = OnProfileTick;
   action.sa_flags = SA_SIGINFO | SA_RESTART;
   sigemptyset(&action.sa_mask);
@@ -221,12 +221,11 @@ int main(int argc, char** argv) {
     bench::SizeMainWindow(project, kWidth, kHeight);
     TKRTCadencer& cadencer = project.Cadencer();
     auto stepStart = std::make_shared<double>(0.0);
-    cadencer.OnProgressBegin = [&, begin = cadencer.OnProgressBegin, stepStart](TObject* sender, double dt,
-                                                                                 double nt) {
+    cadencer.OnProgressBegin = [&, begin = cadencer.OnProgressBegin, stepStart](TObject* sender, double dt, double nt) {
       *stepStart = ThreadSeconds();
       // The frame about to be counted (frame + 1) is inside the phase.
       const int32_t next = frame + 1;
-      currentRegion = next > kWarmUp && next <= addAt            ? rgBaseStep
+      currentRegion = next > kWarmUp && next <= addAt         ? rgBaseStep
                       : next > unitsFrom && next <= lastFrame ? rgCrowdStep
                                                               : rgNone;
       if (begin) begin(sender, dt, nt);
@@ -239,7 +238,7 @@ int main(int argc, char** argv) {
       ++frame;
       // From here to the next frame step: the paint of the next frame.
       const int32_t next = frame + 1;
-      currentRegion = next > kWarmUp && next <= addAt            ? rgBasePaint
+      currentRegion = next > kWarmUp && next <= addAt         ? rgBasePaint
                       : next > unitsFrom && next <= lastFrame ? rgCrowdPaint
                                                               : rgNone;
       if (TKRTSceneBuffer* buffer = project.Viewer().Buffer()) {
@@ -309,12 +308,14 @@ int main(int argc, char** argv) {
     };
     const double engine = perUnitOf(owEngine), driver = perUnitOf(owDriver), other = perUnitOf(owOther),
                  generated = perUnitOf(owCount);
-    std::printf("  the paint by where its time went (1 ms samples of the main thread): engine %.2f us, GL driver\n"
-                "    %.2f us and its generated vertex code %.2f us, other libraries %.2f us\n",
-                engine, driver, generated, other);
-    std::printf("  the engine's own time per unit and frame: %.2f us (the update, the paint's engine and\n"
-                "    other-library samples; target under %.0f us)\n",
-                update + engine + other, kOwnTarget);
+    std::printf(
+        "  the paint by where its time went (1 ms samples of the main thread): engine %.2f us, GL driver\n"
+        "    %.2f us and its generated vertex code %.2f us, other libraries %.2f us\n",
+        engine, driver, generated, other);
+    std::printf(
+        "  the engine's own time per unit and frame: %.2f us (the update, the paint's engine and\n"
+        "    other-library samples; target under %.0f us)\n",
+        update + engine + other, kOwnTarget);
   } else {
     std::printf("  (the engine's own time: target under %.0f us per unit and frame; no sampling timer here)\n",
                 kOwnTarget);

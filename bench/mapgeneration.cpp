@@ -148,8 +148,8 @@ void BM_WholeGeneration(benchmark::State& state) {
   TXProject& project = *sample.project;
   auto* terrain = dynamic_cast<TXTerrain*>(project.Terrain());
   for (auto _ : state)
-    project.GenerateMap("", "Temperate", "Mixed", 512, 512, 5, 20261218, project.Map().SeasonSet, 0, "", "", "", "",
-                        "", "", "", "", "", "", true, "");
+    project.GenerateMap("", "Temperate", "Mixed", 512, 512, 5, 20261218, project.Map().SeasonSet, 0, "", "", "", "", "",
+                        "", "", "", "", "", true, "");
   state.counters["side"] = terrain ? double(terrain->Width()) : 0;
   state.counters["ring"] = terrain && terrain->Borders ? double(terrain->Borders->Width()) : 0;
   state.counters["peakMB"] = PeakMegabytes();
