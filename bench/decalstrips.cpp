@@ -23,6 +23,7 @@
 
 using namespace engine;
 
+namespace bench_decalstrips {
 namespace {
 
 constexpr int32_t kMapSize = 8192;
@@ -137,3 +138,5 @@ void BM_BreakLine(benchmark::State& state) {
 BENCHMARK(BM_BreakLine)->Name("breakline")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_decalstrips

@@ -16,6 +16,7 @@
 
 using namespace engine;
 
+namespace bench_fadearound {
 namespace {
 
 constexpr int kObjects = 500;
@@ -72,3 +73,5 @@ void BM_PlainDistances(benchmark::State& state) {
 BENCHMARK(BM_PlainDistances)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace bench_fadearound

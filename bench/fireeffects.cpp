@@ -15,6 +15,7 @@
 
 using namespace engine;
 
+namespace bench_fireeffects {
 namespace {
 
 constexpr int kManagers = 8;
@@ -87,3 +88,5 @@ void BM_PlainFireStep(benchmark::State& state) {
 BENCHMARK(BM_PlainFireStep);
 
 }  // namespace
+
+}  // namespace bench_fireeffects

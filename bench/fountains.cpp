@@ -14,6 +14,7 @@
 
 using namespace engine;
 
+namespace bench_fountains {
 namespace {
 
 constexpr int kFountains = 8;
@@ -107,3 +108,5 @@ void BM_PlainFountainSteps(benchmark::State& state) {
 BENCHMARK(BM_PlainFountainSteps);
 
 }  // namespace
+
+}  // namespace bench_fountains

@@ -17,6 +17,7 @@
 
 using namespace engine;
 
+namespace bench_gameobjects {
 namespace {
 
 constexpr int kObjects = 5000;
@@ -76,3 +77,5 @@ void BM_PlainAccumulatorLoop(benchmark::State& state) {
 BENCHMARK(BM_PlainAccumulatorLoop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace bench_gameobjects

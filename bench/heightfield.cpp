@@ -28,6 +28,7 @@
 
 using namespace engine;
 
+namespace bench_heightfield {
 namespace {
 
 constexpr int32_t kSize = 256;
@@ -132,3 +133,5 @@ void BM_PlainSampling(benchmark::State& state) {
 BENCHMARK(BM_PlainSampling)->Name("plain_sampling")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_heightfield

@@ -24,6 +24,7 @@
 
 using namespace engine;
 
+namespace bench_imposters {
 namespace {
 
 constexpr int kGrid = 100;  // 100 x 100 quads
@@ -137,3 +138,5 @@ BENCHMARK_CAPTURE(BM_Build, fbo, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Build, copy, false)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_imposters

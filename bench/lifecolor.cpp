@@ -18,6 +18,7 @@
 using namespace engine;
 using namespace engine::bench;
 
+namespace bench_lifecolor {
 namespace {
 
 // A life colour effect halfway from a red stage at half alpha to a green
@@ -45,3 +46,5 @@ BENCHMARK_CAPTURE(BM_LifeColour, life_colour, true)->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(BM_LifeColour, plain, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace bench_lifecolor

@@ -44,6 +44,7 @@
 using namespace engine;
 using namespace engine::bench;
 
+namespace bench_lodactors {
 namespace {
 
 constexpr int kPooled = 1000, kProxies = 5000;
@@ -236,3 +237,5 @@ BENCHMARK_CAPTURE(BM_Proxies, own_actors, kOwnActors)->Unit(benchmark::kMillisec
 BENCHMARK_CAPTURE(BM_Proxies, proxy_push_pull, kPushPullOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_lodactors

@@ -39,6 +39,7 @@
 
 using namespace engine;
 
+namespace bench_mapgeneration {
 namespace {
 
 struct Request {
@@ -419,3 +420,5 @@ void BM_CastleConstructorAlone(benchmark::State& state) {
 BENCHMARK(BM_CastleConstructorAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_mapgeneration

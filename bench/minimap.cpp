@@ -14,6 +14,7 @@
 #include "scene/tree/scene.h"
 #include "scene/tree/scenekinds.h"
 
+namespace bench_minimap {
 namespace {
 
 using namespace engine;
@@ -107,3 +108,5 @@ void MinimapFrame(benchmark::State& state) {
 BENCHMARK(MinimapFrame)->Arg(1)->Arg(0)->ArgNames({"minimap"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_minimap

@@ -17,6 +17,7 @@
 
 using namespace engine;
 
+namespace bench_movementpaths {
 namespace {
 
 constexpr int kObjects = 1000;
@@ -119,3 +120,5 @@ void BM_SplinesAlone(benchmark::State& state) {
 BENCHMARK(BM_SplinesAlone);
 
 }  // namespace
+
+}  // namespace bench_movementpaths

@@ -20,6 +20,7 @@
 
 using namespace engine;
 
+namespace bench_moveorder {
 namespace {
 
 constexpr int32_t kCells = 256;
@@ -113,3 +114,5 @@ void BM_PathSearchAlone(benchmark::State& state) {
 BENCHMARK(BM_PathSearchAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_moveorder

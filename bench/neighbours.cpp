@@ -27,6 +27,7 @@
 
 using namespace engine;
 
+namespace bench_neighbours {
 namespace {
 
 constexpr int kGroups = 200;
@@ -108,3 +109,5 @@ void BM_PlainCentreDistancesFrame(benchmark::State& state) {
 BENCHMARK(BM_PlainCentreDistancesFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_neighbours

@@ -27,6 +27,7 @@
 
 using namespace engine;
 
+namespace bench_players {
 namespace {
 
 constexpr int kObjects = 5000;
@@ -216,3 +217,5 @@ void BM_PlainUnionFind(benchmark::State& state) {
 BENCHMARK(BM_PlainUnionFind)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace bench_players

@@ -22,6 +22,7 @@
 
 using namespace engine;
 
+namespace bench_presets {
 namespace {
 
 constexpr int kObjects = 2000;
@@ -104,3 +105,5 @@ void BM_PlainStepSameTracks(benchmark::State& state) { RunWalkers(state, false);
 BENCHMARK(BM_PlainStepSameTracks)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace bench_presets

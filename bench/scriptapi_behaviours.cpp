@@ -25,6 +25,7 @@
 
 using namespace engine;
 
+namespace bench_scriptapi_behaviours {
 namespace {
 
 constexpr int kObjects = 1000;
@@ -137,3 +138,5 @@ void BM_ManagerFoundByNameAmong200(benchmark::State& state) {
 BENCHMARK(BM_ManagerFoundByNameAmong200)->Unit(benchmark::kNanosecond);
 
 }  // namespace
+
+}  // namespace bench_scriptapi_behaviours

@@ -19,6 +19,7 @@
 
 using namespace engine;
 
+namespace bench_scriptapi_effects {
 namespace {
 
 constexpr int kObjects = 10000;
@@ -103,3 +104,5 @@ void BM_DirectCallsSwitchSources(benchmark::State& state) {
 BENCHMARK(BM_DirectCallsSwitchSources)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_scriptapi_effects

@@ -18,6 +18,7 @@
 
 using namespace engine;
 
+namespace bench_scriptapi_environment {
 namespace {
 
 constexpr int kRuns = 100000;
@@ -88,3 +89,5 @@ void BM_NativeWeatherCalls(benchmark::State& state) {
 BENCHMARK(BM_NativeWeatherCalls)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_scriptapi_environment

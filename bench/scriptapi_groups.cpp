@@ -18,6 +18,7 @@
 
 using namespace engine;
 
+namespace bench_scriptapi_groups {
 namespace {
 
 constexpr int kCalls = 1000000;
@@ -94,3 +95,5 @@ void BM_DirectCountsGroupMembers(benchmark::State& state) {
 BENCHMARK(BM_DirectCountsGroupMembers)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_scriptapi_groups

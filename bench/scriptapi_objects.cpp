@@ -21,6 +21,7 @@
 
 using namespace engine;
 
+namespace bench_scriptapi_objects {
 namespace {
 
 constexpr int kObjects = 2000;
@@ -94,3 +95,5 @@ void BM_DirectCallsReadAndWriteVariables(benchmark::State& state) {
 BENCHMARK(BM_DirectCallsReadAndWriteVariables)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_scriptapi_objects

@@ -18,6 +18,7 @@
 
 using namespace engine;
 
+namespace bench_scriptapi_players {
 namespace {
 
 constexpr int kObjects = 1000;
@@ -67,3 +68,5 @@ void BM_DirectCreatesPlayerObjects(benchmark::State& state) {
 BENCHMARK(BM_DirectCreatesPlayerObjects)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_scriptapi_players

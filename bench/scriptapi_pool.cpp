@@ -18,6 +18,7 @@
 
 using namespace engine;
 
+namespace bench_scriptapi_pool {
 namespace {
 
 constexpr int kObjects = 1000;
@@ -75,3 +76,5 @@ void BM_DirectMakesAndFreesArrows(benchmark::State& state) {
 BENCHMARK(BM_DirectMakesAndFreesArrows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_scriptapi_pool

@@ -21,6 +21,7 @@
 
 using namespace engine;
 
+namespace bench_scriptapi_quests {
 namespace {
 
 constexpr int kQueries = 10000;
@@ -124,3 +125,5 @@ void BM_CppQuestAssign(benchmark::State& state) {
 BENCHMARK(BM_CppQuestAssign)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_scriptapi_quests

@@ -18,6 +18,7 @@
 #include "objects/world/world.h"
 #include "scriptapi/control/control.h"
 
+namespace bench_scriptapi_regions {
 namespace {
 
 using namespace engine;
@@ -105,3 +106,5 @@ void BM_RegionsWalkableBlocks(benchmark::State& state) {
 BENCHMARK(BM_RegionsWalkableBlocks)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace bench_scriptapi_regions

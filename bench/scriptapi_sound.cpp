@@ -17,6 +17,7 @@
 
 using namespace engine;
 
+namespace bench_scriptapi_sound {
 namespace {
 
 constexpr int kPairs = 1000000;
@@ -96,3 +97,5 @@ void BM_RoutineVolumePairs(benchmark::State& state) {
 BENCHMARK(BM_RoutineVolumePairs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_scriptapi_sound

@@ -15,6 +15,7 @@
 
 using namespace engine;
 
+namespace bench_scriptapi_terrain {
 namespace {
 
 constexpr int kSide = 64;
@@ -52,3 +53,5 @@ void BM_DirectRaiseStroke(benchmark::State& state) {
 BENCHMARK(BM_DirectRaiseStroke)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_scriptapi_terrain

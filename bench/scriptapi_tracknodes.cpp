@@ -26,6 +26,7 @@
 
 using namespace engine;
 
+namespace bench_scriptapi_tracknodes {
 namespace {
 
 constexpr int32_t kSide = 100;
@@ -129,3 +130,5 @@ void BM_BoostDijkstraWays(benchmark::State& state) {
 BENCHMARK(BM_BoostDijkstraWays)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_scriptapi_tracknodes

@@ -21,6 +21,7 @@
 
 using namespace engine;
 
+namespace bench_scriptapi_tracks {
 namespace {
 
 constexpr int kObjects = 2000;
@@ -103,3 +104,5 @@ void BM_DirectCallsLayTracks(benchmark::State& state) {
 BENCHMARK(BM_DirectCallsLayTracks)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_scriptapi_tracks

@@ -23,6 +23,7 @@
 
 using namespace engine;
 
+namespace bench_scriptapi_transforms {
 namespace {
 
 constexpr int kObjects = 2000;
@@ -104,3 +105,5 @@ void BM_DirectCallsPlaceAndTurn(benchmark::State& state) {
 BENCHMARK(BM_DirectCallsPlaceAndTurn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_scriptapi_transforms

@@ -26,6 +26,7 @@
 #include "terrain/space/spacepartition.h"
 #include "terrain/space/viewfrustum.h"
 
+namespace bench_spacedrawing {
 namespace {
 
 using namespace engine;
@@ -176,3 +177,5 @@ void BM_SphereLoopProgress(benchmark::State& state) { SphereLoop(state, true); }
 BENCHMARK(BM_PartitionFrame)->Arg(0)->Arg(1);
 BENCHMARK(BM_SphereLoop)->Arg(0)->Arg(1);
 BENCHMARK(BM_SphereLoopProgress)->Arg(0)->Arg(1);
+
+}  // namespace bench_spacedrawing

@@ -15,6 +15,7 @@
 
 using namespace engine;
 
+namespace bench_spriteeffects {
 namespace {
 
 constexpr int kObjects = 2000;
@@ -105,3 +106,5 @@ void BM_StandAloneAnimatedSprites(benchmark::State& state) {
 BENCHMARK(BM_StandAloneAnimatedSprites)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace bench_spriteeffects

@@ -19,6 +19,7 @@
 using namespace engine;
 using engine::bench::TStretchScene;
 
+namespace bench_stretchbase {
 namespace {
 
 constexpr int32_t kGroups = 32;
@@ -85,3 +86,5 @@ void BM_PlainRowLayout(benchmark::State& state) {
 BENCHMARK(BM_PlainRowLayout)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace bench_stretchbase

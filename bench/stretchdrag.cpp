@@ -18,6 +18,7 @@
 using namespace engine;
 using engine::bench::TStretchScene;
 
+namespace bench_stretchdrag {
 namespace {
 
 constexpr int32_t kGroups = 20;
@@ -72,3 +73,5 @@ void BM_ClassicDefenceFrame(benchmark::State& state) {
 BENCHMARK(BM_ClassicDefenceFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace bench_stretchdrag

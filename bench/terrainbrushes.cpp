@@ -19,6 +19,7 @@
 #include "terrain/space/spacepartition.h"
 #include "terrain/terrain.h"
 
+namespace bench_terrainbrushes {
 namespace {
 
 constexpr int32_t kSize = 512;
@@ -123,3 +124,5 @@ void UpdateAllWater(benchmark::State& state) {
 BENCHMARK(UpdateAllWater)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+}  // namespace bench_terrainbrushes

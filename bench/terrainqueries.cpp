@@ -13,6 +13,7 @@
 #include "terrain/grid/terraindata.h"
 #include "terrain/terrain.h"
 
+namespace bench_terrainqueries {
 namespace {
 
 constexpr int32_t kSize = 512;
@@ -98,3 +99,5 @@ BENCHMARK(BM_GetHeightAt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainBilinear)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_terrainqueries

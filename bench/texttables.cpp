@@ -17,6 +17,7 @@
 
 using namespace engine;
 
+namespace bench_texttables {
 namespace {
 
 constexpr int kKeys = 20000;
@@ -159,3 +160,5 @@ void BM_ExpandIncludes(benchmark::State& state) {
 BENCHMARK(BM_ExpandIncludes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_texttables

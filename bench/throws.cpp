@@ -23,6 +23,7 @@
 using namespace engine;
 using namespace engine::bench;
 
+namespace bench_throws {
 namespace {
 
 constexpr int kObjects = 2000;
@@ -133,3 +134,5 @@ void BM_PlainBallistics(benchmark::State& state) {
 BENCHMARK(BM_PlainBallistics);
 
 }  // namespace
+
+}  // namespace bench_throws

@@ -17,6 +17,7 @@
 #include "content/tiles/tiles.h"
 #include "content/tiles/tileseasons.h"
 
+namespace bench_tileseasons {
 namespace {
 
 using namespace engine;
@@ -126,3 +127,5 @@ void BM_TranslateThroughTable(benchmark::State& state) {
 BENCHMARK(BM_TranslateThroughTable)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_tileseasons

@@ -21,6 +21,7 @@
 
 using namespace engine;
 
+namespace bench_tilesmoothing {
 namespace {
 
 constexpr int32_t kSize = 1024;
@@ -120,3 +121,5 @@ void BM_SmoothReference(benchmark::State& state) {
 BENCHMARK(BM_SmoothReference)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_tilesmoothing

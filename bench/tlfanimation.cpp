@@ -16,6 +16,7 @@
 
 using namespace engine;
 
+namespace bench_tlfanimation {
 namespace {
 
 constexpr int kObjects = 500;
@@ -86,3 +87,5 @@ void BM_PlainMultiplyFrame(benchmark::State& state) {
 BENCHMARK(BM_PlainMultiplyFrame);
 
 }  // namespace
+
+}  // namespace bench_tlfanimation

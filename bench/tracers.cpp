@@ -16,6 +16,7 @@
 
 using namespace engine;
 
+namespace bench_tracers {
 namespace {
 
 constexpr int kTrails = 500;
@@ -114,3 +115,5 @@ void BM_PlainDequeSteps(benchmark::State& state) {
 BENCHMARK(BM_PlainDequeSteps);
 
 }  // namespace
+
+}  // namespace bench_tracers

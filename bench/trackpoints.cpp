@@ -13,6 +13,7 @@
 
 using namespace engine;
 
+namespace bench_trackpoints {
 namespace {
 
 constexpr int kObjects = 2000;
@@ -69,3 +70,5 @@ void BM_PlainPointsTowardTargets(benchmark::State& state) {
 BENCHMARK(BM_PlainPointsTowardTargets)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace bench_trackpoints

@@ -28,6 +28,7 @@
 
 using namespace engine;
 
+namespace bench_wallconstructor {
 namespace {
 
 constexpr int kTowers = 16;
@@ -101,3 +102,5 @@ void BM_CastleReference(benchmark::State& state) {
 BENCHMARK(BM_CastleReference)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_wallconstructor

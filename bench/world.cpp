@@ -18,6 +18,7 @@
 #include "terrain/heightfield/heightfieldmesh.h"
 #include "terrain/worldground.h"
 
+namespace bench_world {
 namespace {
 
 using namespace engine;
@@ -116,3 +117,5 @@ void BM_PlainArrayWrites(benchmark::State& state) {
 BENCHMARK(BM_PlainArrayWrites)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace bench_world
